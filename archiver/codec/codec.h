@@ -1,0 +1,47 @@
+// LZH compression methods behind one table: -lh0- (stored), -lh5-, -lh6-,
+// -lh7- (LZ77 + static Huffman blocks). Streaming in both directions; memory
+// is bounded by the window and block sizes, never by the data size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Where bytes come from and go to. read returns the bytes read, 0 at the end,
+// -1 on error; put returns false on error.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual long read(uint8_t* buf, size_t n) = 0;
+};
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool put(const uint8_t* data, size_t n) = 0;
+};
+
+enum class CodecStatus { kOk, kReadError, kWriteError, kDataError };
+
+struct CodecResult {
+  CodecStatus status = CodecStatus::kOk;
+  uint64_t in_bytes = 0;    // bytes consumed from the source
+  uint64_t out_bytes = 0;   // bytes given to the sink
+  uint16_t crc = 0;         // CRC-16/ARC of the original (uncompressed) data
+};
+
+struct Method {
+  const char* id;           // "-lh5-"
+  int dict_bits;            // 0 for -lh0-
+  // Compresses all of `in` into `out`.
+  CodecResult (*encode)(const Method& m, ByteSource& in, ByteSink& out);
+  // Decodes exactly `original_size` bytes from at most `compressed_size`
+  // bytes of `in` into `out`. Corrupt data gives kDataError, never a crash.
+  CodecResult (*decode)(const Method& m, ByteSource& in, uint64_t compressed_size,
+                        uint64_t original_size, ByteSink& out);
+};
+
+// The method with this five-character id, or null (also for "-lhd-").
+const Method* find_method(std::string_view id);
+
+// CRC-16/ARC (poly 0x8005 reflected, init 0, no final xor), continued from crc.
+uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n);

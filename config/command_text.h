@@ -1,0 +1,24 @@
+// The assembled command text: pieces only appended, at most kCommandTextMax
+// characters. A piece that would pass the limit is refused, never cut.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+constexpr size_t kCommandTextMax = 512;
+
+class CommandText {
+ public:
+  // Appends `piece`; false (nothing appended, overflowed() set) when the text
+  // would pass kCommandTextMax.
+  bool append(std::string_view piece);
+  const char* c_str() const { return text_.c_str(); }
+  size_t size() const { return text_.size(); }
+  bool overflowed() const { return overflowed_; }
+  void clear() { text_.clear(); overflowed_ = false; }
+
+ private:
+  std::string text_;
+  bool overflowed_ = false;
+};

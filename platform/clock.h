@@ -1,0 +1,23 @@
+// The local date and time conversions. Tests fix the date through
+// clock_set_fixed_date, not through the environment.
+#pragma once
+
+#include <cstdint>
+
+struct LocalDate {
+  int year;   // full year, e.g. 2026
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+struct LocalDateTime {
+  int year, month, day, hour, minute, second;
+};
+
+LocalDate clock_today();
+// Fixes clock_today() to *date; null returns to the system clock.
+void clock_set_fixed_date(const LocalDate* date);
+
+// Local time <-> Unix seconds (DST as the host's time zone says).
+int64_t clock_local_to_unix(const LocalDateTime& t);
+LocalDateTime clock_unix_to_local(int64_t unix_seconds);

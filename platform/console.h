@@ -1,0 +1,17 @@
+// Program texts to standard output and standard error. Texts are cp932
+// bytes; on a terminal whose locale character set is UTF-8 they are turned
+// into UTF-8 on the way out, elsewhere written unchanged.
+#pragma once
+
+#include <string_view>
+
+enum class ConsoleStream { kOut, kErr };
+
+void console_write(ConsoleStream s, std::string_view cp932_bytes);
+void console_flush(ConsoleStream s);
+// True when the stream is a terminal (progress displays ask this).
+bool console_is_terminal(ConsoleStream s);
+
+// Shortcuts: write and flush standard error; write standard output.
+inline void err_write(std::string_view b) { console_write(ConsoleStream::kErr, b); console_flush(ConsoleStream::kErr); }
+inline void out_write(std::string_view b) { console_write(ConsoleStream::kOut, b); }

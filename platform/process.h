@@ -1,0 +1,34 @@
+// Finding and starting programs by the DOS rules, and the stand-in for the
+// command interpreter when no COMMAND.COM/.EXE/.BAT is on the search path.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int kStartFailed = -1;     // nothing found, or it could not be started
+constexpr int kKilledBySignal = -2;  // the child was ended by a signal
+
+// Looks for a file: a name with a drive or a separator only where it points;
+// otherwise the current directory, then each PATH directory (a '\' is put
+// between directory and name unless the directory ends in '\', '/' or ':').
+// Names match case-insensitively. No extension is added. Found: DOS path.
+bool search_file(const std::string& name, std::string* found_dos_path);
+
+// Program search: as search_file, but a name without '.' is tried with .COM,
+// .EXE and .BAT in this order, each with the full search. .COM and .EXE must
+// be executable on the host.
+bool search_program(const std::string& name, std::string* found_dos_path);
+
+// Starts argv[0] (searched with search_program) with argv[1..] as arguments
+// (argv[0] is passed as the child's own name) and the host environment
+// unchanged; waits. A .BAT runs through COMSPEC with "/c", the batch path and
+// the arguments (fails without COMSPEC). "command" with no interpreter file on
+// the search path runs interpreter_run in a child of its own.
+// Returns the exit code 0..255, kStartFailed or kKilledBySignal.
+int program_start(const std::vector<std::string>& argv);
+
+// The interpreter stand-in: args are what "command" receives ("/c", words).
+// Applies <file, >file, >>file (attached or standing alone), starts the first
+// word by program_start, else as a host command on the host PATH; never
+// through a host shell. Unknown program: "Bad command or file name", 1.
+int interpreter_run(const std::vector<std::string>& args);
