@@ -1,0 +1,28 @@
+#include "filespec/text_walk.h"
+
+#include <cstring>
+
+#include "common/sjis.h"
+
+size_t char_size_at(const char* text, size_t i) {
+  return (is_lead_byte(text[i]) && text[i + 1] != '\0') ? 2 : 1;
+}
+
+size_t find_chars(const char* text, const char* needle, size_t from) {
+  size_t n = std::strlen(needle);
+  size_t len = std::strlen(text);
+  size_t i = 0;
+  while (i < len) {
+    // A match starting on a boundary stays on boundaries: the needle is ASCII.
+    if (i >= from && len - i >= n && std::memcmp(text + i, needle, n) == 0) return i;
+    i += char_size_at(text, i);
+  }
+  return kNotFound;
+}
+
+size_t find_last_single_of(const char* text, const char* set) {
+  for (size_t i = std::strlen(text); i-- > 0;) {
+    if (std::strchr(set, text[i]) != nullptr && sjis_class_at(text, i) == SJIS_SINGLE) return i;
+  }
+  return kNotFound;
+}
