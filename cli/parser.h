@@ -28,11 +28,23 @@ struct CommandDef {
   ValueNode* read_cursor;
 };
 
-// Parses `command_text` against `table`. STS_NORMAL or the first fault.
+// Longest command text cli_parse takes; a longer one is refused whole (STS_OVER).
+constexpr size_t kCliTextMax = 512;
+
+// Parses `command_text` against `table` (ended by a null name) and keeps the
+// table bound for the queries. A table still bound is released first, and
+// the new table's working fields are cleared. STS_NORMAL or the first fault;
+// the values stored up to a fault stay until cli_release. Prints nothing.
 StatusCode cli_parse(CommandDef* table, const char* command_text);
+// The ordinal of the definition that `name` (a unique beginning, letters in
+// any case) names: STS_NORMAL, else STS_INVOPT or STS_AMBOPT. An exact name
+// that also begins a longer one is ambiguous.
+StatusCode cli_lookup(const char* name, int16_t* ordinal);
 // STS_PRESENT, STS_NEGATED, STS_DEFAULTED, STS_ABSENT, or the lookup's fault.
 StatusCode cli_present(const char* name);
 // Copies the next value into buffer (size bytes with the NUL). A value that
 // does not fit is refused with STS_INVVALUE and nothing is written.
 StatusCode cli_get_value(const char* name, char* buffer, size_t size);
+// Frees every stored value and the name index and unbinds the table; the
+// queries then answer STS_INVOPT. The definitions' flags stay.
 void cli_release();

@@ -46,6 +46,13 @@ enum : StatusCode {
 void report_status(StatusCode code, const char* facility, int has_args,
                    const char* arg1 = nullptr, const char* arg2 = nullptr);
 
-// The line report_status prints for a status with a message entry (cp932 bytes).
+// The whole line report_status prints for `code` (cp932 bytes): the entry's
+// line, or "%FAC-F-NOMESSAGE, No Message : Sts : N" for a status without one.
+std::string status_line(StatusCode code, const char* facility, int has_args,
+                        const char* arg1 = nullptr, const char* arg2 = nullptr);
+
+// The line for a status with a message entry: prefix (none when `facility` is
+// null), then `stored_text` (cp932 bytes), filled when has_args is nonzero.
+// Built to any length; a long argument is never cut.
 std::string format_status_line(const char* facility, const char* severity, const char* stored_text,
                                int has_args, const char* arg1 = nullptr, const char* arg2 = nullptr);
