@@ -12,6 +12,10 @@ void console_flush(ConsoleStream s);
 // True when the stream is a terminal (progress displays ask this).
 bool console_is_terminal(ConsoleStream s);
 
+// Test hook: convert to UTF-8 (true) or write bytes unchanged (false),
+// whatever the stream and locale are.
+void console_force_conversion(ConsoleStream s, bool convert);
+
 // Shortcuts: write and flush standard error; write standard output.
 inline void err_write(std::string_view b) { console_write(ConsoleStream::kErr, b); console_flush(ConsoleStream::kErr); }
 inline void out_write(std::string_view b) { console_write(ConsoleStream::kOut, b); }

@@ -1,0 +1,140 @@
+#include "common/cp932.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "common/sjis.h"
+
+namespace {
+
+struct Cp932Pair {
+  uint16_t key;
+  uint16_t value;
+};
+
+#include "common/cp932_table.inc"
+
+template <size_t N>
+bool table_find(const Cp932Pair (&table)[N], uint32_t key, uint16_t* value) {
+  if (key > 0xFFFF) return false;
+  const Cp932Pair* end = table + N;
+  const Cp932Pair* it = std::lower_bound(
+      table, end, key, [](const Cp932Pair& p, uint32_t k) { return p.key < k; });
+  if (it == end || it->key != key) return false;
+  *value = it->value;
+  return true;
+}
+
+void append_utf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes one UTF-8 character at s[i]; rejects overlong forms, surrogates
+// and values above U+10FFFF. Returns its length, 0 when invalid.
+size_t decode_utf8(std::string_view s, size_t i, uint32_t* cp) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t len;
+  uint32_t v;
+  if (c < 0x80) { *cp = c; return 1; }
+  if (c >= 0xC2 && c <= 0xDF) { len = 2; v = c & 0x1F; }
+  else if (c >= 0xE0 && c <= 0xEF) { len = 3; v = c & 0x0F; }
+  else if (c >= 0xF0 && c <= 0xF4) { len = 4; v = c & 0x07; }
+  else return 0;
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (t & 0x3F);
+  }
+  if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF))) return 0;
+  if (v >= 0xD800 && v <= 0xDFFF) return 0;
+  *cp = v;
+  return len;
+}
+
+}  // namespace
+
+bool cp932_to_utf8(std::string_view cp932, std::string* out, size_t* bad_offset) {
+  out->clear();
+  size_t i = 0;
+  while (i < cp932.size()) {
+    unsigned char c = static_cast<unsigned char>(cp932[i]);
+    uint32_t code = c;
+    size_t len = 1;
+    if (is_lead_byte(c)) {
+      if (i + 1 >= cp932.size()) {
+        if (bad_offset) *bad_offset = i;
+        return false;
+      }
+      code = (code << 8) | static_cast<unsigned char>(cp932[i + 1]);
+      len = 2;
+    }
+    uint16_t u;
+    if (!table_find(kCp932Decode, code, &u)) {
+      if (bad_offset) *bad_offset = i;
+      return false;
+    }
+    append_utf8(u, out);
+    i += len;
+  }
+  return true;
+}
+
+bool utf8_to_cp932(std::string_view utf8, std::string* out, size_t* bad_offset) {
+  out->clear();
+  size_t i = 0;
+  while (i < utf8.size()) {
+    uint32_t cp = 0;
+    size_t len = decode_utf8(utf8, i, &cp);
+    uint16_t code;
+    if (len == 0 || !table_find(kCp932Encode, cp, &code)) {
+      if (bad_offset) *bad_offset = i;
+      return false;
+    }
+    if (code > 0xFF) out->push_back(static_cast<char>(code >> 8));
+    out->push_back(static_cast<char>(code & 0xFF));
+    i += len;
+  }
+  return true;
+}
+
+const std::string& cp932_text(const char* utf8_literal) {
+  // Keyed by content, so a reused buffer never gets a stale answer. Map
+  // nodes never move: the references handed out stay valid.
+  static std::mutex mutex;
+  static std::map<std::string, std::string> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string_view rest(utf8_literal);
+  auto it = cache.find(std::string(rest));
+  if (it != cache.end()) return it->second;
+  std::string text;
+  std::string piece;
+  size_t bad = 0;
+  // A program text that code page 932 cannot write is a programming error;
+  // each such character shows as '?' rather than vanishing.
+  while (!utf8_to_cp932(rest, &piece, &bad)) {
+    text += piece;
+    text.push_back('?');
+    uint32_t cp;
+    size_t len = decode_utf8(rest, bad, &cp);
+    rest.remove_prefix(bad + (len ? len : 1));
+  }
+  text += piece;
+  return cache.emplace(std::string(utf8_literal), std::move(text)).first->second;
+}

@@ -1,0 +1,103 @@
+#include "platform/dos_names.h"
+
+#include "common/cp932.h"
+#include "common/sjis.h"
+#include "platform/drives.h"
+#include "platform/host_fs.h"
+
+namespace {
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::vector<std::string> dos_split_components(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < path.size(); ++i) {
+    char c = path[i];
+    if (is_lead_byte(c) && i + 1 < path.size()) {
+      cur.push_back(c);
+      cur.push_back(path[++i]);
+    } else if (is_sep(c)) {
+      if (!cur.empty()) parts.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(std::move(cur));
+  return parts;
+}
+
+bool dos_is_rooted(std::string_view path) { return !path.empty() && is_sep(path[0]); }
+
+bool dos_name_equal_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (is_lead_byte(a[i]) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (fold(a[i]) != fold(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool dos_name_ends_clean(std::string_view dos_name) {
+  size_t i = 0;
+  while (i < dos_name.size()) {
+    if (is_lead_byte(dos_name[i])) {
+      if (i + 1 >= dos_name.size()) return false;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool host_name_to_dos(std::string_view host_name, std::string* dos_name) {
+  if (host_name.empty() || host_name == "." || host_name == "..") return false;
+  std::string form;
+  if (!utf8_to_cp932(host_name, &form)) form.assign(host_name);
+  // A single-byte '\' in the DOS form would split the name in two.
+  for (size_t i = 0; i < form.size(); ++i) {
+    if (is_lead_byte(form[i])) ++i;
+    else if (form[i] == '\\' || form[i] == '\0') return false;
+  }
+  *dos_name = std::move(form);
+  return true;
+}
+
+std::string new_host_name(std::string_view dos_name) {
+  std::string utf8;
+  if (cp932_to_utf8(dos_name, &utf8)) return utf8;
+  return std::string(dos_name);
+}
+
+bool find_host_name(const std::string& host_dir, std::string_view dos_name,
+                    std::string* host_name) {
+  std::string utf8;
+  bool converts = cp932_to_utf8(dos_name, &utf8);
+  if (converts && host_lexists(host_join(host_dir, utf8))) {
+    *host_name = utf8;
+    return true;
+  }
+  std::string raw(dos_name);
+  if ((!converts || raw != utf8) && host_lexists(host_join(host_dir, raw))) {
+    *host_name = raw;
+    return true;
+  }
+  for (const std::string& entry : host_list_dir(host_dir)) {
+    std::string form;
+    if (host_name_to_dos(entry, &form) && dos_name_equal_ci(form, dos_name)) {
+      *host_name = entry;
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,9 @@
+#include "platform/host_env.h"
+
+#include <stdlib.h>
+
+std::optional<std::string> host_env_get(const char* name) {
+  const char* v = ::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
