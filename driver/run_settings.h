@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "config/command_text.h"
 #include "filespec/file_spec.h"
@@ -11,7 +12,6 @@
 
 constexpr size_t kWorkDirSize = 81;        // 80 characters and the NUL
 constexpr size_t kLhaOptionsSize = 129;    // 128 characters and the NUL
-constexpr size_t kListerPathSize = 81;
 
 extern const char* const kFacility;        // "ZARBEL"
 extern const char* const kVersion;         // "1.2"
@@ -26,7 +26,7 @@ struct RunSettings {
   uint8_t opt_recurse = 1;
   uint8_t opt_xdir = 1;
   uint8_t opt_lha = 0;
-  char lister_output_path[kListerPathSize] = {};
+  std::string lister_output_path;        // any length: the work directory plus "_TEMP_.DAT"
   FileSpec start_dirs[kMaxSpecValues] = {};
   FileSpec response_name[kMaxSpecValues] = {};
   FileSpec archive_name[kMaxSpecValues] = {};

@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "driver/run_sequence.h"
 
-int main() {
-  std::fputs("zarbel: not built yet\n", stderr);
-  return 1;
-}
+int main(int argc, char** argv) { return zarbel_run(argc, argv); }

@@ -1,0 +1,25 @@
+// Runs one outside program from a command text: split into words, started
+// directly where it can be, through the command interpreter ("command /c")
+// for batch files, redirections and failed direct starts. Prints nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kMaxCommandWords = 30;                  // words passed on; later ones are dropped
+constexpr int kArgSlots = 2 + kMaxCommandWords + 1;   // "command", "/c", the words, the end
+
+// The words of `text`, split at blanks (0x09..0x0D, 0x20); a Shift-JIS lead
+// byte takes the byte after it, so a double-byte character never ends a
+// word. At most kMaxCommandWords words.
+std::vector<std::string> split_command_words(std::string_view text);
+
+// True when only the interpreter can run the text: "<" or ">" anywhere in
+// it, or ".BAT" (upper case) in the first word.
+bool needs_interpreter(std::string_view text, std::string_view first_word);
+
+// 0 when the text holds only blanks (nothing started); otherwise the
+// program's exit code 0..255, kStartFailed when neither the program nor the
+// interpreter could be started, kKilledBySignal when the child was killed.
+int run_command(std::string_view text);

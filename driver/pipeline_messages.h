@@ -1,0 +1,34 @@
+// The progress and error lines that the driver prints itself (not status
+// messages): cp932 bytes, the coloured ones between ESC "[33m" and ESC "[m".
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+enum class PipelineMsg {
+  kOutputNotCreated,      // %s: the response file
+  kWriteError,
+  kNoLister,
+  kCollecting,            // %s: the lister's command line
+  kNothingToBackUp,
+  kLhaResponseNotOpened,
+  kMakingLhaResponse,     // %s: LHA's response file
+  kStartingLha,           // %s: LHA's command line
+  kListerNotStarted,      // %s: the lister's name
+  kListerKilled,          // %s: the lister's name
+  kOldListNotRemoved,     // %s: the list
+  kListLineTooLong,       // %s: the start of the line
+  kLhaNotStarted,         // %s: LHA's response file
+  kLhaFailed,             // %s: exit code, %s: LHA's response file
+  kLhaKilled,             // %s: LHA's response file
+  kWorkDirTooLong,        // %s: the rejected text
+  kNoCurrentDir,
+  kLhaOptionsTooLong,
+};
+
+// The message with each "%s" replaced, in order, by the next argument
+// (cp932 bytes, inserted unchanged; a missing argument leaves "%s").
+std::string pipeline_message(PipelineMsg id, std::initializer_list<std::string_view> args = {});
+// Writes the message to standard error and flushes it.
+void print_pipeline_message(PipelineMsg id, std::initializer_list<std::string_view> args = {});

@@ -1,0 +1,112 @@
+#include "driver/run_sequence.h"
+
+#include <cstring>
+
+#include "cli/parser.h"
+#include "cli/status.h"
+#include "config/command_assembly.h"
+#include "config/config_file.h"
+#include "driver/backup_run.h"
+#include "driver/command_table.h"
+#include "driver/help_screen.h"
+#include "driver/pipeline_messages.h"
+#include "driver/run_settings.h"
+#include "driver/work_dir.h"
+#include "filespec/dir_parameter.h"
+#include "platform/drives.h"
+#include "search/lister_options.h"
+
+namespace {
+
+constexpr int kExitFinished = 0;
+constexpr int kExitFailed = 1;
+
+constexpr const char* kDefaultArchiveName = "UPDATE";
+constexpr const char* kDefaultResponseName = "_LHA_.RES";
+
+void set_text(FileSpec* spec, const char* value) {
+  std::strncpy(spec->text, value, kSpecTextSize - 1);
+  spec->text[kSpecTextSize - 1] = '\0';
+}
+
+// PRESENT sets the flag, NEGATED clears it, anything else keeps the default.
+void read_switch(const char* name, uint8_t* flag) {
+  StatusCode sts = cli_present(name);
+  if (sts == STS_PRESENT) *flag = 1;
+  else if (sts == STS_NEGATED) *flag = 0;
+}
+
+bool help_asked() {
+  // Both are asked, whatever the first answer.
+  bool help = cli_present("HELP") == STS_PRESENT;
+  bool question = cli_present("?") == STS_PRESENT;
+  return help || question;
+}
+
+// /LHA: 1 when read (or absent), 0 after a printed message.
+int read_lha_options(RunSettings* s) {
+  if (cli_present("LHA") != STS_PRESENT) return 1;
+  // Read into room for any value the command text can hold, so that a value
+  // that is too long is named as such instead of being cut.
+  char value[kCommandTextMax + 1] = {};
+  StatusCode sts = cli_get_value("LHA", value, sizeof value);
+  if (sts != STS_NORMAL) {
+    report_status(sts, kFacility, 0);
+    return 0;
+  }
+  if (std::strlen(value) > kLhaOptionsSize - 1) {
+    print_pipeline_message(PipelineMsg::kLhaOptionsTooLong);
+    return 0;
+  }
+  std::strcpy(s->lha_options, value);
+  s->opt_lha = 1;
+  return 1;
+}
+
+// Steps up to the pipeline; 1 to go on, 0 to stop with kExitFailed.
+int prepare(int argc, char** argv, RunSettings* s) {
+  if (!settle_work_dir(s->work_dir, sizeof s->work_dir)) return 0;
+
+  s->command_text.clear();
+  config_read(argc > 0 ? argv[0] : "", &s->command_text);  // a missing file is no fault
+  if (!assemble_command_text(argc, argv, &s->command_text)) return 0;
+
+  StatusCode sts = cli_parse(COMMAND_TABLE, s->command_text.c_str());
+  if (sts != STS_NORMAL) {
+    report_status(sts, kFacility, 0);
+    return 0;
+  }
+  if (help_asked()) {
+    print_help();
+    return 0;
+  }
+
+  if (!build_lister_options(&s->sort_given, s->sort_text, &s->since_given, s->since_text,
+                            &s->before_given, s->before_text, &s->exclude_count,
+                            s->exclude_text, kFacility)) {
+    return 0;
+  }
+  if (!get_dir_parameter("INP1", &s->start_dir_count, s->start_dirs, kFacility)) return 0;
+  if (!get_dir_parameter("INP2", &s->archive_name_count, s->archive_name, kFacility)) return 0;
+  if (s->archive_name_count == 0) set_text(&s->archive_name[0], kDefaultArchiveName);
+  if (!get_dir_parameter("INP3", &s->response_name_count, s->response_name, kFacility)) return 0;
+  if (s->response_name_count == 0) set_text(&s->response_name[0], kDefaultResponseName);
+
+  read_switch("EXEC", &s->opt_exec);
+  read_switch("DELETE", &s->opt_delete);
+  read_switch("KEEP", &s->opt_keep);
+  read_switch("RECURSE", &s->opt_recurse);
+  read_switch("XDIR", &s->opt_xdir);
+  return read_lha_options(s);
+}
+
+}  // namespace
+
+int zarbel_run(int argc, char** argv) {
+  drives_init();
+  RunSettings& s = run_settings();
+  int ready = prepare(argc, argv, &s);
+  cli_release();  // also after a failure: the parser's storage goes in every case
+  if (!ready) return kExitFailed;
+  return run_backup(s) ? kExitFinished : kExitFailed;
+}
