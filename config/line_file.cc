@@ -1,0 +1,120 @@
+#include "config/line_file.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "common/sjis.h"
+
+namespace {
+
+void reset_reading(LineFile* file) {
+  file->pushback[0] = '\0';
+  file->pushback_pending = 0;
+  file->line_cut = 0;
+  file->line_rest = 0;
+  file->ahead.clear();
+  file->ahead_pending = false;
+  file->rest_follows = false;
+}
+
+bool read_piece(LineFile* file, std::string* piece) {
+  if (file->ahead_pending) {
+    *piece = std::move(file->ahead);
+    file->ahead.clear();
+    file->ahead_pending = false;
+    return true;
+  }
+  if (!file->input) return false;
+  return file->input->read_line(piece, kLineMax);
+}
+
+bool is_significant(const char* line) {
+  while (is_white(*line)) ++line;
+  return *line != '\0' && *line != '#';
+}
+
+void copy_line(char* dst, const char* src) {
+  size_t n = std::strlen(src);
+  if (n > kLineMax) n = kLineMax;
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+}  // namespace
+
+int lf_open(LineFile* file, const char* path, const char* mode) {
+  file->path = path;
+  file->input.reset();
+  file->output.reset();
+  reset_reading(file);
+  if (path == nullptr || mode == nullptr) return 0;
+  if (std::strcmp(mode, "r") == 0) {
+    file->input = InputFile::open(path);
+    return file->input ? 1 : 0;
+  }
+  if (std::strcmp(mode, "w") == 0) {
+    file->output = OutputFile::create(path);
+    return file->output ? 1 : 0;
+  }
+  return 0;
+}
+
+int lf_close(LineFile* file) {
+  bool ok = true;
+  file->input.reset();
+  if (file->output) {
+    ok = file->output->close();
+    file->output.reset();
+  }
+  reset_reading(file);
+  return ok ? 1 : 0;
+}
+
+void lf_unread(LineFile* file, const char* line) {
+  copy_line(file->pushback, line);
+  file->pushback_pending = 1;
+}
+
+int lf_next_line(LineFile* file, char* buf) {
+  if (file->pushback_pending) {
+    // As it was given, without the significance test; the flags still
+    // describe this line, which the last read returned.
+    copy_line(buf, file->pushback);
+    file->pushback[0] = '\0';
+    file->pushback_pending = 0;
+    return 1;
+  }
+  std::string piece;
+  while (read_piece(file, &piece)) {
+    bool rest = file->rest_follows;
+    bool has_end = !piece.empty() && piece.back() == '\n';
+    if (has_end) piece.pop_back();
+    bool cut = false;
+    if (!has_end && piece.size() >= kLineMax && file->input) {
+      // Only a look at the next piece tells a cut line from one that ends
+      // exactly here (its line end, or the end of the file, comes next).
+      std::string next;
+      if (file->input->read_line(&next, kLineMax) && next != "\n") {
+        file->ahead = std::move(next);
+        file->ahead_pending = true;
+        cut = true;
+      }
+    }
+    file->rest_follows = cut;
+    if (is_significant(piece.c_str())) {
+      copy_line(buf, piece.c_str());
+      file->line_cut = cut ? 1 : 0;
+      file->line_rest = rest ? 1 : 0;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int lf_write_line(LineFile* file, const char* text, uint8_t add_line_end) {
+  if (!file->output || text == nullptr) return 0;
+  std::string line(text);
+  if (add_line_end == 1) line += '\n';
+  return file->output->write(line) ? 1 : 0;
+}

@@ -1,0 +1,51 @@
+// Text files read line by line (significant lines only, one line of
+// pushback) or written line by line. Lines end in LF or CR LF on input; a
+// line longer than kLineMax characters arrives in pieces of kLineMax.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+constexpr size_t kLineMax = 255;                  // characters of one line piece
+constexpr size_t kLineBufferSize = kLineMax + 1;  // every buffer given to lf_next_line
+constexpr size_t kPushbackSize = 257;
+
+struct LineFile {
+  const char* path = nullptr;  // the caller's text; must outlive the record
+  char pushback[kPushbackSize] = {};
+  uint8_t pushback_pending = 0;
+  // Set by lf_next_line: line_cut when the line returned stopped at kLineMax
+  // and the rest of it follows as further pieces; line_rest when the line
+  // returned is such a further piece. Readers that must not act on half a
+  // line look at these.
+  uint8_t line_cut = 0;
+  uint8_t line_rest = 0;
+  std::unique_ptr<InputFile> input;    // mode "r"
+  std::unique_ptr<OutputFile> output;  // mode "w"
+  // A piece read ahead to learn whether the previous one was cut.
+  std::string ahead;
+  bool ahead_pending = false;
+  bool rest_follows = false;  // the last piece read had no line end
+};
+
+// mode "r" (read) or "w" (create or truncate). 1 open, 0 not (no stream kept,
+// nothing printed).
+int lf_open(LineFile* file, const char* path, const char* mode);
+// Closes the stream. 1, or 0 when buffered writes failed at the close (a full
+// disk must not pass for success).
+int lf_close(LineFile* file);
+// The next lf_next_line returns a copy of `line` (a line it returned, so at
+// most kLineMax characters; a longer text is kept to kLineMax). A second
+// unread replaces the first.
+void lf_unread(LineFile* file, const char* line);
+// 1 with the next significant line in buf (kLineBufferSize bytes): not empty,
+// not only white space, first non-blank character not '#'; leading white
+// space kept, line end removed. 0 at the end of the file or on a read error.
+int lf_next_line(LineFile* file, char* buf);
+// Writes text and, when add_line_end is 1, a line end. 1, or 0 when the write
+// failed (or an earlier one did).
+int lf_write_line(LineFile* file, const char* text, uint8_t add_line_end);
