@@ -73,6 +73,13 @@ bool host_name_to_dos(std::string_view host_name, std::string* dos_name) {
   return true;
 }
 
+bool host_dir_name_to_dos(std::string_view host_name, std::string* dos_name) {
+  std::string form;
+  if (!host_name_to_dos(host_name, &form) || !dos_name_ends_clean(form)) return false;
+  *dos_name = std::move(form);
+  return true;
+}
+
 std::string new_host_name(std::string_view dos_name) {
   std::string utf8;
   if (cp932_to_utf8(dos_name, &utf8)) return utf8;

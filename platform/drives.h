@@ -27,8 +27,10 @@ int select_drive(int drive);
 // Current directory of drive `letter` (0: the current drive) below its root,
 // without drive or leading backslash ("" at the root). 0, or -1 if unreadable.
 int drive_current_dir(char letter, char* buf, size_t size);
-// "C:\" + drive_current_dir, in one buffer shared by all calls; null on failure.
-// drive 0 is the current drive.
+// "C:\" + drive_current_dir, in one buffer shared by all calls; null on failure
+// (also when a name on the way cannot be carried). drive 0 is the current
+// drive. The text is at most kFullDirMax - 1 bytes: callers with smaller
+// buffers must check its length.
 const char* full_current_dir(int drive);
 // Changes directory. "X:..." changes drive X's directory and then selects X.
 // Relative paths start at the drive's current directory, "\..." at its root;
@@ -50,6 +52,12 @@ bool dos_to_host(std::string_view dos_path, std::string* host_path);
 bool host_to_dos(std::string_view host_path, std::string* dos_path);
 
 // One host file name to its DOS form: cp932 when it converts, else the host
-// bytes unchanged (which dos_to_host finds again by existence).
-// Returns false only for a name that no DOS form can carry (never today).
+// bytes unchanged (which dos_to_host finds again by existence, unless a file
+// whose name is those bytes read as cp932 exists beside it).
+// False for a name that no DOS form can carry: one holding a '\' that is not
+// the second byte of a double-byte character, and "." or "..".
 bool host_name_to_dos(std::string_view host_name, std::string* dos_name);
+// As host_name_to_dos, for a folder name that a separator will follow: false
+// also when the form ends in a lone lead byte, which would take the
+// separator as its second byte ("caf\xe9" is fine as a file, not as a folder).
+bool host_dir_name_to_dos(std::string_view host_name, std::string* dos_name);
