@@ -1,0 +1,141 @@
+// Every method: encode then decode a table of inputs chosen for the edges of
+// the format (window, block and match limits) and for plain data.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "archiver/codec/codec_test_support.h"
+#include "archiver/codec/lzh_params.h"
+
+namespace {
+
+using codec_test::Bytes;
+
+struct Input {
+  const char* name;
+  std::function<Bytes(uint32_t window)> make;
+};
+
+Bytes period(size_t period_len, size_t total, uint32_t seed) {
+  Bytes unit = codec_test::random_bytes(period_len, seed);
+  Bytes b;
+  b.reserve(total);
+  while (b.size() < total) b.insert(b.end(), unit.begin(), unit.end());
+  b.resize(total);
+  return b;
+}
+
+const Input kInputs[] = {
+    {"empty", [](uint32_t) { return Bytes{}; }},
+    {"one_byte", [](uint32_t) { return Bytes{'x'}; }},
+    {"two_bytes", [](uint32_t) { return Bytes{0, 1}; }},
+    {"short_run", [](uint32_t) { return Bytes(4, 'a'); }},
+    {"max_match_plus_one", [](uint32_t) { return Bytes(lzh::kMaxMatch + 2, 'a'); }},
+    {"text", [](uint32_t) { return codec_test::text_bytes(300000, 1); }},
+    {"random", [](uint32_t) { return codec_test::random_bytes(200000, 2); }},
+    {"zeros_3mb", [](uint32_t) { return Bytes(3 << 20, 0); }},
+    {"zeros_then_text",
+     [](uint32_t) {
+       Bytes b(1 << 20, 0);
+       Bytes t = codec_test::text_bytes(5000, 3);
+       b.insert(b.end(), t.begin(), t.end());
+       return b;
+     }},
+    {"period_window", [](uint32_t w) { return period(w, 5 * w + 17, 4); }},
+    {"period_window_plus_one", [](uint32_t w) { return period(w + 1, 5 * w + 17, 5); }},
+    {"period_window_minus_one", [](uint32_t w) { return period(w - 1, 5 * w, 6); }},
+    {"all_byte_values",
+     [](uint32_t) {
+       Bytes b;
+       for (int r = 0; r < 64; ++r)
+         for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i * (r + 1)));
+       return b;
+     }},
+    // Lengths around the token count of a block (up to 64K tokens of one byte).
+    {"literals_16k", [](uint32_t) { return codec_test::random_bytes(16384, 8); }},
+    {"literals_16k_plus_one", [](uint32_t) { return codec_test::random_bytes(16385, 9); }},
+    {"literals_32k_minus_one", [](uint32_t) { return codec_test::random_bytes(32767, 10); }},
+    {"literals_64k", [](uint32_t) { return codec_test::random_bytes(65536, 11); }},
+    {"literals_64k_plus_three", [](uint32_t) { return codec_test::random_bytes(65539, 12); }},
+    {"random_then_one_long_match",
+     [](uint32_t) {
+       Bytes b = codec_test::random_bytes(16384 + 2, 13);
+       b.insert(b.end(), b.begin(), b.begin() + 256);
+       return b;
+     }},
+    {"mixed_8mb",
+     [](uint32_t) {
+       Bytes b;
+       for (uint32_t i = 0; b.size() < (8u << 20); ++i) {
+         Bytes part = (i % 3 == 0)   ? codec_test::random_bytes(70000 + i, i)
+                      : (i % 3 == 1) ? codec_test::text_bytes(200000, i)
+                                     : Bytes(100000 + i, static_cast<uint8_t>(i));
+         b.insert(b.end(), part.begin(), part.end());
+       }
+       return b;
+     }},
+};
+
+class RoundTrip : public ::testing::TestWithParam<std::tuple<const char*, size_t>> {};
+
+TEST_P(RoundTrip, DecodesToTheInput) {
+  const Method* m = find_method(std::get<0>(GetParam()));
+  ASSERT_NE(m, nullptr);
+  const Input& in = kInputs[std::get<1>(GetParam())];
+  Bytes data = in.make(m->dict_bits ? (1u << m->dict_bits) : 8192);
+
+  CodecResult enc;
+  Bytes packed = codec_test::encode_with(*m, data, &enc);
+  ASSERT_EQ(enc.status, CodecStatus::kOk);
+  EXPECT_EQ(enc.in_bytes, data.size());
+  EXPECT_EQ(enc.out_bytes, packed.size());
+  EXPECT_EQ(enc.crc, codec_test::crc_of(data));
+  if (m->dict_bits && !data.empty()) {
+    EXPECT_GE(packed.size(), 8u);
+  }
+
+  Bytes out;
+  CodecResult dec = codec_test::decode_with(*m, packed, data.size(), &out);
+  ASSERT_EQ(dec.status, CodecStatus::kOk);
+  EXPECT_EQ(dec.out_bytes, data.size());
+  EXPECT_EQ(dec.crc, enc.crc);
+  ASSERT_EQ(out.size(), data.size());
+  EXPECT_TRUE(out == data);
+}
+
+std::string name_of(const ::testing::TestParamInfo<RoundTrip::ParamType>& info) {
+  std::string id = std::get<0>(info.param);
+  return id.substr(1, 3) + "_" + kInputs[std::get<1>(info.param)].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMethods, RoundTrip,
+                         ::testing::Combine(::testing::Values("-lh0-", "-lh5-", "-lh6-", "-lh7-"),
+                                            ::testing::Range<size_t>(0, std::size(kInputs))),
+                         name_of);
+
+TEST(RoundTrip, OutputIsDeterministicAcrossThreads) {
+  const Method* m = find_method("-lh7-");
+  Bytes data = codec_test::text_bytes(500000, 21);
+  Bytes first = codec_test::encode_with(*m, data);
+  std::vector<Bytes> outs(4);
+  std::vector<std::thread> threads;
+  for (auto& o : outs) threads.emplace_back([&] { o = codec_test::encode_with(*m, data); });
+  for (auto& t : threads) t.join();
+  for (auto& o : outs) EXPECT_TRUE(o == first);
+}
+
+TEST(MethodTable, KnownIds) {
+  for (const char* id : {"-lh0-", "-lh5-", "-lh6-", "-lh7-"}) {
+    const Method* m = find_method(id);
+    ASSERT_NE(m, nullptr) << id;
+    EXPECT_STREQ(m->id, id);
+  }
+  EXPECT_EQ(find_method("-lh5-")->dict_bits, 13);
+  EXPECT_EQ(find_method("-lh6-")->dict_bits, 15);
+  EXPECT_EQ(find_method("-lh7-")->dict_bits, 16);
+  for (const char* id : {"-lhd-", "-lh1-", "-lh4-", "-lh8-", "", "-lh5", "-lh5--"})
+    EXPECT_EQ(find_method(id), nullptr) << id;
+}
+
+}  // namespace

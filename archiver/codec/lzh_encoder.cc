@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "archiver/codec/bit_writer.h"
+#include "archiver/codec/lz_match_finder.h"
+#include "archiver/codec/lzh_block_writer.h"
+#include "archiver/codec/lzh_codec.h"
+#include "archiver/codec/lzh_params.h"
+
+namespace lzh {
+
+namespace {
+
+struct Effort {
+  int hash_bits;
+  int chain;        // candidates looked at per position
+  int good;         // a previous match this long quarters the lazy search
+  int max_lazy;     // a match this long is taken without a lazy look
+  int nice;         // stop searching at this length
+  uint32_t too_far; // a 3-byte match further than this is not worth it
+  size_t block_tokens;
+};
+
+Effort effort_for(int dict_bits) {
+  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 4096, 16384};
+  return Effort{16, 256, 32, 128, 256, 8192, 16384};
+}
+
+// Bytes of input kept after the window; the buffer slides by about this much.
+constexpr uint32_t kChunk = 1 << 16;
+// Lookahead needed for a full-length match plus one lazy step.
+constexpr uint32_t kLookahead = kMaxMatch + 2;
+
+class Encoder {
+ public:
+  Encoder(const Params& prm, ByteSource& in, ByteSink& out)
+      : prm_(prm),
+        eff_(effort_for(prm.dict_bits)),
+        in_(in),
+        cap_(prm.window + kChunk + kLookahead),
+        buf_(cap_ + 8),
+        mf_(prm.window, cap_, eff_.hash_bits),
+        bw_(out),
+        plan_(new BlockPlan) {
+    cur_.reserve(eff_.block_tokens);
+    pending_.reserve(eff_.block_tokens);
+  }
+
+  CodecResult run() {
+    CodecResult r;
+    parse();
+    finish();
+    bool wrote = bw_.finish();
+    r.in_bytes = in_bytes_;
+    r.out_bytes = bw_.bytes_out();
+    r.crc = crc_;
+    if (read_error_) r.status = CodecStatus::kReadError;
+    else if (!wrote) r.status = CodecStatus::kWriteError;
+    return r;
+  }
+
+ private:
+  void fill() {
+    while (end_ < cap_ && !eof_) {
+      long got = in_.read(buf_.data() + end_, cap_ - end_);
+      if (got <= 0) {
+        if (got < 0) read_error_ = true;
+        eof_ = true;
+        break;
+      }
+      crc_ = crc16_update(crc_, buf_.data() + end_, static_cast<size_t>(got));
+      in_bytes_ += static_cast<uint64_t>(got);
+      end_ += static_cast<uint32_t>(got);
+    }
+  }
+
+  // Drops bytes no match can reach any more (one extra for the lazy literal).
+  void slide() {
+    if (pos_ <= prm_.window + 1) return;
+    uint32_t shift = pos_ - prm_.window - 1;
+    std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
+    pos_ -= shift;
+    end_ -= shift;
+    mf_.slide(shift);
+  }
+
+  void emit(uint32_t token) {
+    cur_.push_back(token);
+    if (cur_.size() >= eff_.block_tokens) {
+      if (!pending_.empty()) write(pending_, false);
+      pending_.swap(cur_);
+      cur_.clear();
+    }
+  }
+
+  void insert_range(uint32_t from, uint32_t to) {
+    for (uint32_t q = from; q < to; ++q)
+      if (q + kMinMatch <= end_) mf_.insert(buf_.data(), q);
+  }
+
+  void parse() {
+    fill();
+    const uint8_t* b = buf_.data();
+    bool have_prev = false;
+    Match prev;
+    for (;;) {
+      if (!eof_ && end_ - pos_ < kLookahead) {
+        slide();
+        fill();
+        b = buf_.data();
+        continue;
+      }
+      if (pos_ >= end_) break;
+      uint32_t avail = end_ - pos_;
+      if (have_prev && prev.len >= eff_.max_lazy) {
+        uint32_t stop = pos_ - 1 + static_cast<uint32_t>(prev.len);
+        insert_range(pos_, stop);
+        emit(match_token(prev.len, prev.dist));
+        pos_ = stop;
+        have_prev = false;
+        continue;
+      }
+      Match cur;
+      if (avail >= kMinMatch) {
+        int max_len = static_cast<int>(std::min<uint32_t>(kMaxMatch, avail));
+        int depth = (have_prev && prev.len >= eff_.good) ? eff_.chain >> 2 : eff_.chain;
+        cur = mf_.find(b, pos_, max_len, have_prev ? prev.len : 0, depth, eff_.nice);
+        if (cur.len == kMinMatch && cur.dist > eff_.too_far) cur.len = 0;
+      }
+      if (have_prev && prev.len >= kMinMatch && cur.len <= prev.len) {
+        uint32_t stop = pos_ - 1 + static_cast<uint32_t>(prev.len);
+        insert_range(pos_ + 1, stop);
+        emit(match_token(prev.len, prev.dist));
+        pos_ = stop;
+        have_prev = false;
+      } else {
+        if (have_prev) emit(literal_token(b[pos_ - 1]));
+        have_prev = true;
+        prev = cur;
+        ++pos_;
+      }
+    }
+    if (have_prev) {
+      if (prev.len >= kMinMatch) emit(match_token(prev.len, prev.dist));
+      else emit(literal_token(b[pos_ - 1]));
+    }
+  }
+
+  void write(const std::vector<uint32_t>& toks, bool explicit_tables) {
+    plan_block(toks.data(), toks.size(), prm_, explicit_tables, *plan_);
+    write_block(bw_, toks.data(), toks.size(), prm_, *plan_);
+  }
+
+  // The last block must start kMinLastBlockBits before the end: merge a short
+  // one into the block before, or send it with full tables.
+  void finish() {
+    if (cur_.empty()) cur_.swap(pending_);
+    if (cur_.empty()) return;
+    plan_block(cur_.data(), cur_.size(), prm_, false, *plan_);
+    if (block_bits(cur_.data(), cur_.size(), prm_, *plan_) >= kMinLastBlockBits) {
+      if (!pending_.empty()) write(pending_, false);
+      write(cur_, false);
+      return;
+    }
+    if (!pending_.empty() && pending_.size() + cur_.size() <= kMaxBlockTokens) {
+      pending_.insert(pending_.end(), cur_.begin(), cur_.end());
+      cur_.swap(pending_);
+      pending_.clear();
+      plan_block(cur_.data(), cur_.size(), prm_, false, *plan_);
+      if (block_bits(cur_.data(), cur_.size(), prm_, *plan_) >= kMinLastBlockBits) {
+        write_block(bw_, cur_.data(), cur_.size(), prm_, *plan_);
+        return;
+      }
+    }
+    if (!pending_.empty()) write(pending_, false);
+    write(cur_, true);
+  }
+
+  Params prm_;
+  Effort eff_;
+  ByteSource& in_;
+  uint32_t cap_;
+  std::vector<uint8_t> buf_;
+  MatchFinder mf_;
+  BitWriter bw_;
+  std::unique_ptr<BlockPlan> plan_;
+  std::vector<uint32_t> cur_, pending_;
+  uint32_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+  bool read_error_ = false;
+  uint64_t in_bytes_ = 0;
+  uint16_t crc_ = 0;
+};
+
+}  // namespace
+
+CodecResult encode(const Method& m, ByteSource& in, ByteSink& out) {
+  Encoder e(params_for(m.dict_bits), in, out);
+  return e.run();
+}
+
+}  // namespace lzh
