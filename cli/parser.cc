@@ -116,9 +116,9 @@ StatusCode cli_lookup(const char* name, int16_t* ordinal) {
 }
 
 StatusCode cli_parse(CommandDef* table, const char* command_text) {
+  cli_release();
   if (command_text == nullptr) command_text = "";
   if (strnlen(command_text, kCliTextMax + 1) > kCliTextMax) return STS_OVER;
-  cli_release();
   if (table == nullptr) return STS_INVOPT;
   if (cli_begin(table) != LEX_OK) return STS_OVER;
   lex_set_option_char('/');
