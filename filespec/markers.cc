@@ -79,7 +79,7 @@ int split_recursion_marker(FileSpec* spec) {
   }
 
   spec->sub_one_level = collapse_first_one_level(&tail_dir) ? 1 : 0;
-  if (!is_dos_separator(tail_dir.back())) tail_dir += '\\';
+  if (!ends_with_single_of(tail_dir.c_str(), "\\/")) tail_dir += '\\';
   to_upper_sjis(tail_dir.c_str(), &tail_dir[0]);
   // Both pieces are shorter than the text they came from, plus the "\" or
   // "*.*" that replaces the four bytes of the marker.

@@ -39,7 +39,7 @@ ResolveResult store(const std::string& path, ResolveResult result, char* out, si
 }
 
 void append_component(std::string* dir, const std::string& name) {
-  if (dir->empty() || dir->back() != '\\') *dir += '\\';
+  if (!ends_with_single_of(dir->c_str(), "\\")) *dir += '\\';
   *dir += name;
 }
 

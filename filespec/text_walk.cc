@@ -26,3 +26,9 @@ size_t find_last_single_of(const char* text, const char* set) {
   }
   return kNotFound;
 }
+
+bool ends_with_single_of(const char* text, const char* set) {
+  size_t len = std::strlen(text);
+  return len > 0 && std::strchr(set, text[len - 1]) != nullptr &&
+         sjis_class_at(text, len - 1) == SJIS_SINGLE;
+}

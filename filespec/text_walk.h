@@ -17,6 +17,9 @@ size_t char_size_at(const char* text, size_t i);
 // kNotFound when there is none.
 size_t find_chars(const char* text, const char* needle, size_t from = 0);
 
+// True when the last character of text is a single-byte one found in `set`.
+bool ends_with_single_of(const char* text, const char* set);
+
 // Last index whose byte is a single-byte character found in `set`; kNotFound
 // when there is none.
 size_t find_last_single_of(const char* text, const char* set);
