@@ -11,7 +11,8 @@ constexpr int kKilledBySignal = -2;  // the child was ended by a signal
 // Looks for a file: a name with a drive or a separator only where it points;
 // otherwise the current directory, then each PATH directory (a '\' is put
 // between directory and name unless the directory ends in '\', '/' or ':').
-// Names match case-insensitively. No extension is added. Found: DOS path.
+// Names match case-insensitively. No extension is added. Found: the full
+// DOS path with the names as stored on the host.
 bool search_file(const std::string& name, std::string* found_dos_path);
 
 // Program search: as search_file, but a name without '.' is tried with .COM,

@@ -1,0 +1,53 @@
+#include <cstring>
+
+#include "platform/drives.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/spawn.h"
+
+namespace {
+
+// Batch files through COMSPEC, and the interpreter stand-in, can lead back
+// to themselves; beyond this depth a start fails instead of looping.
+constexpr int kMaxStartNesting = 8;
+int g_nesting = 0;
+
+class Nesting {
+ public:
+  Nesting() { ++g_nesting; }
+  ~Nesting() { --g_nesting; }
+};
+
+bool upper_equal(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int program_start(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty() || g_nesting >= kMaxStartNesting) return kStartFailed;
+  Nesting nesting;
+  std::string found;
+  if (!search_program(argv[0], &found)) {
+    if (!upper_equal(argv[0], "COMMAND")) return kStartFailed;
+    std::vector<std::string> args(argv.begin() + 1, argv.end());
+    return run_in_child([&args] { return interpreter_run(args); });
+  }
+  if (upper_equal(split_path(found).ext, ".BAT")) {
+    std::optional<std::string> comspec = env_get("COMSPEC");
+    if (!comspec || comspec->empty()) return kStartFailed;
+    std::vector<std::string> via{*comspec, "/c", found};
+    via.insert(via.end(), argv.begin() + 1, argv.end());
+    return program_start(via);
+  }
+  std::string host;
+  if (!dos_to_host(found, &host)) return kStartFailed;
+  return spawn_and_wait(host, argv);
+}
