@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -120,6 +121,16 @@ TEST(ReportStatus, WritesOneLineToStderr) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, sj("%ZARBEL-E-NOTOPEND, ファイル名( X.INI) がオープンできませんでした。\n"
                     "%ZARBEL-F-NOMESSAGE, No Message : Sts : 4097\n"));
+}
+
+TEST(ReportStatusDeathTest, ChildProcessLineOnStderr) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        report_status(STS_CONCAT, "ZARBEL", 0);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^%ZARBEL-F-NOMESSAGE, No Message : Sts : 4106\n$");
 }
 
 }  // namespace
