@@ -1,6 +1,28 @@
-#include <cstdio>
+// LHA.EXE: the LZH archiver the backup driver runs as "LHA a -x ARCHIVE @LIST".
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("LHA.EXE: not built yet\n", stderr);
-  return 1;
+#include "archiver/commands.h"
+#include "archiver/messages.h"
+#include "archiver/switches.h"
+#include "platform/drives.h"
+
+int main(int argc, char** argv) {
+  drives_init();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Options o;
+  std::string why;
+  if (!parse_command_line(args, &o, &why)) {
+    report(Msg::kBadCommandLine, {}, why);
+    report(Msg::kUsage);
+    return kExitFailed;
+  }
+  switch (o.command) {
+    case Command::kAdd: return command_add(o);
+    case Command::kList: return command_list(o);
+    case Command::kVerify: return command_verify(o);
+    case Command::kExtract:
+    case Command::kExtractFlat: return command_extract(o);
+  }
+  return kExitFailed;
 }

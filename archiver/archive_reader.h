@@ -1,0 +1,49 @@
+// Walks the members of an archive file: each header in turn, and a source
+// for one member's data that never reads past that member.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archiver/codec/codec.h"
+#include "archiver/lzh_header.h"
+#include "platform/binary_file.h"
+
+class ArchiveReader {
+ public:
+  // Null when the file cannot be opened.
+  static std::unique_ptr<ArchiveReader> open(const std::string& host_path);
+
+  // The next member's header. kEnd after the last one; kTruncated when the
+  // file ends inside a header or inside the previous member's data.
+  HeaderStatus next(MemberHeader* h, std::string* why);
+  uint64_t member_start() const { return member_start_; }
+  uint64_t data_start() const { return data_start_; }
+  uint64_t data_end() const { return data_start_ + packed_; }
+  uint64_t file_size() const { return file_->size(); }
+
+  // The current member's data, at most its packed size (less when the file
+  // is shorter).
+  std::unique_ptr<ByteSource> member_data();
+  // Raw bytes of the file, for copying members unchanged.
+  BinaryReader& file() { return *file_; }
+
+ private:
+  explicit ArchiveReader(std::unique_ptr<BinaryReader> f) : file_(std::move(f)) {}
+  std::unique_ptr<BinaryReader> file_;
+  uint64_t member_start_ = 0;
+  uint64_t data_start_ = 0;
+  uint64_t packed_ = 0;
+};
+
+// A source that reads at most `limit` bytes of `file` from its position.
+class LimitedSource : public ByteSource {
+ public:
+  LimitedSource(BinaryReader& file, uint64_t limit) : file_(file), left_(limit) {}
+  long read(uint8_t* buf, size_t n) override;
+
+ private:
+  BinaryReader& file_;
+  uint64_t left_;
+};

@@ -1,0 +1,41 @@
+#include "archiver/archive_select.h"
+
+#include "archiver/member_name.h"
+#include "archiver/messages.h"
+#include "platform/binary_file.h"
+#include "platform/drives.h"
+
+std::unique_ptr<ArchiveReader> open_named_archive(const std::string& dos_name) {
+  std::string host;
+  HostStat st;
+  if (!dos_to_host(dos_name, &host) || !host_stat(host, &st)) {
+    report(Msg::kArchiveMissing, dos_name);
+    return nullptr;
+  }
+  std::unique_ptr<ArchiveReader> r = st.is_dir ? nullptr : ArchiveReader::open(host);
+  if (!r) report(Msg::kArchiveUnreadable, dos_name);
+  return r;
+}
+
+bool MemberSelection::wants(const std::string& stored_path) {
+  if (names_.empty()) return true;
+  bool any = false;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (member_matches(names_[i], stored_path)) {
+      used_[i] = true;
+      any = true;
+    }
+  }
+  return any;
+}
+
+int MemberSelection::report_unused() {
+  int n = 0;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (!used_[i]) {
+      report(Msg::kNoMatch, names_[i]);
+      ++n;
+    }
+  }
+  return n;
+}

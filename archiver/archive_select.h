@@ -1,0 +1,26 @@
+// What l, t, x and e share: opening the archive named on the command line
+// and choosing members by the names given after it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archiver/archive_reader.h"
+#include "archiver/switches.h"
+
+// Reports and returns null when the archive cannot be opened.
+std::unique_ptr<ArchiveReader> open_named_archive(const std::string& dos_name);
+
+class MemberSelection {
+ public:
+  explicit MemberSelection(const std::vector<std::string>& names) : names_(names), used_(names.size(), false) {}
+  // Every member when no names were given.
+  bool wants(const std::string& stored_path);
+  // Reports each name that matched nothing; returns their count.
+  int report_unused();
+
+ private:
+  const std::vector<std::string>& names_;
+  std::vector<bool> used_;
+};

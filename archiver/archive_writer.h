@@ -1,0 +1,43 @@
+// Writes a new archive into a temporary file beside its final name; finish()
+// adds the end mark, flushes and renames it over the old archive. Until
+// then (and after any failure) the old archive is untouched, and a writer
+// that is destroyed unfinished removes its temporary file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archiver/codec/codec.h"
+#include "archiver/member_name.h"
+#include "archiver/parallel_compress.h"
+#include "platform/binary_file.h"
+
+struct MemberInfo {
+  StoredName name;
+  int64_t mtime = 0;
+  uint8_t attr = 0x20;
+};
+
+enum class AddOutcome { kOk, kSourceError, kSourceChanged, kTooLarge, kWriteError };
+
+class ArchiveWriter {
+ public:
+  static std::unique_ptr<ArchiveWriter> create(const std::string& archive_host_path);
+
+  // Copies an existing member (header and data) unchanged.
+  bool copy_member(BinaryReader& old, uint64_t from, uint64_t to);
+  bool add_directory(const MemberInfo& m);
+  // Stores `src` as -lh0- (expected_size from stat). *size gets the bytes stored.
+  AddOutcome add_stored(const MemberInfo& m, ByteSource& src, uint64_t expected_size, uint64_t* size);
+  // Writes a compressed result.
+  AddOutcome add_compressed(const MemberInfo& m, const char* method, const CodecResult& r, MemberBuffer& data);
+  // End mark, flush, rename. False when anything failed (nothing replaced).
+  bool finish();
+  bool failed() const { return failed_; }
+
+ private:
+  explicit ArchiveWriter(std::unique_ptr<BinaryWriter> f) : out_(std::move(f)) {}
+  std::unique_ptr<BinaryWriter> out_;
+  bool failed_ = false;
+};

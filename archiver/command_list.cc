@@ -1,0 +1,63 @@
+// "l": one line per member with sizes, ratio, local date and time, method,
+// CRC and the stored name; a total line at the end.
+#include <cstdio>
+#include <string>
+
+#include "archiver/archive_select.h"
+#include "archiver/commands.h"
+#include "archiver/messages.h"
+#include "archiver/progress.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace {
+
+const char kRule[] = "------------ ------------ ------ ---------- -------- ----- ---- ------------\n";
+
+std::string member_line(const MemberHeader& h) {
+  LocalDateTime t = clock_unix_to_local(h.mtime);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%12llu %12llu %s %04d-%02d-%02d %02d:%02d:%02d %s %04X ",
+                static_cast<unsigned long long>(h.original_size), static_cast<unsigned long long>(h.packed_size),
+                ratio_text(h.original_size, h.packed_size).c_str(), t.year, t.month, t.day, t.hour, t.minute,
+                t.second, h.method.c_str(), h.crc);
+  return buf + h.path + "\n";
+}
+
+}  // namespace
+
+int command_list(const Options& o) {
+  std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
+  if (!r) return kExitFailed;
+  MemberSelection sel(o.names);
+  out_write("    Original       Packed  Ratio Date       Time     Meth. CRC  Name\n");
+  out_write(kRule);
+  uint64_t total_orig = 0, total_packed = 0, count = 0;
+  int status = kExitOk;
+  for (;;) {
+    MemberHeader h;
+    std::string why;
+    HeaderStatus st = r->next(&h, &why);
+    if (st == HeaderStatus::kEnd) break;
+    if (st != HeaderStatus::kOk) {
+      console_flush(ConsoleStream::kOut);
+      report(Msg::kArchiveBroken, o.archive, why.empty() ? "read error" : why);
+      status = kExitSomeFailed;
+      break;
+    }
+    if (!sel.wants(h.path)) continue;
+    out_write(member_line(h));
+    total_orig += h.original_size;
+    total_packed += h.packed_size;
+    ++count;
+  }
+  out_write(kRule);
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%12llu %12llu %s %llu member(s)\n", static_cast<unsigned long long>(total_orig),
+                static_cast<unsigned long long>(total_packed), ratio_text(total_orig, total_packed).c_str(),
+                static_cast<unsigned long long>(count));
+  out_write(buf);
+  console_flush(ConsoleStream::kOut);
+  if (sel.report_unused() > 0) status = kExitSomeFailed;
+  return status;
+}

@@ -1,0 +1,16 @@
+// The archiver's commands. Each returns the process exit code:
+// 0 everything asked was done; 1 some files or members failed (each one
+// named in a message; "a" still writes the others); 2 nothing was done
+// (bad command line, archive unreadable or not writable).
+#pragma once
+
+#include "archiver/switches.h"
+
+constexpr int kExitOk = 0;
+constexpr int kExitSomeFailed = 1;
+constexpr int kExitFailed = 2;
+
+int command_add(const Options& o);
+int command_list(const Options& o);
+int command_verify(const Options& o);
+int command_extract(const Options& o);

@@ -1,0 +1,367 @@
+#include "archiver/lzh_header.h"
+
+#include <cstring>
+#include <vector>
+
+#include "archiver/codec/codec.h"
+#include "common/sjis.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr size_t kLevel2BaseBytes = 26;   // up to and including the first ext size
+constexpr size_t kLevel3BaseBytes = 32;
+constexpr size_t kLevel0MaxBytes = 257;   // H is one byte
+constexpr uint8_t kExtCrc = 0x00, kExtName = 0x01, kExtDir = 0x02, kExtAttr = 0x40,
+                  kExtWideSizes = 0x42, kExtUnixMode = 0x50, kExtUnixTime = 0x54;
+constexpr uint32_t kUnixTypeMask = 0170000, kUnixLink = 0120000;
+
+uint64_t get_u64(const uint8_t* p) {
+  return static_cast<uint64_t>(get_u32(p)) | (static_cast<uint64_t>(get_u32(p + 4)) << 32);
+}
+
+int64_t dos_time_to_unix(uint32_t v) {
+  LocalDateTime t;
+  t.second = static_cast<int>((v & 0x1F) * 2);
+  t.minute = static_cast<int>((v >> 5) & 0x3F);
+  t.hour = static_cast<int>((v >> 11) & 0x1F);
+  t.day = static_cast<int>((v >> 16) & 0x1F);
+  t.month = static_cast<int>((v >> 21) & 0x0F);
+  t.year = static_cast<int>((v >> 25) & 0x7F) + 1980;
+  if (t.day < 1) t.day = 1;
+  if (t.month < 1 || t.month > 12) t.month = 1;
+  return clock_local_to_unix(t);
+}
+
+// What the extension headers said; applied after the chain is read.
+struct ExtInfo {
+  bool has_name = false, has_dir = false, has_attr = false, has_wide = false, has_utime = false;
+  std::string name, dir;
+  uint8_t attr = 0;
+  uint64_t wide_packed = 0, wide_original = 0;
+  int64_t utime = 0;
+  bool has_mode = false;
+  uint32_t mode = 0;
+  long crc_at = -1;  // offset of the header CRC within the header bytes
+};
+
+void take_ext(const uint8_t* e, size_t len, size_t offset_in_header, ExtInfo* x) {
+  if (len < 1) return;
+  uint8_t type = e[0];
+  const uint8_t* d = e + 1;
+  size_t n = len - 1;
+  switch (type) {
+    case kExtCrc:
+      if (n >= 2) x->crc_at = static_cast<long>(offset_in_header + 1);
+      break;
+    case kExtName:
+      x->has_name = true;
+      x->name.assign(reinterpret_cast<const char*>(d), n);
+      break;
+    case kExtDir:
+      x->has_dir = true;
+      x->dir.assign(reinterpret_cast<const char*>(d), n);
+      break;
+    case kExtAttr:
+      if (n >= 2) {
+        x->has_attr = true;
+        x->attr = d[0];
+      }
+      break;
+    case kExtWideSizes:
+      if (n >= 16) {
+        x->has_wide = true;
+        x->wide_packed = get_u64(d);
+        x->wide_original = get_u64(d + 8);
+      }
+      break;
+    case kExtUnixMode:
+      if (n >= 2) {
+        x->has_mode = true;
+        x->mode = get_u16(d);
+      }
+      break;
+    case kExtUnixTime:
+      if (n >= 4) {
+        x->has_utime = true;
+        x->utime = get_u32(d);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// 0xFF and '/' separate components like '\'.
+std::string to_dos_separators(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) == 0xFF || c == '/') c = '\\';
+  }
+  return out;
+}
+
+bool header_crc_ok(std::vector<uint8_t>& bytes, long crc_at) {
+  if (crc_at < 0 || static_cast<size_t>(crc_at) + 2 > bytes.size()) return true;
+  uint16_t want = get_u16(&bytes[crc_at]);
+  bytes[crc_at] = 0;
+  bytes[crc_at + 1] = 0;
+  uint16_t got = crc16_update(0, bytes.data(), bytes.size());
+  bytes[crc_at] = static_cast<uint8_t>(want & 0xFF);
+  bytes[crc_at + 1] = static_cast<uint8_t>(want >> 8);
+  return want == got;
+}
+
+bool read_more(HeaderInput& in, std::vector<uint8_t>& bytes, size_t n, HeaderStatus* st) {
+  size_t old = bytes.size();
+  bytes.resize(old + n);
+  long r = in.read_full(bytes.data() + old, n);
+  if (r < 0) {
+    *st = HeaderStatus::kReadError;
+    return false;
+  }
+  if (static_cast<size_t>(r) < n) {
+    *st = HeaderStatus::kTruncated;
+    return false;
+  }
+  return true;
+}
+
+HeaderStatus bad(std::string* why, const char* text) {
+  if (why) *why = text;
+  return HeaderStatus::kBad;
+}
+
+void put_u16(std::string& s, uint32_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put_u32(std::string& s, uint64_t v) {
+  put_u16(s, static_cast<uint32_t>(v & 0xFFFF));
+  put_u16(s, static_cast<uint32_t>((v >> 16) & 0xFFFF));
+}
+
+}  // namespace
+
+bool is_directory_method(const std::string& method) { return method == "-lhd-"; }
+
+bool is_symlink_member(const MemberHeader& h) {
+  if (!is_directory_method(h.method)) return false;
+  if (h.has_unix_mode && (h.unix_mode & kUnixTypeMask) == kUnixLink) return true;
+  return h.path.find('|') != std::string::npos;
+}
+
+HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* why) {
+  *h = MemberHeader();
+  std::vector<uint8_t> bytes;
+  HeaderStatus st = HeaderStatus::kOk;
+  bytes.resize(1);
+  long r = in.read_full(bytes.data(), 1);
+  if (r < 0) return HeaderStatus::kReadError;
+  if (r == 0 || bytes[0] == 0) return HeaderStatus::kEnd;
+  if (!read_more(in, bytes, kBaseHeaderBytes - 1, &st)) return st;
+
+  const uint8_t* b = bytes.data();
+  if (b[2] != '-' || b[6] != '-') return bad(why, "not an LZH member header");
+  for (int i = 2; i <= 6; ++i) {
+    if (b[i] < 0x20 || b[i] > 0x7E) return bad(why, "not an LZH member header");
+  }
+  h->method.assign(reinterpret_cast<const char*>(b + 2), 5);
+  h->packed_size = get_u32(b + 7);
+  h->original_size = get_u32(b + 11);
+  uint32_t stamp = get_u32(b + 15);
+  h->attr = b[19];
+  h->level = b[20];
+
+  ExtInfo x;
+  std::string base_name;
+  uint64_t ext_bytes = 0;  // level 1: ext headers counted in the skip size
+
+  if (h->level == 0 || h->level == 1) {
+    size_t total = static_cast<size_t>(b[0]) + 2;
+    if (total < kBaseHeaderBytes + 2) return bad(why, "header too short");
+    if (!read_more(in, bytes, total - kBaseHeaderBytes, &st)) return st;
+    b = bytes.data();
+    unsigned sum = 0;
+    for (size_t i = 2; i < total; ++i) sum += b[i];
+    if ((sum & 0xFF) != b[1]) return bad(why, "header checksum error");
+    size_t n = b[21];
+    if (h->level == 0) {
+      if (kBaseHeaderBytes + n + 2 > total) return bad(why, "name runs past the header");
+      base_name.assign(reinterpret_cast<const char*>(b + 22), n);
+      h->crc = get_u16(b + 22 + n);
+      size_t area = 24 + n;
+      h->os_id = 0;
+      if (area < total) {
+        h->os_id = b[area];
+        // Unix area: 'U', minor version, mtime(4), mode(2), uid(2), gid(2).
+        if (b[area] == 'U' && total - area >= 6) {
+          x.has_utime = true;
+          x.utime = get_u32(b + area + 2);
+          if (total - area >= 8) {
+            x.has_mode = true;
+            x.mode = get_u16(b + area + 6);
+          }
+        }
+      }
+      h->mtime = dos_time_to_unix(stamp);
+      h->header_size = total;
+    } else {
+      if (kBaseHeaderBytes + n + 5 > total) return bad(why, "name runs past the header");
+      base_name.assign(reinterpret_cast<const char*>(b + 22), n);
+      h->crc = get_u16(b + 22 + n);
+      h->os_id = b[24 + n];
+      size_t next = get_u16(b + total - 2);
+      while (next != 0) {
+        if (next < 3) return bad(why, "bad extended header size");
+        if (bytes.size() + next > kMaxHeaderBytes) return bad(why, "header too long");
+        size_t at = bytes.size();
+        if (!read_more(in, bytes, next, &st)) return st;
+        take_ext(bytes.data() + at, next - 2, at, &x);
+        ext_bytes += next;
+        next = get_u16(bytes.data() + at + next - 2);
+      }
+      if (ext_bytes > h->packed_size) return bad(why, "extended headers longer than the member");
+      h->packed_size -= ext_bytes;
+      h->mtime = dos_time_to_unix(stamp);
+      h->header_size = bytes.size();
+    }
+  } else if (h->level == 2) {
+    size_t total = get_u16(b);
+    if (total < kLevel2BaseBytes) return bad(why, "header too short");
+    if (!read_more(in, bytes, total - kBaseHeaderBytes, &st)) return st;
+    b = bytes.data();
+    h->crc = get_u16(b + 21);
+    h->os_id = b[23];
+    size_t pos = kLevel2BaseBytes;
+    size_t next = get_u16(b + 24);
+    while (next != 0) {
+      if (next < 3 || pos + next > total) return bad(why, "bad extended header size");
+      take_ext(b + pos, next - 2, pos, &x);
+      size_t following = get_u16(b + pos + next - 2);
+      pos += next;
+      next = following;
+    }
+    h->mtime = stamp;
+    h->header_size = total;
+  } else if (h->level == 3) {
+    if (get_u16(b) != 4) return bad(why, "unknown level-3 word size");
+    if (!read_more(in, bytes, kLevel3BaseBytes - kBaseHeaderBytes, &st)) return st;
+    b = bytes.data();
+    size_t total = get_u32(b + 24);
+    if (total < kLevel3BaseBytes || total > kMaxHeaderBytes) return bad(why, "bad header length");
+    if (!read_more(in, bytes, total - kLevel3BaseBytes, &st)) return st;
+    b = bytes.data();
+    h->crc = get_u16(b + 21);
+    h->os_id = b[23];
+    size_t pos = kLevel3BaseBytes;
+    size_t next = get_u32(b + 28);
+    while (next != 0) {
+      if (next < 5 || next > total || pos + next > total) return bad(why, "bad extended header size");
+      take_ext(b + pos, next - 4, pos, &x);
+      size_t following = get_u32(b + pos + next - 4);
+      pos += next;
+      next = following;
+    }
+    h->mtime = stamp;
+    h->header_size = total;
+  } else {
+    return bad(why, "unknown header level");
+  }
+
+  if (!header_crc_ok(bytes, x.crc_at)) return bad(why, "header CRC error");
+  if (x.has_attr) h->attr = x.attr;
+  if (x.has_wide) {
+    h->packed_size = x.wide_packed;
+    h->original_size = x.wide_original;
+  }
+  if (x.has_utime && h->level < 2) h->mtime = x.utime;
+  h->has_unix_mode = x.has_mode;
+  h->unix_mode = x.mode;
+
+  std::string name = x.has_name ? x.name : base_name;
+  std::string path;
+  if (x.has_dir && !x.dir.empty()) {
+    path = x.dir;
+    unsigned char last = static_cast<unsigned char>(path.back());
+    if (!name.empty() && last != 0xFF && last != '/' && !(last == '\\' && sjis_class_at(path.c_str(), path.size() - 1) == SJIS_SINGLE)) {
+      path.push_back('\\');
+    }
+  }
+  path += name;
+  h->path = to_dos_separators(path);
+  if (h->path.size() > kMaxStoredPathBytes) return bad(why, "member name too long");
+  return HeaderStatus::kOk;
+}
+
+std::string encode_level2_header(const NewMemberHeader& m) {
+  std::string dir;
+  if (!m.dir.empty()) {
+    for (size_t i = 0; i < m.dir.size(); ++i) {
+      char c = m.dir[i];
+      if (is_lead_byte(c) && i + 1 < m.dir.size()) {
+        dir.push_back(c);
+        dir.push_back(m.dir[++i]);
+      } else if (c == '\\') {
+        dir.push_back(static_cast<char>(0xFF));
+      } else {
+        dir.push_back(c);
+      }
+    }
+    if (static_cast<unsigned char>(dir.back()) != 0xFF) dir.push_back(static_cast<char>(0xFF));
+  }
+  size_t crc_len = 2;
+  auto total_for = [&](size_t crc_data) {
+    size_t t = kLevel2BaseBytes + (crc_data + 3) + (m.name.size() + 3) + 5;
+    if (!dir.empty()) t += dir.size() + 3;
+    if (m.wide_sizes) t += 16 + 3;
+    return t;
+  };
+  size_t total = total_for(crc_len);
+  // A low byte of 0 would read as the end mark to some readers.
+  if (total % 256 == 0) total = total_for(++crc_len);
+  if (total > kMaxHeaderBytes) return std::string();
+
+  std::string h;
+  h.reserve(total);
+  put_u16(h, static_cast<uint32_t>(total));
+  h.append(m.method, 5);
+  put_u32(h, m.wide_sizes ? (m.packed_size & kMax32BitSize) : m.packed_size);
+  put_u32(h, m.wide_sizes ? (m.original_size & kMax32BitSize) : m.original_size);
+  int64_t t = m.mtime < 0 ? 0 : (m.mtime > static_cast<int64_t>(kMax32BitSize) ? kMax32BitSize : m.mtime);
+  put_u32(h, static_cast<uint64_t>(t));
+  h.push_back(0x20);
+  h.push_back(2);
+  put_u16(h, m.crc);
+  h.push_back('M');
+  // Chain: each header is type, data, size of the next one.
+  put_u16(h, static_cast<uint32_t>(crc_len + 3));
+  size_t crc_at = h.size() + 1;
+  h.push_back(static_cast<char>(kExtCrc));
+  h.append(crc_len, '\0');
+  put_u16(h, static_cast<uint32_t>(m.name.size() + 3));
+  h.push_back(static_cast<char>(kExtName));
+  h += m.name;
+  if (!dir.empty()) {
+    put_u16(h, static_cast<uint32_t>(dir.size() + 3));
+    h.push_back(static_cast<char>(kExtDir));
+    h += dir;
+  }
+  put_u16(h, 5);
+  h.push_back(static_cast<char>(kExtAttr));
+  h.push_back(static_cast<char>(m.attr));
+  h.push_back('\0');
+  if (m.wide_sizes) {
+    put_u16(h, 19);
+    h.push_back(static_cast<char>(kExtWideSizes));
+    put_u32(h, m.packed_size);
+    put_u32(h, m.packed_size >> 32);
+    put_u32(h, m.original_size);
+    put_u32(h, m.original_size >> 32);
+  }
+  put_u16(h, 0);
+  uint16_t crc = crc16_update(0, reinterpret_cast<const uint8_t*>(h.data()), h.size());
+  h[crc_at] = static_cast<char>(crc & 0xFF);
+  h[crc_at + 1] = static_cast<char>(crc >> 8);
+  return h;
+}

@@ -1,0 +1,86 @@
+// LZH member headers: reading levels 0 to 3, writing level 2 (OS ID 'M',
+// header CRC, name, directory and DOS attribute extensions, 64-bit sizes
+// when needed). Reading never looks past what it was given; a hostile header
+// is an error, never a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t kBaseHeaderBytes = 22;       // bytes 0..21, common to all levels
+constexpr size_t kMaxHeaderBytes = 65535;     // level 2's total length field is 16 bits
+constexpr size_t kMaxStoredPathBytes = 1024;  // longer member names are refused
+constexpr uint64_t kMax32BitSize = 0xFFFFFFFFull;
+
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+struct MemberHeader {
+  std::string method;          // five characters, "-lh5-"
+  uint64_t packed_size = 0;    // data bytes after the header
+  uint64_t original_size = 0;
+  int64_t mtime = 0;           // Unix seconds
+  uint16_t crc = 0;            // of the original data
+  uint8_t attr = kAttrArchive;
+  uint8_t os_id = 0;
+  int level = 0;
+  // The stored path in DOS form: components joined by '\', as the archive
+  // holds them (code page 932 bytes from DOS writers). 0xFF and '/'
+  // separators read as '\'.
+  std::string path;
+  bool has_unix_mode = false;
+  uint32_t unix_mode = 0;
+  uint64_t header_size = 0;    // bytes from the member's start to its data
+};
+
+// Where a header's bytes come from: read_full returns the bytes read (fewer
+// only at the end of the input), or -1 on a read error.
+class HeaderInput {
+ public:
+  virtual ~HeaderInput() = default;
+  virtual long read_full(uint8_t* buf, size_t n) = 0;
+};
+
+enum class HeaderStatus {
+  kOk,
+  kEnd,        // the end mark (a zero byte) or the end of the input
+  kTruncated,  // the input ends inside a header
+  kBad,        // a field that cannot be right (message in *why)
+  kReadError,
+};
+
+// Reads one member header from the current position of `in`.
+HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* why);
+
+bool is_directory_method(const std::string& method);  // "-lhd-"
+// A Unix writer's symbolic link (a -lhd- member whose name holds "|target",
+// or whose Unix mode says link).
+bool is_symlink_member(const MemberHeader& h);
+
+// What a level-2 header for a new member holds.
+struct NewMemberHeader {
+  const char* method = "-lh0-";
+  uint64_t packed_size = 0;
+  uint64_t original_size = 0;
+  int64_t mtime = 0;
+  uint16_t crc = 0;
+  uint8_t attr = kAttrArchive;
+  std::string dir;    // cp932 components joined by '\', empty for none
+  std::string name;   // cp932 file name, empty for a directory entry
+  bool wide_sizes = false;  // carry the 64-bit size extension
+};
+
+// The encoded header. Its length depends only on the names and wide_sizes,
+// so a placeholder can be written first and overwritten later. The total
+// length is never a multiple of 256 (the header CRC extension is lengthened
+// by one byte instead). Empty when the names are too long for a header.
+std::string encode_level2_header(const NewMemberHeader& m);
+
+// Little-endian helpers shared by the header code and its tests.
+inline uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t get_u32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}

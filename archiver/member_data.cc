@@ -1,0 +1,61 @@
+#include "archiver/member_data.h"
+
+#include <vector>
+
+CodecResult copy_stored(ByteSource& in, ByteSink& out, uint64_t limit) {
+  CodecResult r;
+  std::vector<uint8_t> buf(kCopyChunk);
+  while (r.in_bytes < limit) {
+    size_t want = buf.size();
+    if (limit - r.in_bytes < want) want = static_cast<size_t>(limit - r.in_bytes);
+    long n = in.read(buf.data(), want);
+    if (n < 0) {
+      r.status = CodecStatus::kReadError;
+      return r;
+    }
+    if (n == 0) break;
+    r.crc = crc16_update(r.crc, buf.data(), static_cast<size_t>(n));
+    r.in_bytes += static_cast<uint64_t>(n);
+    if (!out.put(buf.data(), static_cast<size_t>(n))) {
+      r.status = CodecStatus::kWriteError;
+      return r;
+    }
+    r.out_bytes += static_cast<uint64_t>(n);
+  }
+  return r;
+}
+
+DecodeOutcome decode_member(const MemberHeader& h, ByteSource& in, ByteSink& out) {
+  CodecResult r;
+  if (h.method == "-lh0-") {
+    if (h.packed_size != h.original_size) return DecodeOutcome::kDataError;
+    r = copy_stored(in, out, h.original_size);
+    if (r.status == CodecStatus::kOk && r.out_bytes != h.original_size) return DecodeOutcome::kDataError;
+  } else if (is_directory_method(h.method)) {
+    return DecodeOutcome::kOk;
+  } else {
+    const Method* m = find_method(h.method);
+    if (!m || !m->decode) return DecodeOutcome::kUnknownMethod;
+    r = m->decode(*m, in, h.packed_size, h.original_size, out);
+    if (r.status == CodecStatus::kOk && r.out_bytes != h.original_size) return DecodeOutcome::kDataError;
+  }
+  switch (r.status) {
+    case CodecStatus::kOk: break;
+    case CodecStatus::kReadError: return DecodeOutcome::kReadError;
+    case CodecStatus::kWriteError: return DecodeOutcome::kWriteError;
+    case CodecStatus::kDataError: return DecodeOutcome::kDataError;
+  }
+  return r.crc == h.crc ? DecodeOutcome::kOk : DecodeOutcome::kCrcError;
+}
+
+const char* decode_outcome_text(DecodeOutcome o) {
+  switch (o) {
+    case DecodeOutcome::kOk: return "ok";
+    case DecodeOutcome::kUnknownMethod: return "unknown method";
+    case DecodeOutcome::kDataError: return "data error";
+    case DecodeOutcome::kCrcError: return "CRC error";
+    case DecodeOutcome::kWriteError: return "write error";
+    case DecodeOutcome::kReadError: return "read error";
+  }
+  return "";
+}

@@ -1,0 +1,177 @@
+#include "archiver/member_name.h"
+
+#include "common/cp932.h"
+#include "common/sjis.h"
+
+namespace {
+
+bool is_separator_at(std::string_view s, size_t i) { return s[i] == '\\' || s[i] == '/'; }
+
+// Walks one character: 2 for a lead byte followed by any byte, else 1.
+size_t char_len(std::string_view s, size_t i) {
+  return (is_lead_byte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+}
+
+bool valid_utf8_with_multibyte(const std::string& s) {
+  bool multi = false;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+             : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    if (n > 1) multi = true;
+    i += n;
+  }
+  return multi;
+}
+
+bool wild_match(std::string_view p, std::string_view s) {
+  // Iterative '*' matching with one back-track point, by characters.
+  size_t pi = 0, si = 0, star_p = std::string_view::npos, star_s = 0;
+  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  while (si < s.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      star_p = ++pi;
+      star_s = si;
+      continue;
+    }
+    if (pi < p.size()) {
+      size_t pl = char_len(p, pi), sl = char_len(s, si);
+      bool same = false;
+      if (p[pi] == '?' && pl == 1) {
+        same = true;
+      } else if (pl == sl) {
+        same = pl == 1 ? up(p[pi]) == up(s[si]) : p.substr(pi, 2) == s.substr(si, 2);
+      }
+      if (same) {
+        pi += pl;
+        si += sl;
+        continue;
+      }
+    }
+    if (star_p == std::string_view::npos) return false;
+    pi = star_p;
+    star_s += char_len(s, star_s);
+    si = star_s;
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+}  // namespace
+
+std::vector<std::string> split_dos_path(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < path.size();) {
+    size_t n = char_len(path, i);
+    if (n == 1 && is_separator_at(path, i)) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.append(path.substr(i, n));
+    }
+    i += n;
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out, std::string* why) {
+  *out = StoredName();
+  std::string_view p = dos_path;
+  if (p.size() >= 2 && p[1] == ':' && !is_lead_byte(p[0])) p.remove_prefix(2);
+  std::vector<std::string> kept;
+  for (const std::string& c : split_dos_path(p)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      *why = "a \"..\" component cannot be stored";
+      return false;
+    }
+    kept.push_back(c);
+  }
+  if (kept.empty()) {
+    *why = "no file name";
+    return false;
+  }
+  out->name = kept.back();
+  if (with_dirs) {
+    for (size_t i = 0; i + 1 < kept.size(); ++i) {
+      if (i) out->dir += '\\';
+      out->dir += kept[i];
+    }
+  }
+  return true;
+}
+
+std::string name_key(std::string_view stored_path) {
+  std::string key;
+  for (const std::string& c : split_dos_path(stored_path)) {
+    if (!key.empty()) key += '\\';
+    for (size_t i = 0; i < c.size();) {
+      size_t n = char_len(c, i);
+      if (n == 1 && c[i] >= 'a' && c[i] <= 'z') {
+        key.push_back(static_cast<char>(c[i] - 'a' + 'A'));
+      } else {
+        key.append(c, i, n);
+      }
+      i += n;
+    }
+  }
+  return key;
+}
+
+bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why) {
+  parts->clear();
+  for (unsigned char c : stored_path) {
+    if (c < 0x20 || c == 0x7F) {
+      *why = "control character in the name";
+      return false;
+    }
+  }
+  if (!stored_path.empty() && (stored_path[0] == '\\' || stored_path[0] == '/')) {
+    *why = "absolute path";
+    return false;
+  }
+  for (const std::string& c : split_dos_path(stored_path)) {
+    for (size_t i = 0; i < c.size(); i += char_len(c, i)) {
+      if (c[i] == ':') {
+        *why = "drive or device prefix";
+        return false;
+      }
+    }
+    if (c == ".") continue;
+    if (c == "..") {
+      *why = "\"..\" component";
+      return false;
+    }
+    parts->push_back(c);
+  }
+  if (parts->empty()) {
+    *why = "empty name";
+    return false;
+  }
+  return true;
+}
+
+std::string host_component(const std::string& stored) {
+  std::string probe;
+  if (valid_utf8_with_multibyte(stored) && !utf8_to_cp932(stored, &probe)) return stored;
+  std::string utf8;
+  if (cp932_to_utf8(stored, &utf8)) return utf8;
+  return stored;
+}
+
+bool member_matches(std::string_view pattern, std::string_view stored_path) {
+  std::string key = name_key(stored_path);
+  std::string pat = name_key(pattern);
+  if (wild_match(pat, key)) return true;
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < key.size(); i += char_len(key, i)) {
+    if (key[i] == '\\') cut = i;
+  }
+  return cut != std::string::npos && wild_match(pat, std::string_view(key).substr(cut + 1));
+}

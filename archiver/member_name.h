@@ -1,0 +1,43 @@
+// Member names: how a DOS path becomes a stored name, how stored names are
+// compared (as DOS does: ASCII letters without case), and the checks that
+// keep extraction inside its target folder. Stored names are code page 932
+// bytes with '\' between components; a '\' that is the second byte of a
+// double-byte character is no separator.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct StoredName {
+  std::string dir;   // components joined by '\', empty for none
+  std::string name;  // last component
+  std::string path() const { return dir.empty() ? name : dir + "\\" + name; }
+};
+
+// Components of a DOS path ('\' or '/' between them), double-byte aware.
+// Empty components are dropped.
+std::vector<std::string> split_dos_path(std::string_view path);
+
+// The stored name of a file given by DOS path: drive and leading '\'
+// dropped, "." components dropped, ".." refused. Without `with_dirs` only the
+// last component is kept. False (with a reason) when nothing sensible is left.
+bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out, std::string* why);
+
+// The key two stored names are equal by: components joined by '\', ASCII
+// letters upper-cased, double-byte characters unchanged.
+std::string name_key(std::string_view stored_path);
+
+// Checks a member's stored path for extraction. Refused: an absolute path,
+// a drive prefix (any ':'), a ".." component, control characters, nothing
+// left. "." components are dropped. True with the components in *parts.
+bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why);
+
+// A stored component as a host (UTF-8) name. Code page 932 is converted; a
+// name that is UTF-8 which code page 932 cannot write is the platform's
+// reversible form of a host name and is taken as it is.
+std::string host_component(const std::string& stored);
+
+// Case-insensitive wildcard match ('*', '?') of a pattern against a stored
+// path or its last component, double-byte aware.
+bool member_matches(std::string_view pattern, std::string_view stored_path);

@@ -1,0 +1,72 @@
+#include "archiver/messages.h"
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace {
+
+struct MessageText {
+  Msg id;
+  const char* text;
+};
+
+constexpr MessageText kMessages[] = {
+    {Msg::kUsage,
+     "usage: LHA a [-xrzno5] ARCHIVE [@RESPONSE] [FILE...] | LHA l|t ARCHIVE [NAME...] | "
+     "LHA x|e ARCHIVE [DIR\\] [NAME...]"},
+    {Msg::kBadCommandLine, "error: %2"},
+    {Msg::kNoResponseFile, "error: cannot open the response file %1"},
+    {Msg::kResponseReadError, "error: cannot read the response file %1"},
+    {Msg::kFileMissing, "error: %1: no such file, not added"},
+    {Msg::kFileUnreadable, "error: %1: cannot be read, not added"},
+    {Msg::kFileReadError, "error: %1: read error, not added"},
+    {Msg::kFileChanged, "error: %1: changed while it was read, not added"},
+    {Msg::kNameNotStorable, "error: %1: cannot be stored (%2), not added"},
+    {Msg::kDuplicateName, "error: %1: stored name %2 is already taken by another file, not added"},
+    {Msg::kDirNeedsX, "error: %1: a directory is stored only with -x or -r"},
+    {Msg::kDirUnreadable, "error: %1: the directory cannot be read"},
+    {Msg::kLinkNotFollowed, "warning: %1: link to a directory not followed"},
+    {Msg::kSkipArchiveItself, "warning: %1: the archive itself is not added"},
+    {Msg::kNothingToAdd, "nothing to add; %1 not written"},
+    {Msg::kArchiveMissing, "error: %1: no such archive"},
+    {Msg::kArchiveUnreadable, "error: %1: the archive cannot be read"},
+    {Msg::kArchiveBroken, "error: %1: broken archive (%2)"},
+    {Msg::kArchiveNotWritten, "error: %1: the archive cannot be written (%2)"},
+    {Msg::kArchiveUnchanged, "%1 is left as it was"},
+    {Msg::kFilesFailed, "error: %2 file(s) not added to %1"},
+    {Msg::kTooLarge, "error: %1: too large for an archive member, not added"},
+    {Msg::kMemberCrc, "error: %1: CRC error"},
+    {Msg::kMemberData, "error: %1: broken data (%2)"},
+    {Msg::kMemberMethod, "error: %1: unknown method %2"},
+    {Msg::kMemberRefused, "error: %1: not extracted (%2)"},
+    {Msg::kMemberSymlink, "error: %1: symbolic link not extracted"},
+    {Msg::kMemberLinkInWay, "error: %1: a symbolic link is in the way, not extracted"},
+    {Msg::kMemberNotCreated, "error: %1: cannot be created (%2)"},
+    {Msg::kTargetMissing, "error: %1: the target directory cannot be used"},
+    {Msg::kNoMatch, "error: %1: no such member"},
+    {Msg::kMembersFailed, "error: %2 member(s) of %1 failed"},
+};
+
+}  // namespace
+
+void report(Msg m, std::string_view name, std::string_view detail) {
+  std::string line = "LHA: ";
+  for (const MessageText& t : kMessages) {
+    if (t.id != m) continue;
+    for (const char* p = t.text; *p; ++p) {
+      if (p[0] == '%' && p[1] == '1') {
+        line.append(name);
+        ++p;
+      } else if (p[0] == '%' && p[1] == '2') {
+        line.append(detail);
+        ++p;
+      } else {
+        line.push_back(*p);
+      }
+    }
+    break;
+  }
+  line.push_back('\n');
+  err_write(line);
+}

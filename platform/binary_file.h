@@ -1,0 +1,108 @@
+// Binary files by host path, for the archiver: streaming reads, files that
+// are written beside their target and only replace it when complete, and the
+// few metadata operations extraction needs. Nothing here follows a symbolic
+// link at the last component when it creates or replaces a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct HostStat {
+  bool exists = false;
+  bool is_dir = false;
+  bool is_symlink = false;   // only reported by host_lstat
+  bool is_regular = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;         // Unix seconds
+  uint32_t mode = 0;         // permission bits
+};
+
+// stat: follows links. lstat: does not. False when the path does not exist
+// or cannot be examined (st->exists is false then).
+bool host_stat(const std::string& path, HostStat* st);
+bool host_lstat(const std::string& path, HostStat* st);
+
+class BinaryReader {
+ public:
+  // Null when the path cannot be opened for reading or is a directory.
+  static std::unique_ptr<BinaryReader> open(const std::string& host_path);
+  ~BinaryReader();
+  BinaryReader(const BinaryReader&) = delete;
+  BinaryReader& operator=(const BinaryReader&) = delete;
+  // Bytes read (0 at the end), -1 on error.
+  long read(uint8_t* buf, size_t n);
+  // Reads exactly n bytes unless the end comes first; returns the count, -1 on error.
+  long read_full(uint8_t* buf, size_t n);
+  bool seek(uint64_t offset);
+  uint64_t position() const { return pos_; }
+  uint64_t size() const { return size_; }
+
+ private:
+  explicit BinaryReader(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  uint64_t size_;
+  uint64_t pos_ = 0;
+};
+
+// A file being written. Either a new temporary file beside a target, which
+// commit() renames over the target, or an anonymous scratch file. Destroying
+// an uncommitted file removes it.
+class BinaryWriter {
+ public:
+  // Creates a new file exclusively in the target's folder (never an existing
+  // file, never through a link). Null on failure.
+  static std::unique_ptr<BinaryWriter> create_beside(const std::string& target_host_path);
+  // A scratch file without a name, in `host_dir`; it vanishes when closed.
+  static std::unique_ptr<BinaryWriter> create_scratch(const std::string& host_dir);
+  ~BinaryWriter();
+  BinaryWriter(const BinaryWriter&) = delete;
+  BinaryWriter& operator=(const BinaryWriter&) = delete;
+
+  bool write(const uint8_t* data, size_t n);
+  // Overwrites bytes at an earlier offset; the write position stays.
+  bool write_at(uint64_t offset, const uint8_t* data, size_t n);
+  // Moves the write position back (the file is cut there on commit/truncate).
+  bool rewind_to(uint64_t offset);
+  uint64_t position() const { return pos_; }
+  // Reads back written bytes (scratch files). Returns the count, -1 on error.
+  long read_at(uint64_t offset, uint8_t* buf, size_t n);
+  // Cuts the file at the write position.
+  bool truncate_here();
+
+  // Sets the modification time before the rename.
+  bool set_mtime(int64_t unix_seconds);
+  // Flushes, cuts at the write position, closes and renames over the target
+  // (replacing a link there, never following it). With `durable`, the data
+  // and then the folder are synced too. False on any failure; the temporary
+  // file is removed then.
+  bool commit(bool durable = true);
+  // Removes the temporary file now.
+  void discard();
+  const std::string& temp_path() const { return temp_path_; }
+
+ private:
+  BinaryWriter(int fd, std::string temp, std::string target)
+      : fd_(fd), temp_path_(std::move(temp)), target_(std::move(target)) {}
+  bool flush();
+  int fd_;
+  std::string temp_path_;   // empty for scratch files
+  std::string target_;
+  uint64_t pos_ = 0;        // logical write position
+  uint64_t end_ = 0;        // furthest byte written
+  std::vector<uint8_t> buf_;
+  uint64_t buf_start_ = 0;  // file offset of buf_[0]
+  bool failed_ = false;
+};
+
+// Creates one folder (its parent must exist). True when it exists afterwards
+// as a real folder (a link to a folder does not count).
+bool host_make_dir(const std::string& path);
+// Sets the modification time of a file or folder without following a link.
+bool host_set_mtime(const std::string& path, int64_t unix_seconds);
+bool host_remove_file(const std::string& path);
+// Names in a folder (without "." and ".."), sorted by bytes. False when the
+// folder cannot be read.
+bool host_list_dir(const std::string& path, std::vector<std::string>* names);
