@@ -1,4 +1,5 @@
-// Markers inside a directory specification and the directory/name split.
+// Markers inside a directory path as the user writes it, and the
+// directory/name split.
 //   "\...\"   the directory before it and every directory below it
 //   "\*\"     one directory level of any name
 //   "\...\*\" refused

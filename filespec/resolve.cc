@@ -58,8 +58,8 @@ ResolveResult dir_or_file(std::string dir, const std::string& name, char* out, s
 
 }  // namespace
 
-StatusCode expand_logical_names(const char* spec, std::string* out) {
-  std::string text = spec;
+StatusCode expand_logical_names(const char* path, std::string* out) {
+  std::string text = path;
   for (int depth = 0;; ++depth) {
     if (text.size() > kMaxExpandedLength) return STS_INVDIRECTORY;
     size_t colon = text.find(':');
@@ -75,19 +75,19 @@ StatusCode expand_logical_names(const char* spec, std::string* out) {
   return STS_NORMAL;
 }
 
-ResolveResult resolve_spec(const char* spec, char* out, size_t out_size) {
+ResolveResult resolve_spec(const char* path, char* out, size_t out_size) {
   std::string expanded;
-  StatusCode status = expand_logical_names(spec, &expanded);
+  StatusCode status = expand_logical_names(path, &expanded);
   if (status != STS_NORMAL) return status;
   return resolve_dir(out, out_size, expanded.c_str());
 }
 
-ResolveResult resolve_dir(char* out, size_t out_size, const char* spec) {
+ResolveResult resolve_dir(char* out, size_t out_size, const char* path) {
   std::optional<std::string> origin = current_full_dir();
   if (!origin) return STS_INVDIRECTORY;
 
-  std::string text(std::strlen(spec), '\0');
-  to_upper_sjis(spec, &text[0]);
+  std::string text(std::strlen(path), '\0');
+  to_upper_sjis(path, &text[0]);
   if (text.empty()) return store(*origin, RESOLVED_DIRECTORY, out, out_size);
 
   if (text.size() >= 2 && text[1] == ':') {

@@ -10,7 +10,7 @@
 namespace {
 
 struct ResolveCase {
-  std::string spec;
+  std::string path;
   ResolveResult result;
   std::string output;  // checked on success
 };
@@ -24,14 +24,14 @@ class Resolve : public DriveFixture {
       const ResolveCase& c = cases[i];
       char out[kSpecTextSize];
       std::strcpy(out, kSentinel.c_str());
-      ResolveResult got = resolve_spec(c.spec.c_str(), out, sizeof out);
-      EXPECT_EQ(c.result, got) << "spec " << c.spec;
+      ResolveResult got = resolve_spec(c.path.c_str(), out, sizeof out);
+      EXPECT_EQ(c.result, got) << "path " << c.path;
       if (c.result == RESOLVED_DIRECTORY || c.result == RESOLVED_FILE) {
-        EXPECT_EQ(c.output, out) << "spec " << c.spec;
+        EXPECT_EQ(c.output, out) << "path " << c.path;
       } else {
-        EXPECT_EQ(kSentinel, out) << "output written on failure: " << c.spec;
+        EXPECT_EQ(kSentinel, out) << "output written on failure: " << c.path;
       }
-      expect_unchanged(c.spec);
+      expect_unchanged(c.path);
     }
   }
 };
