@@ -99,7 +99,9 @@ void cli_next_parameter() {
 }
 
 StatusCode cli_lookup(const char* name, int16_t* ordinal) {
-  if (g_state.table == nullptr || g_state.index == nullptr || name == nullptr) return STS_INVOPT;
+  if (g_state.table == nullptr || g_state.index == nullptr) return STS_INVOPT;
+  // An empty name would begin every definition name.
+  if (name == nullptr || name[0] == '\0') return STS_INVOPT;
   size_t n = std::strlen(name);
   uint16_t i = 0;
   while (i < g_state.def_count && !begins_with(g_state.index[i]->definition->name, name, n)) ++i;

@@ -220,7 +220,7 @@ TEST(CliLookup, AbbreviationsAndAmbiguity) {
       {"EX", STS_AMBOPT, -1},   {"E", STS_AMBOPT, -1},  {"EXE", STS_NORMAL, 3},  {"exclude", STS_NORMAL, 10},
       {"S", STS_AMBOPT, -1},    {"SO", STS_NORMAL, 11}, {"si", STS_NORMAL, 8},   {"INP", STS_AMBOPT, -1},
       {"INP3", STS_NORMAL, 2},  {"?", STS_NORMAL, 7},   {"R", STS_NORMAL, 12},   {"SORTS", STS_INVOPT, -1},
-      {"Q", STS_INVOPT, -1},    {"L", STS_NORMAL, 14},
+      {"Q", STS_INVOPT, -1},    {"L", STS_NORMAL, 14},   {"", STS_INVOPT, -1},
   };
   for (const auto& c : cases) {
     int16_t ordinal = -1;
