@@ -50,6 +50,14 @@ TEST_F(DrivesTest, LongestContainingFolderWins) {
   EXPECT_EQ(full(), "E:\\SUB");
 }
 
+TEST_F(DrivesTest, AFolderMappedThroughALinkHoldsTheWorkingDirectory) {
+  ASSERT_EQ(symlink(t_.at("d").c_str(), t_.at("dlink").c_str()), 0);
+  drives_init_from("C=/;D=" + t_.at("dlink") + "/", t_.at("d/DATA"));
+  EXPECT_EQ(current_drive(), 4);
+  EXPECT_EQ(full(), "D:\\DATA");
+  EXPECT_EQ(drive_host_root(4), t_.at("dlink"));
+}
+
 TEST_F(DrivesTest, OutsideEveryDriveStartsAtCRoot) {
   drives_init_from(map_, "/");
   EXPECT_EQ(current_drive(), 3);

@@ -19,6 +19,9 @@ bool path_to_dos(const std::string& host, std::string* dos) {
 // A host PATH: ':'-separated, no ';' or '\', at least one absolute entry.
 bool is_host_search_path(const std::string& v) {
   if (v.find(';') != std::string::npos || v.find('\\') != std::string::npos) return false;
+  // "C:/BIN" is one DOS directory written with a slash.
+  bool letter = (v[0] >= 'A' && v[0] <= 'Z') || (v[0] >= 'a' && v[0] <= 'z');
+  if (v.size() >= 3 && letter && v[1] == ':' && v[2] == '/') return false;
   return v[0] == '/' || v.find(":/") != std::string::npos;
 }
 

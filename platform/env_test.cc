@@ -69,6 +69,7 @@ TEST_F(EnvTest, HostPathBecomesDosSearchPath) {
 TEST_F(EnvTest, DosSearchPathStaysAsItIs) {
   EXPECT_EQ(with("PATH", "C:\\BIN;;D:\\TOOLS;"), "C:\\BIN;;D:\\TOOLS;");
   EXPECT_EQ(env_path_dirs(), (std::vector<std::string>{"C:\\BIN", "D:\\TOOLS"}));
+  EXPECT_EQ(with("PATH", "C:/BIN"), "C:/BIN");
   unsetenv("PATH");
   EXPECT_TRUE(env_path_dirs().empty());
 }

@@ -118,6 +118,19 @@ TEST_F(ProcessTest, BatchRunsThroughComspec) {
   setenv("COMSPEC", t_.at("d/bin/SHELL.EXE").c_str(), 1);  // a host path, seen as D:\bin\SHELL.EXE
   EXPECT_EQ(program_start({"run", "one", "two"}), 3);
   EXPECT_EQ(log(), "shell\n/c\nC:\\work\\RUN.BAT\none\ntwo\n");
+  // COMSPEC names its file exactly: no extension is needed.
+  recorder("d/bin/sh", "plain");
+  setenv("COMSPEC", t_.at("d/bin/sh").c_str(), 1);
+  EXPECT_EQ(program_start({"RUN.BAT"}), 0);
+  EXPECT_EQ(log(), "plain\n/c\nC:\\work\\RUN.BAT\n");
+}
+
+TEST_F(ProcessTest, ABatchLoopEndsInsteadOfForkingForever) {
+  testutil::write_file(t_.at("c/work/RUN.BAT"), "echo batch\r\n");
+  setenv("COMSPEC", "command", 1);  // the stand-in, which hands the batch back
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(program_start({"RUN"}), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Bad command or file name"), std::string::npos);
 }
 
 TEST_F(ProcessTest, AChildEndedBySignalIsNeverSuccess) {

@@ -45,6 +45,12 @@ int program_start(const std::vector<std::string>& argv) {
     if (!comspec || comspec->empty()) return kStartFailed;
     std::vector<std::string> via{*comspec, "/c", found};
     via.insert(via.end(), argv.begin() + 1, argv.end());
+    // COMSPEC names the interpreter's file itself; only a name that is no
+    // file (a bare "command") goes through the program search.
+    std::string shell, shell_host;
+    if (search_file(*comspec, &shell) && !upper_equal(split_path(shell).ext, ".BAT") &&
+        dos_to_host(shell, &shell_host))
+      return spawn_and_wait(shell_host, via);
     return program_start(via);
   }
   std::string host;
