@@ -385,6 +385,18 @@ TEST(CliParse, SameTableTwiceStartsClear) {
   EXPECT_EQ(cli_present("KEEP"), STS_PRESENT);
 }
 
+TEST(CliRelease, NoCursorSurvivesTheRelease) {
+  Table t(kProgramDefs);
+  ASSERT_EQ(t.parse("a,b"), STS_NORMAL);
+  ASSERT_EQ(cli_present("INP1"), STS_PRESENT);
+  cli_release();
+  EXPECT_EQ(t.def("INP1").read_cursor, nullptr);
+  ASSERT_EQ(t.parse(""), STS_NORMAL);
+  char buffer[8] = "-";
+  EXPECT_EQ(cli_get_value("INP1", buffer, sizeof buffer), STS_ABSENT);
+  EXPECT_STREQ(buffer, "-");
+}
+
 TEST(CliParse, SingleListParameter) {
   const CommandDef defs[] = {
       {"FILES", 0, 1, 1, 1, nullptr, 0, 0, nullptr, nullptr, nullptr},
