@@ -49,7 +49,8 @@ class OutputFile {
   std::string buf_;
 };
 
-// Deletes a file; true when it is gone.
+// Deletes a file; true when no file is there afterwards (also when there was
+// none). False for a directory, or when the file stays.
 bool delete_file(const char* dos_path);
 // True when a file (not a directory) exists at the path.
 bool file_exists(const char* dos_path);

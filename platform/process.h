@@ -21,15 +21,23 @@ bool search_file(const std::string& name, std::string* found_dos_path);
 bool search_program(const std::string& name, std::string* found_dos_path);
 
 // Starts argv[0] (searched with search_program) with argv[1..] as arguments
-// (argv[0] is passed as the child's own name) and the host environment
-// unchanged; waits. A .BAT runs through COMSPEC with "/c", the batch path and
-// the arguments (fails without COMSPEC). "command" with no interpreter file on
-// the search path runs interpreter_run in a child of its own.
+// (argv[0] is passed as the child's own name, every word byte for byte) and
+// the host environment unchanged; waits. A .BAT runs through COMSPEC with
+// "/c", the batch path and the arguments (fails without COMSPEC); COMSPEC
+// names the interpreter's file exactly, and only a name that is no file is
+// searched as a program. "command" with no interpreter file on the search
+// path runs interpreter_run in a child of its own. Starts that lead back to
+// themselves fail after a few levels. While the child runs, this process
+// ignores SIGINT and SIGQUIT (as system() does): Ctrl-C ends the child.
 // Returns the exit code 0..255, kStartFailed or kKilledBySignal.
 int program_start(const std::vector<std::string>& argv);
 
 // The interpreter stand-in: args are what "command" receives ("/c", words).
-// Applies <file, >file, >>file (attached or standing alone), starts the first
-// word by program_start, else as a host command on the host PATH; never
-// through a host shell. Unknown program: "Bad command or file name", 1.
+// Applies <file, >file, >>file (attached or standing alone; "a>b" is the word
+// a and the file b), starts the first word by program_start, else as a host
+// command on the host PATH (an executable of exactly that name); never
+// through a host shell. Messages on stderr, result 1: "Bad command or file
+// name" (unknown program), "Syntax error" (an operator without a file), "File
+// not found" (<), "File creation error" (>, >>; never through a symbolic
+// link at the last component). Only redirections: the files are made, 0.
 int interpreter_run(const std::vector<std::string>& args);
