@@ -25,6 +25,13 @@ void remove_file(const std::string& path) { delete_file(path.c_str()); }
 // Runs the lister; 1 when its list may be read. Removes what /KEEP does not keep.
 int run_lister(const RunSettings& s, const std::string& command_line, const std::string& lister_name,
                const std::string& response_path, const std::string& list_path) {
+  // Words past the runner's limit would be dropped: refuse rather than run
+  // the lister on part of the start directories.
+  if (count_command_words(command_line) > kMaxCommandWords) {
+    print_pipeline_message(PipelineMsg::kTooManyWords, {command_line});
+    if (!s.opt_keep) remove_file(response_path);
+    return 0;
+  }
   // A list left by an earlier /KEEP run must never pass for this run's.
   remove_file(list_path);
   if (file_exists(list_path.c_str())) {
@@ -74,6 +81,12 @@ int convert_list(LineFile* list, LineFile* response) {
 // Runs LHA; 1 when it ended with exit code 0.
 int run_lha(const RunSettings& s, const std::string& response_path) {
   std::string command_line = lha_command_line(s, response_path);
+  // Dropped words would lose the archive or response name; the response
+  // file stays for a run by hand.
+  if (count_command_words(command_line) > kMaxCommandWords) {
+    print_pipeline_message(PipelineMsg::kTooManyWords, {command_line});
+    return 0;
+  }
   print_pipeline_message(PipelineMsg::kStartingLha, {command_line});
   int result = run_command(command_line);
   if (result == 0) return 1;

@@ -19,21 +19,36 @@ size_t find_at_char(std::string_view text, std::string_view needle) {
   return std::string_view::npos;
 }
 
-}  // namespace
-
-std::vector<std::string> split_command_words(std::string_view text) {
-  std::vector<std::string> words;
+// Calls take(start, length) for each word, at most `limit` words.
+template <typename Take>
+void for_each_word(std::string_view text, size_t limit, Take take) {
+  size_t count = 0;
   size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
-  while (i < text.size() && static_cast<int>(words.size()) < kMaxCommandWords) {
+  while (i < text.size() && count < limit) {
     size_t start = i;
     while (i < text.size() && !is_blank(text[i])) {
       i += (is_lead_byte(text[i]) && i + 1 < text.size()) ? 2 : 1;
     }
-    words.emplace_back(text.substr(start, i - start));
+    take(start, i - start);
+    ++count;
     while (i < text.size() && is_blank(text[i])) ++i;
   }
+}
+
+}  // namespace
+
+std::vector<std::string> split_command_words(std::string_view text) {
+  std::vector<std::string> words;
+  for_each_word(text, kMaxCommandWords,
+                [&](size_t start, size_t length) { words.emplace_back(text.substr(start, length)); });
   return words;
+}
+
+size_t count_command_words(std::string_view text) {
+  size_t count = 0;
+  for_each_word(text, text.size(), [&](size_t, size_t) { ++count; });
+  return count;
 }
 
 bool needs_interpreter(std::string_view text, std::string_view first_word) {

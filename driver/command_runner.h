@@ -3,6 +3,7 @@
 // for batch files, redirections and failed direct starts. Prints nothing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ constexpr int kArgSlots = 2 + kMaxCommandWords + 1;   // "command", "/c", the wo
 // byte takes the byte after it, so a double-byte character never ends a
 // word. At most kMaxCommandWords words.
 std::vector<std::string> split_command_words(std::string_view text);
+
+// How many words `text` holds, without the limit: a caller can refuse a
+// command whose words past kMaxCommandWords would be dropped.
+size_t count_command_words(std::string_view text);
 
 // True when only the interpreter can run the text: "<" or ">" anywhere in
 // it, or ".BAT" (upper case) in the first word.

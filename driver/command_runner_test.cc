@@ -53,6 +53,14 @@ TEST(SplitCommandWords, TakesThirtyWordsOfThirtyFive) {
   EXPECT_EQ(split_command_words(text), first30);
 }
 
+TEST(CountCommandWords, CountsPastTheLimit) {
+  std::string text;
+  for (int i = 1; i <= 35; ++i) text += "\tW" + std::to_string(i) + "  ";
+  EXPECT_EQ(count_command_words(text), 35u);
+  EXPECT_EQ(count_command_words("  "), 0u);
+  EXPECT_EQ(count_command_words("\x81\x20" "A B"), 2u);
+}
+
 struct InterpreterCase {
   const char* text;
   bool expected;

@@ -34,6 +34,7 @@ constexpr MessageEntry kMessages[] = {
     {PipelineMsg::kWorkDirTooLong, "\n\x1b[33m作業ﾃﾞｨﾚｸﾄﾘｨ名が長すぎます(80文字まで)。\n\x1b[m%s\n"},
     {PipelineMsg::kNoCurrentDir, "\n\x1b[33mカレントﾃﾞｨﾚｸﾄﾘｨが取得できません。\n\x1b[m"},
     {PipelineMsg::kLhaOptionsTooLong, "\n\x1b[33m/LHA の値が長すぎます(128文字まで)。\n\x1b[m"},
+    {PipelineMsg::kTooManyWords, "\n\x1b[33mｺﾏﾝﾄﾞ行の語が多すぎます(30語まで)。\n\x1b[m%s\n"},
 };
 
 const char* find_template(PipelineMsg id) {

@@ -25,6 +25,7 @@ enum class PipelineMsg {
   kWorkDirTooLong,        // %s: the rejected text
   kNoCurrentDir,
   kLhaOptionsTooLong,
+  kTooManyWords,          // %s: the command line
 };
 
 // The message with each "%s" replaced, in order, by the next argument

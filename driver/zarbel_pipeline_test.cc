@@ -178,6 +178,43 @@ TEST_F(ZarbelRun, NoListerOnThePath) {
   EXPECT_EQ(work_files(), Files{});
 }
 
+TEST_F(ZarbelRun, WorkDirectoryThatCannotBeWritten) {
+  auto r = zarbel({"/KEEP", "C:\\DATA\\"}, {{"TMP", "C:\\NOWHERE"}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Output File(C:\\NOWHERE\\_KOLP_.RES) not Created\n");
+  EXPECT_FALSE(lister_ran());
+}
+
+// A program file that is found but cannot be run, and an interpreter that
+// cannot be started either (a batch file without COMSPEC).
+struct UnstartableCase {
+  const char* name;
+  const char* program;
+  std::string message;
+  Files left;
+};
+
+TEST_F(ZarbelRun, ProgramsThatCannotBeStarted) {
+  const UnstartableCase cases[] = {
+      {"lister", "KOLP.EXE", "ﾃﾞｨﾚｸﾄﾘｨﾘｽﾄ収集ﾌﾟﾛｸﾞﾗﾑ(KOLP.EXE)が起動できません。", {}},
+      {"archiver", "LHA.EXE",
+       "LHA が起動できません。LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙ(C:\\work\\_LHA_.RES)は残します。", {"_LHA_.RES"}},
+  };
+  tree_.write("fake/COMMAND.BAT", "");
+  for (const UnstartableCase& c : cases) {
+    reset();
+    write_kolp("fake/KOLP.EXE", "path");
+    testutil::write_script(tree_.at("fake/LHA.EXE"), lha_script(tree_.at("fake")));
+    std::filesystem::permissions(tree_.at(std::string("fake/") + c.program),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    auto r = zarbel({"C:\\DATA\\"});
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_NE(r.err.find("\n\x1b[33m" + cp(c.message.c_str()) + "\n\x1b[m"), std::string::npos)
+        << c.name << r.err;
+    EXPECT_EQ(work_files(), c.left) << c.name;
+  }
+}
+
 TEST_F(ZarbelRun, KolpbIsFoundWhenKolpIsAbsent) {
   std::filesystem::remove(tree_.at("fake/KOLP.EXE"));
   write_kolp("fake/KOLPB.EXE", "kolpb");
@@ -263,6 +300,25 @@ TEST_F(ZarbelRun, WriteFailuresRemoveTheFileBeingWritten) {
   EXPECT_EQ(r.err, write_error);
   EXPECT_FALSE(lister_ran());
   EXPECT_EQ(work_files(), Files{});
+}
+
+TEST_F(ZarbelRun, ListLineLongerThanALineIsRefused) {
+  set_list("C:\\DATA\\A.TXT\n" + std::string(300, 'L') + "\n");
+  auto r = zarbel({"C:\\DATA\\"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(cp("ﾘｽﾄの行が長すぎます。")), std::string::npos) << r.err;
+  EXPECT_FALSE(lha_ran());
+  EXPECT_EQ(work_files(), Files{});
+}
+
+TEST_F(ZarbelRun, LhaCommandWithMoreThanThirtyWordsIsRefused) {
+  std::string options = "n";
+  for (int i = 0; i < 26; ++i) options += " w";
+  auto r = zarbel({"/LHA='" + options + "'", "C:\\DATA\\"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(cp("ｺﾏﾝﾄﾞ行の語が多すぎます(30語まで)。")), std::string::npos) << r.err;
+  EXPECT_FALSE(lha_ran());
+  EXPECT_EQ(work_files(), Files{"_LHA_.RES"});
 }
 
 TEST_F(ZarbelRun, LongWorkDirectoryPathsAreKeptWhole) {
