@@ -116,6 +116,19 @@ TEST_F(DirParameter, ArchiveNameMayNotExistYet) {
   EXPECT_EQ("", capture.finish());
 }
 
+TEST_F(DirParameter, LogicalNamesAreExpandedWhileRawKeepsThem) {
+  set_env("ZBT_P", "ZBT_Q:\\WORK\\");
+  set_env("ZBT_Q", "C:");
+  std::string err;
+  EXPECT_EQ(1, read("zbt_p:sub\\...\\x\\*.TXT", "INP1", &err));
+  EXPECT_EQ("", err);
+  ASSERT_EQ(1, count_);
+  EXPECT_STREQ("C:\\WORK\\SUB\\*.TXT", specs_[0].text);
+  EXPECT_STREQ("zbt_p:sub\\...\\x\\*.TXT", specs_[0].raw);
+  EXPECT_STREQ("\\X\\", specs_[0].sub_path);
+  expect_unchanged("logical names");
+}
+
 TEST_F(DirParameter, StopsAtTenValues) {
   std::string command;
   for (int i = 0; i < kMaxSpecValues + 1; ++i) command += (i ? "," : "") + std::string("SUB");
