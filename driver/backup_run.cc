@@ -63,8 +63,9 @@ int convert_list(LineFile* list, LineFile* response) {
   while (lf_next_line(list, line)) {
     // A path cut into pieces would name files that do not exist.
     if (list->line_cut || list->line_rest) {
-      print_pipeline_message(PipelineMsg::kListLineTooLong,
-                             {std::string_view(line, std::min(std::strlen(line), kShownLinePart))});
+      size_t shown = std::min(std::strlen(line), kShownLinePart);
+      if (shown > 0 && sjis_class_at(line, shown - 1) == SJIS_LEAD) --shown;  // whole characters
+      print_pipeline_message(PipelineMsg::kListLineTooLong, {std::string_view(line, shown)});
       return 0;
     }
     trim_trailing_blanks(line);
