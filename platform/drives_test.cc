@@ -72,6 +72,14 @@ TEST_F(DrivesTest, CDefaultsToHostRoot) {
   EXPECT_FALSE(drive_exists(5));
 }
 
+TEST_F(DrivesTest, CMappedToAMissingFolderIsNoDrive) {
+  drives_init_from("c=" + t_.at("missing") + ";d=" + t_.at("d"), "/");
+  EXPECT_FALSE(drive_exists(3));
+  EXPECT_EQ(current_drive(), 4);  // the first drive there is
+  EXPECT_EQ(change_to_path("C:\\"), -1);
+  EXPECT_EQ(current_drive(), 4);
+}
+
 TEST_F(DrivesTest, BadEntriesAreWarnedOnceAndIgnored) {
   const std::string entries[] = {"Q", "1=/x", "EE=/x", "F=relative", "G=", "D=/again"};
   std::string text = map_;
