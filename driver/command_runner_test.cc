@@ -130,6 +130,21 @@ TEST_F(RunCommandTest, MissingProgramIsTriedByTheInterpreter) {
   EXPECT_EQ(run_command(dos("NOSUCH.EXE") + " A"), 1);
 }
 
+TEST_F(RunCommandTest, BatchFilesRunThroughComspec) {
+  testutil::write_script(tree_.at("SHELL.EXE"),
+                         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                             tree_.at("shell.txt") + "\"\n");
+  tree_.write("JOB.BAT", "");
+  setenv("COMSPEC", tree_.at("SHELL.EXE").c_str(), 1);
+  // Lower case is tried directly, upper case goes to the interpreter first:
+  // both end in COMSPEC.
+  for (const char* name : {"job.bat", "JOB.BAT"}) {
+    EXPECT_EQ(run_command(dos(name) + " A  B"), 0) << name;
+    EXPECT_EQ(tree_.read("shell.txt"), "/c\n" + dos("JOB.BAT") + "\nA\nB\n") << name;
+  }
+  unsetenv("COMSPEC");
+}
+
 TEST_F(RunCommandTest, KilledChildIsNoExitCode) {
   testutil::write_script(tree_.at("DIE.EXE"), "kill -9 $$\n");
   EXPECT_EQ(run_command(dos("DIE.EXE")), kKilledBySignal);
