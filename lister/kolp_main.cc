@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "lister/kolp.h"
 
-int main() {
-  std::fputs("KOLP.EXE: not built yet\n", stderr);
-  return 1;
-}
+int main(int argc, char** argv) { return kolp_run(argc, argv); }

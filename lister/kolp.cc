@@ -1,0 +1,79 @@
+#include "lister/kolp.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/status.h"
+#include "lister/entry_filter.h"
+#include "lister/lister_options.h"
+#include "lister/list_output.h"
+#include "lister/start_spec.h"
+#include "lister/tree_walk.h"
+#include "platform/drives.h"
+
+namespace {
+
+constexpr const char* kFacility = "KOLP";
+
+void report_spec_status(StatusCode s, const std::string& value) {
+  if (s == STS_NOTENV) {
+    // The message names the logical name only.
+    report_status(s, kFacility, 1, value.substr(0, value.find(':')).c_str());
+  } else {
+    report_status(s, kFacility, 1, value.c_str());
+  }
+}
+
+}  // namespace
+
+int kolp_run(int argc, char** argv) {
+  drives_init();
+  std::string text;
+  ListerOptions options;
+  if (!build_command_text(argc, argv, &text) || !read_lister_options(text, &options)) return kExitError;
+  if (options.help) {
+    print_usage(true);
+    return kExitListed;
+  }
+
+  bool ok = true;
+  ExclusionSet exclusions;
+  for (const std::string& e : options.exclusions) {
+    StatusCode s = exclusions.add(e.c_str());
+    if (s != STS_NORMAL) {
+      report_spec_status(s, e);
+      return kExitError;
+    }
+  }
+  if (options.starts.empty()) options.starts.push_back("*.*");
+  std::vector<StartSpec> starts;
+  for (const std::string& v : options.starts) {
+    StartSpec spec;
+    StatusCode s = parse_start_spec(v.c_str(), &spec);
+    if (s != STS_NORMAL) {
+      report_spec_status(s, v);
+      ok = false;
+      continue;
+    }
+    starts.push_back(std::move(spec));
+  }
+
+  ListWriter writer(options.format);
+  if (!writer.open(options.out_path)) {
+    report_error("NOTCREATED", "cannot create the list file", options.out_path);
+    return kExitError;
+  }
+  WalkSettings settings;
+  settings.recurse = options.recurse;
+  settings.sort = options.sort;
+  settings.dates = options.dates;
+  settings.readable = !options.format.bare;
+  TreeWalk walk(settings, &exclusions, &writer);
+  for (const StartSpec& s : starts) {
+    writer.header(s.written);
+    if (!walk.run(s)) ok = false;
+  }
+  if (!writer.finish()) ok = false;
+  if (!ok) return kExitError;
+  return writer.files() > 0 ? kExitListed : kExitNothing;
+}

@@ -1,0 +1,211 @@
+#include "lister/tree_walk.h"
+
+#include "lister/name_match.h"
+#include "platform/drives.h"
+
+namespace {
+
+bool matches_all(const std::string& pattern) { return pattern == "*.*" || pattern == "*"; }
+
+bool pattern_accepts(const std::string& pattern, std::string_view dos) {
+  return matches_all(pattern) || name_matches(pattern, dos);
+}
+
+// Printable ASCII without '\' is its own DOS form; only other names need the
+// code-page conversion.
+bool plain_ascii(std::string_view s) {
+  for (char c : s) {
+    if (c < 0x20 || c > 0x7E || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TreeWalk::Level& TreeWalk::level(size_t depth) {
+  while (levels_.size() <= depth) levels_.push_back(std::make_unique<Level>());
+  return *levels_[depth];
+}
+
+bool TreeWalk::dos_name(std::string_view host_name) {
+  if (plain_ascii(host_name)) {
+    pool_.append(host_name.data(), host_name.size());
+    return true;
+  }
+  std::string dos;
+  if (!host_name_to_dos(host_name, &dos)) return false;
+  pool_ += dos;
+  return true;
+}
+
+std::string TreeWalk::display_path(std::string_view name) const {
+  std::string p = path_;
+  p.append(name.data(), name.size());
+  return p;
+}
+
+bool TreeWalk::run(const StartSpec& start) {
+  start_ = &start;
+  ok_ = true;
+  exclusions_->bind(start.host_base);
+  ScanDir base;
+  if (!base.open(start.host_base)) {
+    report_error("NOTREAD", "cannot read directory (" + base.error_text() + ")", start.written);
+    return false;
+  }
+  pool_.clear();
+  path_ = start.prefix;
+  walk_dir(base, 0, false, start.pattern);
+  return ok_;
+}
+
+bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& pattern) {
+  const bool file_stat = settings_.dates.active() || settings_.sort.needs_stat() || settings_.readable;
+  const bool descend_only = !listed;
+  lv.items.clear();
+  for (uint32_t i = 0; i < lv.listing.entries.size(); ++i) {
+    const ScanEntry& e = lv.listing.entries[i];
+    if (descend_only && e.type != EntryType::kDir && e.type != EntryType::kUnknown) continue;
+    const char* host = lv.listing.name(e);
+    ListItem item{};
+    item.entry = i;
+    item.dos_offset = static_cast<uint32_t>(pool_.size());
+    if (!dos_name(lv.listing.name_view(e))) {
+      if (listed) {
+        ok_ = false;
+        report_error("NOTLISTED", "not listed, the name has no DOS form", display_path(lv.listing.name_view(e)));
+      }
+      continue;
+    }
+    item.dos_length = static_cast<uint32_t>(pool_.size() - item.dos_offset);
+    std::string_view dos = item.dos_name(pool_);
+
+    EntryType type = e.type;
+    EntryStat st{};
+    if (type == EntryType::kUnknown) {
+      if (!dir.stat_entry(host, false, &st)) continue;  // gone since the directory was read
+      type = st.type;
+      item.stated = true;
+    }
+    if (type == EntryType::kLink) {
+      if (!dir.stat_entry(host, true, &st)) {
+        if (listed && pattern_accepts(pattern, dos)) {
+          report_warning("DANGLING", "symbolic link to nothing, not listed", display_path(dos));
+        }
+        pool_.resize(item.dos_offset);
+        continue;
+      }
+      item.stated = true;
+      item.kind = st.type == EntryType::kDir ? ItemKind::kDirLink : ItemKind::kFile;
+      if (st.type != EntryType::kDir && st.type != EntryType::kFile) item.kind = ItemKind::kSkip;
+    } else if (type == EntryType::kFile) {
+      item.kind = ItemKind::kFile;
+    } else if (type == EntryType::kDir) {
+      item.kind = ItemKind::kDir;
+    } else {
+      item.kind = ItemKind::kSkip;  // devices, pipes, sockets: no data to back up
+    }
+    bool keep = item.kind != ItemKind::kSkip && !(descend_only && item.kind != ItemKind::kDir);
+    if (keep && item.kind == ItemKind::kFile) keep = pattern_accepts(pattern, dos);
+    if (keep && !lv.excluded.empty()) keep = !is_excluded(lv.excluded, std::string(dos));
+    if (keep && (item.kind == ItemKind::kFile ? file_stat : (settings_.readable && listed)) && !item.stated) {
+      if (!dir.stat_entry(host, item.kind == ItemKind::kDirLink, &st)) {
+        keep = false;  // gone since the directory was read
+      } else {
+        item.stated = true;
+      }
+    }
+    if (keep && item.stated) {
+      item.size = st.size;
+      item.mtime = st.mtime;
+    }
+    if (keep && item.kind == ItemKind::kFile && settings_.dates.active()) keep = settings_.dates.accepts(item.mtime);
+    if (!keep) {
+      pool_.resize(item.dos_offset);
+      continue;
+    }
+    lv.items.push_back(item);
+  }
+  return true;
+}
+
+void TreeWalk::walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::string& pattern) {
+  Level& lv = level(depth);
+  if (!dir.read_all(&lv.listing)) {
+    ok_ = false;
+    report_error("NOTREAD", "cannot read directory (" + dir.error_text() + ")", path_);
+  }
+  const DirPattern& dirs = start_->dirs;
+  const bool listed = inherited || dirs.matches(rel_, depth);
+  if (!exclusions_->empty()) {
+    exclusions_->patterns_in(rel_, depth, &lv.excluded);
+  } else {
+    lv.excluded.clear();
+  }
+  size_t pool_mark = pool_.size();
+  collect(dir, lv, listed, pattern);
+  if (listed) {
+    sort_items(&lv.items, pool_, settings_.sort);
+  } else if (settings_.sort.on) {
+    sort_items_by_name(&lv.items, pool_);
+  }
+
+  for (const ListItem& item : lv.items) {
+    std::string_view dos = item.dos_name(pool_);
+    if (item.kind == ItemKind::kFile) {
+      if (!writer_->file_line(path_, dos, item.size, item.mtime)) ok_ = false;
+      continue;
+    }
+    bool shown = listed && pattern_accepts(pattern, dos);
+    if (shown && !writer_->dir_line(path_, dos, item.mtime)) {
+      ok_ = false;
+      continue;  // a name the list cannot carry: nothing below it can be carried either
+    }
+    if (item.kind == ItemKind::kDir) descend(dir, lv, item, depth, listed, pattern);
+  }
+  pool_.resize(pool_mark);
+}
+
+void TreeWalk::descend(ScanDir& dir, const Level& lv, const ListItem& item, size_t depth, bool listed,
+                       const std::string& pattern) {
+  const DirPattern& dirs = start_->dirs;
+  std::string_view dos = item.dos_name(pool_);
+  bool inherit = listed && settings_.recurse;
+  const std::string* child_pattern = &pattern;
+  static const std::string kAll = "*.*";
+  if (depth < dirs.levels.size()) {
+    if (!name_matches(dirs.levels[depth], dos)) return;
+  } else if (listed && !dirs.recursive && start_->pattern_is_fixed && depth == dirs.levels.size() &&
+             name_matches(pattern, dos)) {
+    // The fixed name after the levels names a directory: list it whole.
+    inherit = true;
+    child_pattern = &kAll;
+  } else if (!dirs.recursive && !inherit) {
+    return;
+  }
+  if (const char* why = name_problem(dos, true)) {
+    ok_ = false;
+    report_error("NOTLISTED", std::string("not listed, ") + why, display_path(dos));
+    return;
+  }
+  if (depth + 1 > kMaxWalkDepth) {
+    ok_ = false;
+    report_error("TOODEEP", "directory too deep, its contents are not listed", display_path(dos));
+    return;
+  }
+  ScanDir child;
+  const ScanEntry& e = lv.listing.entries[item.entry];
+  if (!child.open_at(dir, lv.listing.name(e))) {
+    if (child.error_is_missing()) return;  // gone since the directory was read
+    ok_ = false;
+    report_error("NOTREAD", "cannot read directory (" + child.error_text() + ")", display_path(dos));
+    return;
+  }
+  if (rel_.size() <= depth) rel_.resize(depth + 1);
+  rel_[depth].assign(dos.data(), dos.size());
+  size_t path_mark = path_.size();
+  path_.append(dos.data(), dos.size());
+  path_ += '\\';
+  walk_dir(child, depth + 1, inherit, *child_pattern);
+  path_.resize(path_mark);
+}

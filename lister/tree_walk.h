@@ -1,0 +1,61 @@
+// Walks the directories of one start specification depth first and writes
+// the entries to list. Each directory is read once through its open
+// descriptor and sorted on its own; memory grows with the largest directory
+// and the depth, not with the tree. Symbolic links: a link to a file is
+// listed as that file; a link to a directory is listed but never descended.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lister/entry_filter.h"
+#include "lister/entry_sort.h"
+#include "lister/list_item.h"
+#include "lister/list_output.h"
+#include "lister/start_spec.h"
+#include "platform/dir_scan.h"
+
+// Deeper than this a walk stops with an error: no path down there fits a
+// list line anyway.
+constexpr size_t kMaxWalkDepth = 200;
+
+struct WalkSettings {
+  bool recurse = false;   // /RECURSE: every directory below a listed one is listed too
+  SortOrder sort;
+  DateWindow dates;
+  bool readable = false;  // the list shows sizes and dates
+};
+
+class TreeWalk {
+ public:
+  TreeWalk(const WalkSettings& settings, ExclusionSet* exclusions, ListWriter* writer)
+      : settings_(settings), exclusions_(exclusions), writer_(writer) {}
+  // Lists one start specification. False when an error was reported.
+  bool run(const StartSpec& start);
+
+ private:
+  struct Level {
+    DirListing listing;
+    std::vector<ListItem> items;
+    std::vector<const std::string*> excluded;
+  };
+
+  void walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::string& pattern);
+  bool collect(ScanDir& dir, Level& level, bool listed, const std::string& pattern);
+  bool dos_name(std::string_view host_name);
+  void descend(ScanDir& dir, const Level& level, const ListItem& item, size_t depth, bool inherited,
+               const std::string& pattern);
+  std::string display_path(std::string_view name) const;
+  Level& level(size_t depth);
+
+  WalkSettings settings_;
+  ExclusionSet* exclusions_;
+  ListWriter* writer_;
+  const StartSpec* start_ = nullptr;
+  std::vector<std::unique_ptr<Level>> levels_;
+  std::string pool_;               // DOS names of the levels being walked
+  std::vector<std::string> rel_;   // DOS names of the directories below the base
+  std::string path_;               // prefix and rel_ joined, as listed
+  bool ok_ = true;
+};

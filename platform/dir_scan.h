@@ -1,0 +1,78 @@
+// Fast directory reading for the lister. A directory is opened once (by host
+// path, or by name relative to an open directory) and all its entries are
+// read in one buffered loop into a caller-owned listing that is reused from
+// directory to directory, so a walk allocates only while its largest
+// directory grows. Metadata is read relative to the open directory; no path
+// is rebuilt from the root.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class EntryType : uint8_t { kUnknown, kFile, kDir, kLink, kOther };
+
+struct ScanEntry {
+  uint32_t name_offset;  // into DirListing::names; the name is NUL-terminated there
+  uint32_t name_length;
+  EntryType type;        // as the directory says; kUnknown when it does not
+};
+
+// The entries of one directory, without "." and "..", in the order the host
+// returns them.
+struct DirListing {
+  std::vector<ScanEntry> entries;
+  std::string names;
+  const char* name(const ScanEntry& e) const { return names.data() + e.name_offset; }
+  std::string_view name_view(const ScanEntry& e) const { return {names.data() + e.name_offset, e.name_length}; }
+  void clear() { entries.clear(); names.clear(); }
+};
+
+struct EntryStat {
+  EntryType type;  // never kUnknown; kLink only when not followed
+  int64_t size;
+  int64_t mtime;   // Unix seconds
+  uint64_t device;
+  uint64_t inode;
+};
+
+class ScanDir {
+ public:
+  ScanDir() = default;
+  ScanDir(ScanDir&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  ScanDir& operator=(ScanDir&& other) noexcept;
+  ScanDir(const ScanDir&) = delete;
+  ScanDir& operator=(const ScanDir&) = delete;
+  ~ScanDir();
+
+  // Opens a directory by host path (a symbolic link in it is followed: the
+  // caller named it). False with error() set when it is no readable directory.
+  bool open(const std::string& host_path);
+  // Opens the subdirectory `name` of `parent`. A symbolic link is never
+  // followed, so a walk cannot loop.
+  bool open_at(const ScanDir& parent, const char* name);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+  // Replaces *out with every entry. False with error() set on a read error
+  // (the entries read up to it stay in *out).
+  bool read_all(DirListing* out);
+  // Metadata of entry `name`; follow: of a symbolic link's target.
+  bool stat_entry(const char* name, bool follow, EntryStat* st);
+  // Metadata of the open directory itself.
+  bool stat_self(EntryStat* st);
+
+  // The host's reason for the last failure, as text ("Permission denied").
+  std::string error_text() const;
+  // True when the last failure was "no such file or directory".
+  bool error_is_missing() const;
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Metadata of a host path (follow: through a final symbolic link).
+bool host_stat(const std::string& host_path, bool follow, EntryStat* st);
