@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -138,13 +139,15 @@ struct Member {
   uint16_t crc = 0;
   uint64_t original_size = 0;
   Bytes packed;
+  bool truncated = false;  // the archive ends inside the data
 };
 
 inline uint32_t get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 inline uint32_t get32(const Bytes& b, size_t at) { return get16(b, at) | (get16(b, at + 2) << 16); }
 
 // Members of header levels 0-3 (only what these tests need; no validation
-// beyond staying inside the buffer). Returns false on anything odd.
+// beyond staying inside the buffer; a member cut short by the end of the
+// archive is kept, marked truncated). Returns false on anything odd.
 inline bool read_members(const Bytes& a, std::vector<Member>* out) {
   size_t at = 0;
   while (at < a.size() && a[at] != 0) {
@@ -203,7 +206,11 @@ inline bool read_members(const Bytes& a, std::vector<Member>* out) {
       return false;
     }
     if (!dir.empty()) m.name = dir + m.name;
-    if (data_at + packed > a.size()) return false;
+    if (data_at > a.size()) return false;
+    if (data_at + packed > a.size()) {
+      m.truncated = true;
+      packed = a.size() - data_at;
+    }
     m.packed.assign(a.begin() + data_at, a.begin() + data_at + packed);
     at = data_at + packed;
     out->push_back(std::move(m));

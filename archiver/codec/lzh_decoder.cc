@@ -127,8 +127,9 @@ class Decoder {
         if (pc < 0) return CodecStatus::kDataError;
         uint32_t dist = pc <= 1 ? static_cast<uint32_t>(pc) + 1
                                 : (uint32_t{1} << (pc - 1)) + br_.get(pc - 1) + 1;
-        if (br_.overrun() || dist > produced_ + pos_ || len > left)
-          return CodecStatus::kDataError;
+        if (br_.overrun() || dist > produced_ + pos_) return CodecStatus::kDataError;
+        // Some writers (MorphOS LHA) let the last match run past the end.
+        if (len > left) len = static_cast<uint32_t>(left);
         uint8_t* dst = w + pos_;
         const uint8_t* src = dst - dist;
         if (dist >= 8) {
