@@ -17,7 +17,7 @@ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$root/build-test" -j "$jobs" || exit 1
 (cd "$root/build-test" && ctest -j "$jobs" --output-on-failure --timeout 900) || status=1
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZARBEL_SANITIZE=ON -DZARBEL_FUZZ=ON -DZARBEL_SHARED_DIR="$shared_dir" >/dev/null || exit 1
 cmake --build "$root/build-asan" -j "$jobs" || exit 1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
