@@ -20,7 +20,9 @@ void report_spec_status(StatusCode s, const std::string& value) {
     // The message names the logical name only.
     report_status(s, kFacility, 1, value.substr(0, value.find(':')).c_str());
   } else {
+    // These texts have no place for the value: name it on a line of its own.
     report_status(s, kFacility, 1, value.c_str());
+    report_error("SPEC", "in the specification", value);
   }
 }
 
