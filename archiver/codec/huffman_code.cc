@@ -7,19 +7,18 @@ namespace lzh {
 int build_code_lengths(const uint32_t* freq, int n, int max_len, uint8_t* lens) {
   // Leaves sorted by (frequency, symbol); internal nodes are made in
   // non-decreasing weight order, so two queues replace a heap.
-  std::array<uint16_t, kMaxSymbols> leaf{};
+  uint64_t key[kMaxSymbols];
   int m = 0;
   for (int i = 0; i < n; ++i) {
     lens[i] = 0;
-    if (freq[i]) leaf[m++] = static_cast<uint16_t>(i);
+    if (freq[i]) key[m++] = (uint64_t{freq[i]} << 16) | static_cast<uint64_t>(i);
   }
   if (m < 2) return m;
-  std::stable_sort(leaf.begin(), leaf.begin() + m,
-                   [freq](uint16_t a, uint16_t b) { return freq[a] < freq[b]; });
+  std::sort(key, key + m);
 
-  std::array<uint64_t, 2 * kMaxSymbols> weight{};
-  std::array<uint16_t, 2 * kMaxSymbols> parent{};
-  for (int i = 0; i < m; ++i) weight[i] = freq[leaf[i]];
+  uint64_t weight[2 * kMaxSymbols];
+  uint16_t parent[2 * kMaxSymbols];
+  for (int i = 0; i < m; ++i) weight[i] = key[i] >> 16;
   int next_leaf = 0, next_node = m, made = m;
   auto take = [&]() {
     if (next_leaf < m && (next_node >= made || weight[next_leaf] <= weight[next_node]))
@@ -34,8 +33,9 @@ int build_code_lengths(const uint32_t* freq, int n, int max_len, uint8_t* lens) 
     ++made;
   }
   // Depths from the root (the last node) down.
-  std::array<uint8_t, 2 * kMaxSymbols> depth{};
-  std::array<int, 64> count{};
+  uint8_t depth[2 * kMaxSymbols];
+  int count[kMaxCodeLen + 1] = {};
+  if (max_len > kMaxCodeLen) max_len = kMaxCodeLen;
   depth[2 * m - 2] = 0;
   for (int i = 2 * m - 3; i >= 0; --i) {
     int d = depth[parent[i]] + 1;
@@ -59,7 +59,7 @@ int build_code_lengths(const uint32_t* freq, int n, int max_len, uint8_t* lens) 
   // Shortest codes to the most frequent symbols (the end of `leaf`).
   int i = m - 1;
   for (int l = 1; l <= max_len; ++l)
-    for (int k = 0; k < count[l]; ++k) lens[leaf[i--]] = static_cast<uint8_t>(l);
+    for (int k = 0; k < count[l]; ++k) lens[key[i--] & 0xFFFF] = static_cast<uint8_t>(l);
   return m;
 }
 

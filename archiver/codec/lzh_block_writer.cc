@@ -1,5 +1,8 @@
 #include "archiver/codec/lzh_block_writer.h"
 
+#include <cmath>
+#include <vector>
+
 #include "archiver/codec/bit_writer.h"
 #include "archiver/codec/huffman_code.h"
 
@@ -106,13 +109,61 @@ void write_tables(W& w, size_t n, const Params& prm, const BlockPlan& b) {
 
 void plan_block(const uint32_t* tokens, size_t n, const Params& prm, bool explicit_tables,
                 BlockPlan& b) {
-  uint32_t cf[kNC] = {};
-  uint32_t pf[kMaxNP] = {};
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t sym = tokens[i] & 0xFFFF;
-    ++cf[sym];
-    if (sym >= 256) ++pf[position_code(tokens[i] >> 16)];
+  SymbolCounts counts;
+  for (size_t i = 0; i < n; ++i) counts.add(tokens[i]);
+  plan_block(counts, prm, explicit_tables, b);
+}
+
+uint64_t coded_bits(const SymbolCounts& counts, const Params& prm, BlockPlan& b) {
+  plan_block(counts, prm, false, b);
+  BitCounter w;
+  write_tables(w, counts.tokens, prm, b);
+  uint64_t bits = w.bits();
+  for (int i = 0; i < kNC; ++i) bits += uint64_t{counts.c[i]} * b.c.len[i];
+  for (int i = 0; i < prm.np; ++i) bits += uint64_t{counts.p[i]} * b.p.len[i];
+  return bits;
+}
+
+namespace {
+
+// f * log2(f) for every count a block can hold; built once, then read only.
+const std::vector<float>& f_log2_f() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kMaxBlockTokens + 1);
+    for (int f = 1; f <= kMaxBlockTokens; ++f) t[f] = static_cast<float>(f * std::log2(f));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+double estimated_bits(const SymbolCounts& counts, const Params& prm) {
+  const float* t = f_log2_f().data();
+  double bits = 0;
+  uint32_t matches = 0;
+  int used_c = 0, used_p = 0;
+  for (int i = 0; i < kNC; ++i) {
+    if (counts.c[i]) {
+      bits -= t[counts.c[i]];
+      ++used_c;
+      if (i >= 256) matches += counts.c[i];
+    }
   }
+  for (int i = 0; i < prm.np; ++i) {
+    if (counts.p[i]) {
+      bits -= t[counts.p[i]];
+      ++used_p;
+    }
+  }
+  bits += t[counts.tokens] + t[matches];
+  return bits + 16 + 40 + 4.0 * used_c + 3.0 * used_p;
+}
+
+void plan_block(const SymbolCounts& counts, const Params& prm, bool explicit_tables,
+                BlockPlan& b) {
+  const uint32_t* cf = counts.c;
+  const uint32_t* pf = counts.p;
   plan_table(cf, kNC, explicit_tables, b.c);
   if (explicit_tables) b.c.n = kNC;
 

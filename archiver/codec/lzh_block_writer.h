@@ -32,11 +32,39 @@ struct BlockPlan {
   Table t, c, p;
 };
 
-// Plans a block of n tokens (1..kMaxBlockTokens). With `explicit_tables` no
-// one-symbol form is used and the C table is sent in full; such a block is
-// always at least kMinLastBlockBits long.
+// Symbol counts of a run of tokens.
+struct SymbolCounts {
+  uint32_t c[kNC] = {};
+  uint32_t p[kMaxNP] = {};
+  uint32_t tokens = 0;
+
+  void add(uint32_t token) {
+    uint32_t sym = token & 0xFFFF;
+    ++c[sym];
+    if (sym >= 256) ++p[position_code(token >> 16)];
+    ++tokens;
+  }
+  void add(const SymbolCounts& o) {
+    for (int i = 0; i < kNC; ++i) c[i] += o.c[i];
+    for (int i = 0; i < kMaxNP; ++i) p[i] += o.p[i];
+    tokens += o.tokens;
+  }
+};
+
+// Plans a block with these counts (1..kMaxBlockTokens tokens). With
+// `explicit_tables` no one-symbol form is used and the C table is sent in
+// full; such a block is always at least kMinLastBlockBits long.
+void plan_block(const SymbolCounts& counts, const Params& prm, bool explicit_tables,
+                BlockPlan& plan);
 void plan_block(const uint32_t* tokens, size_t n, const Params& prm, bool explicit_tables,
                 BlockPlan& plan);
+
+// Size in bits of a block with these counts, less the position extra bits
+// (which do not depend on the codes).
+uint64_t coded_bits(const SymbolCounts& counts, const Params& prm, BlockPlan& scratch);
+// A fast estimate of the same (entropy plus a rough table cost), for choosing
+// block boundaries.
+double estimated_bits(const SymbolCounts& counts, const Params& prm);
 
 // Exact size of the planned block in bits.
 uint64_t block_bits(const uint32_t* tokens, size_t n, const Params& prm, const BlockPlan& plan);

@@ -20,12 +20,12 @@ struct Effort {
   int max_lazy;     // a match this long is taken without a lazy look
   int nice;         // stop searching at this length
   uint32_t too_far; // a 3-byte match further than this is not worth it
-  size_t block_tokens;
+  uint32_t segment_tokens;  // block boundaries are chosen between segments
 };
 
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 4096, 16384};
-  return Effort{16, 256, 32, 128, 256, 8192, 16384};
+  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 8192, 1024};
+  return Effort{16, 256, 32, 128, 256, 8192, 1024};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
@@ -44,8 +44,8 @@ class Encoder {
         mf_(prm.window, cap_, eff_.hash_bits),
         bw_(out),
         plan_(new BlockPlan) {
-    cur_.reserve(eff_.block_tokens);
-    pending_.reserve(eff_.block_tokens);
+    cur_.reserve(kMaxBlockTokens);
+    pending_.reserve(kMaxBlockTokens);
   }
 
   CodecResult run() {
@@ -88,11 +88,40 @@ class Encoder {
 
   void emit(uint32_t token) {
     cur_.push_back(token);
-    if (cur_.size() >= eff_.block_tokens) {
-      if (!pending_.empty()) write(pending_, false);
-      pending_.swap(cur_);
-      cur_.clear();
+    seg_.add(token);
+    if (seg_.tokens >= eff_.segment_tokens) end_segment();
+  }
+
+  // Block boundaries: each segment of tokens either joins the block being
+  // built or, when coding them apart is cheaper, starts the next block.
+  void end_segment() {
+    if (seg_.tokens == 0) return;
+    double seg_bits = estimated_bits(seg_, prm_);
+    if (blk_.tokens == 0) {
+      blk_ = seg_;
+      blk_bits_ = seg_bits;
+    } else {
+      joined_ = blk_;
+      joined_.add(seg_);
+      double joint = joined_.tokens <= kMaxBlockTokens ? estimated_bits(joined_, prm_) : 0;
+      if (joined_.tokens > kMaxBlockTokens || blk_bits_ + seg_bits < joint) {
+        close_block(blk_.tokens);
+        blk_ = seg_;
+        blk_bits_ = seg_bits;
+      } else {
+        blk_ = joined_;
+        blk_bits_ = joint;
+      }
     }
+    seg_ = SymbolCounts();
+  }
+
+  // The first n tokens of cur_ are a block; it is written once the next one
+  // is known not to be a short last block.
+  void close_block(size_t n) {
+    if (!pending_.empty()) write(pending_, false);
+    pending_.assign(cur_.begin(), cur_.begin() + static_cast<long>(n));
+    cur_.erase(cur_.begin(), cur_.begin() + static_cast<long>(n));
   }
 
   void insert_range(uint32_t from, uint32_t to) {
@@ -156,6 +185,7 @@ class Encoder {
   // The last block must start kMinLastBlockBits before the end: merge a short
   // one into the block before, or send it with full tables.
   void finish() {
+    end_segment();
     if (cur_.empty()) cur_.swap(pending_);
     if (cur_.empty()) return;
     plan_block(cur_.data(), cur_.size(), prm_, false, *plan_);
@@ -187,6 +217,8 @@ class Encoder {
   BitWriter bw_;
   std::unique_ptr<BlockPlan> plan_;
   std::vector<uint32_t> cur_, pending_;
+  SymbolCounts blk_, seg_, joined_;
+  double blk_bits_ = 0;
   uint32_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   bool read_error_ = false;
