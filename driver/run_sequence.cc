@@ -14,6 +14,7 @@
 #include "driver/work_dir.h"
 #include "filespec/dir_parameter.h"
 #include "platform/drives.h"
+#include "platform/self.h"
 #include "search/lister_options.h"
 
 namespace {
@@ -68,7 +69,11 @@ int prepare(int argc, char** argv, RunSettings* s) {
   if (!settle_work_dir(s->work_dir, sizeof s->work_dir)) return 0;
 
   s->command_text.clear();
-  config_read(argc > 0 ? argv[0] : "", &s->command_text);  // a missing file is no fault
+  // PELTIX.INI beside the program: where the host says the program is, since
+  // argv0 may be a bare name found on PATH or a symbolic link.
+  std::string own_path;
+  if (!program_own_path(&own_path)) own_path = argc > 0 ? argv[0] : "";
+  config_read(own_path.c_str(), &s->command_text);  // a missing file is no fault
   if (!assemble_command_text(argc, argv, &s->command_text)) return 0;
 
   StatusCode sts = cli_parse(COMMAND_TABLE, s->command_text.c_str());
