@@ -16,7 +16,8 @@ class BitReader {
  public:
   static constexpr size_t kBufferSize = 1 << 15;
 
-  BitReader(ByteSource& src, uint64_t limit) : src_(src), remaining_(limit), buf_(kBufferSize) {}
+  BitReader(ByteSource& src, uint64_t limit)
+      : src_(src), remaining_(limit), buf_(limit < kBufferSize ? static_cast<size_t>(limit) : kBufferSize) {}
 
   // The next n bits (1 <= n <= 32) without consuming them.
   uint32_t peek(int n) {
@@ -66,7 +67,7 @@ class BitReader {
   bool fill_buffer() {
     pos_ = len_ = 0;
     if (remaining_ == 0 || read_error_) return false;
-    size_t want = remaining_ < kBufferSize ? static_cast<size_t>(remaining_) : kBufferSize;
+    size_t want = remaining_ < buf_.size() ? static_cast<size_t>(remaining_) : buf_.size();
     long got = src_.read(buf_.data(), want);
     if (got <= 0) {
       // A source that ends early is a truncated member; an error is reported as such.

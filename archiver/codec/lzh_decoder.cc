@@ -23,9 +23,11 @@ struct Tables {
 
 class Decoder {
  public:
-  Decoder(const Params& prm, ByteSource& in, uint64_t compressed, ByteSink& out)
+  Decoder(const Params& prm, ByteSource& in, uint64_t compressed, uint64_t original,
+          ByteSink& out)
       : prm_(prm), br_(in, compressed), out_(out),
-        win_(prm.window + kOutChunk + kCopySlack), tables_(new Tables) {}
+        win_(std::min<uint64_t>(prm.window + kOutChunk, original) + kCopySlack),
+        tables_(new Tables) {}
 
   CodecResult run(uint64_t original_size) {
     CodecResult r;
@@ -180,7 +182,7 @@ class Decoder {
 
 CodecResult decode(const Method& m, ByteSource& in, uint64_t compressed_size,
                    uint64_t original_size, ByteSink& out) {
-  Decoder d(params_for(m.dict_bits), in, compressed_size, out);
+  Decoder d(params_for(m.dict_bits), in, compressed_size, original_size, out);
   return d.run(original_size);
 }
 

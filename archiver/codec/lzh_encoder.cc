@@ -30,6 +30,7 @@ Effort effort_for(int dict_bits) {
 
 // Bytes of input kept after the window; the buffer slides by about this much.
 constexpr uint32_t kChunk = 1 << 16;
+constexpr int kMinHashBits = 8;
 // Lookahead needed for a full-length match plus one lazy step.
 constexpr uint32_t kLookahead = kMaxMatch + 2;
 
@@ -41,11 +42,8 @@ class Encoder {
         in_(in),
         cap_(prm.window + kChunk + kLookahead),
         buf_(cap_ + 8),
-        mf_(prm.window, cap_, eff_.hash_bits),
         bw_(out),
         plan_(new BlockPlan) {
-    cur_.reserve(kMaxBlockTokens);
-    pending_.reserve(kMaxBlockTokens);
   }
 
   CodecResult run() {
@@ -83,7 +81,7 @@ class Encoder {
     std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
     pos_ -= shift;
     end_ -= shift;
-    mf_.slide(shift);
+    mf_->slide(shift);
   }
 
   void emit(uint32_t token) {
@@ -126,11 +124,17 @@ class Encoder {
 
   void insert_range(uint32_t from, uint32_t to) {
     for (uint32_t q = from; q < to; ++q)
-      if (q + kMinMatch <= end_) mf_.insert(buf_.data(), q);
+      if (q + kMinMatch <= end_) mf_->insert(buf_.data(), q);
   }
 
   void parse() {
     fill();
+    // Input that fits in one buffer gets tables sized to it: small members
+    // are common and should not pay for a full window.
+    uint32_t positions = eof_ ? end_ : cap_;
+    int hash_bits = eff_.hash_bits;
+    while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
+    mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
     const uint8_t* b = buf_.data();
     bool have_prev = false;
     Match prev;
@@ -155,7 +159,7 @@ class Encoder {
       if (avail >= kMinMatch) {
         int max_len = static_cast<int>(std::min<uint32_t>(kMaxMatch, avail));
         int depth = (have_prev && prev.len >= eff_.good) ? eff_.chain >> 2 : eff_.chain;
-        cur = mf_.find(b, pos_, max_len, have_prev ? prev.len : 0, depth, eff_.nice);
+        cur = mf_->find(b, pos_, max_len, have_prev ? prev.len : 0, depth, eff_.nice);
         if (cur.len == kMinMatch && cur.dist > eff_.too_far) cur.len = 0;
       }
       if (have_prev && prev.len >= kMinMatch && cur.len <= prev.len) {
@@ -213,7 +217,7 @@ class Encoder {
   ByteSource& in_;
   uint32_t cap_;
   std::vector<uint8_t> buf_;
-  MatchFinder mf_;
+  std::unique_ptr<MatchFinder> mf_;
   BitWriter bw_;
   std::unique_ptr<BlockPlan> plan_;
   std::vector<uint32_t> cur_, pending_;
