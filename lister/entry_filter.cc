@@ -103,7 +103,7 @@ void ExclusionSet::patterns_in(const std::vector<std::string>& rel, size_t depth
   }
 }
 
-bool is_excluded(const std::vector<const std::string*>& patterns, const std::string& dos_name) {
+bool is_excluded(const std::vector<const std::string*>& patterns, std::string_view dos_name) {
   for (const std::string* p : patterns) {
     if (name_matches(*p, dos_name)) return true;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/status.h"
@@ -59,4 +60,4 @@ class ExclusionSet {
 };
 
 // True when one of the patterns matches the DOS name.
-bool is_excluded(const std::vector<const std::string*>& patterns, const std::string& dos_name);
+bool is_excluded(const std::vector<const std::string*>& patterns, std::string_view dos_name);

@@ -63,6 +63,8 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
   const bool file_stat = settings_.dates.active() || settings_.sort.needs_stat() || settings_.readable;
   const bool descend_only = !listed;
   lv.items.clear();
+  lv.pending.clear();
+  lv.pending_names.clear();
   for (uint32_t i = 0; i < lv.listing.entries.size(); ++i) {
     const ScanEntry& e = lv.listing.entries[i];
     if (descend_only && e.type != EntryType::kDir && e.type != EntryType::kUnknown) continue;
@@ -107,8 +109,15 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
     }
     bool keep = item.kind != ItemKind::kSkip && !(descend_only && item.kind != ItemKind::kDir);
     if (keep && item.kind == ItemKind::kFile) keep = pattern_accepts(pattern, dos);
-    if (keep && !lv.excluded.empty()) keep = !is_excluded(lv.excluded, std::string(dos));
-    if (keep && (item.kind == ItemKind::kFile ? file_stat : (settings_.readable && listed)) && !item.stated) {
+    if (keep && !lv.excluded.empty()) keep = !is_excluded(lv.excluded, dos);
+    if (keep && item.kind == ItemKind::kFile && file_stat && !item.stated) {
+      // Read in one batch below.
+      lv.pending.push_back(static_cast<uint32_t>(lv.items.size()));
+      lv.pending_names.push_back(host);
+      lv.items.push_back(item);
+      continue;
+    }
+    if (keep && item.kind != ItemKind::kFile && settings_.readable && listed && !item.stated) {
       if (!dir.stat_entry(host, item.kind == ItemKind::kDirLink, &st)) {
         keep = false;  // gone since the directory was read
       } else {
@@ -126,7 +135,35 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
     }
     lv.items.push_back(item);
   }
+  if (!lv.pending.empty()) finish_pending(dir, lv);
   return true;
+}
+
+void TreeWalk::finish_pending(ScanDir& dir, Level& lv) {
+  size_t n = lv.pending.size();
+  lv.stats.resize(n);
+  lv.stat_ok.resize(n);
+  dir.stat_entries(lv.pending_names.data(), n, lv.stats.data(), lv.stat_ok.data());
+  for (size_t k = 0; k < n; ++k) {
+    ListItem& item = lv.items[lv.pending[k]];
+    // Not ok: gone since the directory was read. A regular file again: it
+    // may have been replaced by something else meanwhile.
+    bool keep = lv.stat_ok[k] && lv.stats[k].type == EntryType::kFile;
+    if (keep) {
+      item.stated = true;
+      item.size = lv.stats[k].size;
+      item.mtime = lv.stats[k].mtime;
+      if (settings_.dates.active()) keep = settings_.dates.accepts(item.mtime);
+    }
+    if (!keep) item.kind = ItemKind::kSkip;
+  }
+  size_t w = 0;
+  for (size_t r = 0; r < lv.items.size(); ++r) {
+    if (lv.items[r].kind != ItemKind::kSkip) lv.items[w++] = lv.items[r];
+  }
+  lv.items.resize(w);
+  lv.pending.clear();
+  lv.pending_names.clear();
 }
 
 void TreeWalk::walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::string& pattern) {

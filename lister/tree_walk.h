@@ -39,10 +39,16 @@ class TreeWalk {
     DirListing listing;
     std::vector<ListItem> items;
     std::vector<const std::string*> excluded;
+    // Files whose metadata is read in one batch: their places in items.
+    std::vector<uint32_t> pending;
+    std::vector<const char*> pending_names;
+    std::vector<EntryStat> stats;
+    std::vector<uint8_t> stat_ok;
   };
 
   void walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::string& pattern);
   bool collect(ScanDir& dir, Level& level, bool listed, const std::string& pattern);
+  void finish_pending(ScanDir& dir, Level& level);
   bool dos_name(std::string_view host_name);
   void descend(ScanDir& dir, const Level& level, const ListItem& item, size_t depth, bool inherited,
                const std::string& pattern);

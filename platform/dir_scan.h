@@ -61,6 +61,10 @@ class ScanDir {
   bool read_all(DirListing* out);
   // Metadata of entry `name`; follow: of a symbolic link's target.
   bool stat_entry(const char* name, bool follow, EntryStat* st);
+  // Metadata of many entries at once, links not followed: out[i] and ok[i]
+  // for names[i] (ok 0: it could not be read, for example because it is
+  // gone since the directory was read).
+  void stat_entries(const char* const* names, size_t count, EntryStat* out, uint8_t* ok) const;
   // Metadata of the open directory itself.
   bool stat_self(EntryStat* st);
 

@@ -55,7 +55,18 @@ char* dent_buffer() {
   return buffer.data();
 }
 
+bool stat_one(int dir_fd, const char* name, EntryStat* st) {
+  struct stat s;
+  if (::fstatat(dir_fd, name, &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  fill_stat(s, st);
+  return true;
+}
+
 }  // namespace
+
+void ScanDir::stat_entries(const char* const* names, size_t count, EntryStat* out, uint8_t* ok) const {
+  for (size_t i = 0; i < count; ++i) ok[i] = stat_one(fd_, names[i], &out[i]);
+}
 
 ScanDir& ScanDir::operator=(ScanDir&& other) noexcept {
   if (this != &other) {
@@ -122,8 +133,13 @@ bool ScanDir::read_all(DirListing* out) {
 }
 
 bool ScanDir::stat_entry(const char* name, bool follow, EntryStat* st) {
+  if (!follow) {
+    if (stat_one(fd_, name, st)) return true;
+    error_ = errno;
+    return false;
+  }
   struct stat s;
-  if (::fstatat(fd_, name, &s, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(fd_, name, &s, 0) != 0) {
     error_ = errno;
     return false;
   }

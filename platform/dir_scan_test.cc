@@ -32,9 +32,8 @@ TEST(DirScan, ReadsEveryEntryWithTypesAndNoDots) {
   // d_type may legitimately be unknown on some file systems.
   for (auto& [n, type] : names) {
     if (type == EntryType::kUnknown) continue;
-    if (n == "a.txt") EXPECT_EQ(type, EntryType::kFile);
-    if (n == "sub") EXPECT_EQ(type, EntryType::kDir);
-    if (n == "link") EXPECT_EQ(type, EntryType::kLink);
+    const EntryType want = n == "a.txt" ? EntryType::kFile : n == "sub" ? EntryType::kDir : EntryType::kLink;
+    EXPECT_EQ(type, want) << n;
   }
 }
 
@@ -67,6 +66,24 @@ TEST(DirScan, StatRelativeToDirectoryAndFollowingLinks) {
   EXPECT_EQ(st.size, 5);
   EXPECT_FALSE(d.stat_entry("missing", false, &st));
   EXPECT_TRUE(d.error_is_missing());
+}
+
+TEST(DirScan, StatEntriesInOneBatch) {
+  TempTree t;
+  t.write("a", "1");
+  t.write("b", "22");
+  ASSERT_EQ(::symlink("a", t.at("l").c_str()), 0);
+  ScanDir d;
+  ASSERT_TRUE(d.open(t.path()));
+  const char* names[] = {"a", "gone", "b", "l"};
+  EntryStat st[4];
+  uint8_t ok[4];
+  d.stat_entries(names, 4, st, ok);
+  EXPECT_TRUE(ok[0] && ok[2] && ok[3]);
+  EXPECT_FALSE(ok[1]);
+  EXPECT_EQ(st[0].size, 1);
+  EXPECT_EQ(st[2].size, 2);
+  EXPECT_EQ(st[3].type, EntryType::kLink);  // not followed
 }
 
 TEST(DirScan, OpenAtNeverFollowsALinkToADirectory) {
