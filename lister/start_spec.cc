@@ -90,6 +90,10 @@ StatusCode parse_start_spec(const char* value, StartSpec* out) {
   if (!split_recursion_marker(&spec)) return STS_INVDIRECTORY;
   out->dirs.recursive = spec.sub_path[0] != '\0';
   out->dirs.sub = components(spec.sub_path);
+  // A second recursion marker would only ever match a directory named "...".
+  for (const std::string& c : out->dirs.sub) {
+    if (c == "...") return STS_INVDIRECTORY;
+  }
 
   std::string head;
   StatusCode status = expand_logical_names(spec.text, &head);

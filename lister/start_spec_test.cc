@@ -47,6 +47,7 @@ const SpecCase kCases[] = {
     {"TMP:SUB\\*.TXT", STS_NORMAL, "C:\\WORK\\SUB\\", "", false, "", "*.TXT", "WORK/SUB"},
     {"C:\\WORK\\...\\*.TXT", STS_INVDIRECTORY, "", "", false, "", "", ""},  // a file name right after the marker
     {"C:\\WORK\\...\\*\\", STS_INVDIRECTORY, "", "", false, "", "", ""},    // the combined marker
+    {"C:\\WORK\\...\\SUB\\...\\X", STS_INVDIRECTORY, "", "", false, "", "", ""},  // one marker only
     {"C:\\WORK...", STS_INVDIRECTORY, "", "", false, "", "", ""},
     {"C:\\NOSUCH\\*.TXT", STS_INVDIRECTORY, "", "", false, "", "", ""},
     {"Q:\\X", STS_INVDRIVE, "", "", false, "", "", ""},

@@ -1,7 +1,7 @@
 #include "lister/tree_walk.h"
 
+#include "lister/dos_name.h"
 #include "lister/name_match.h"
-#include "platform/drives.h"
 
 namespace {
 
@@ -11,31 +11,11 @@ bool pattern_accepts(const std::string& pattern, std::string_view dos) {
   return matches_all(pattern) || name_matches(pattern, dos);
 }
 
-// Printable ASCII without '\' is its own DOS form; only other names need the
-// code-page conversion.
-bool plain_ascii(std::string_view s) {
-  for (char c : s) {
-    if (c < 0x20 || c > 0x7E || c == '\\') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 TreeWalk::Level& TreeWalk::level(size_t depth) {
   while (levels_.size() <= depth) levels_.push_back(std::make_unique<Level>());
   return *levels_[depth];
-}
-
-bool TreeWalk::dos_name(std::string_view host_name) {
-  if (plain_ascii(host_name)) {
-    pool_.append(host_name.data(), host_name.size());
-    return true;
-  }
-  std::string dos;
-  if (!host_name_to_dos(host_name, &dos)) return false;
-  pool_ += dos;
-  return true;
 }
 
 std::string TreeWalk::display_path(std::string_view name) const {
@@ -72,7 +52,7 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
     ListItem item{};
     item.entry = i;
     item.dos_offset = static_cast<uint32_t>(pool_.size());
-    if (!dos_name(lv.listing.name_view(e))) {
+    if (!append_dos_name(lv.listing.name_view(e), &pool_)) {
       if (listed) {
         ok_ = false;
         report_error("NOTLISTED", "not listed, the name has no DOS form", display_path(lv.listing.name_view(e)));

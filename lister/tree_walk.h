@@ -49,7 +49,6 @@ class TreeWalk {
   void walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::string& pattern);
   bool collect(ScanDir& dir, Level& level, bool listed, const std::string& pattern);
   void finish_pending(ScanDir& dir, Level& level);
-  bool dos_name(std::string_view host_name);
   void descend(ScanDir& dir, const Level& level, const ListItem& item, size_t depth, bool inherited,
                const std::string& pattern);
   std::string display_path(std::string_view name) const;
