@@ -319,6 +319,15 @@ TEST_F(KolpTest, EntriesTheListCannotCarryAreErrorsAndTheRestIsListed) {
   }
 }
 
+TEST_F(KolpTest, ADirectoryPassedOverOnTheWayCannotHideFiles) {
+  t_.write("BAD2/a\\b/SUB/f.txt", "x");
+  t_.write("BAD2/ok/SUB/g.txt", "x");
+  ProgramResult r = kolp({kBare, "D:\\BAD2\\...\\SUB"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(lines_of(r.out), std::vector<std::string>{"D:\\BAD2\\ok\\SUB\\g.txt"});
+  EXPECT_NE(r.err.find("D:\\BAD2\\a\\b"), std::string::npos) << r.err;
+}
+
 TEST_F(KolpTest, UnreadableDirectoryIsReportedAfterTheRestIsListed) {
   t_.write("LOCK/open/a.txt", "a");
   t_.write("LOCK/shut/b.txt", "b");

@@ -82,7 +82,7 @@ bool ListWriter::entry(const std::string& dir_path, std::string_view name, bool 
   if (why != nullptr) {
     std::string path = (here ? kHereDir : "") + dir_path;
     path.append(name.data(), name.size());
-    report_error("NOTLISTED", std::string("not listed, ") + why, path);
+    report_error("NOTLISTED", std::string(is_dir ? "not listed, nor anything in it, " : "not listed, ") + why, path);
     return false;
   }
   if (!format_.bare) {

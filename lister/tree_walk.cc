@@ -53,9 +53,12 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
     item.entry = i;
     item.dos_offset = static_cast<uint32_t>(pool_.size());
     if (!append_dos_name(lv.listing.name_view(e), &pool_)) {
-      if (listed) {
+      // Below a directory passed over here, files may be looked for too.
+      if (listed || e.type == EntryType::kDir) {
         ok_ = false;
-        report_error("NOTLISTED", "not listed, the name has no DOS form", display_path(lv.listing.name_view(e)));
+        const char* what = e.type == EntryType::kDir ? "not listed, nor anything in it, the name has no DOS form"
+                                                     : "not listed, the name has no DOS form";
+        report_error("NOTLISTED", what, display_path(lv.listing.name_view(e)));
       }
       continue;
     }
@@ -202,7 +205,7 @@ void TreeWalk::descend(ScanDir& dir, const Level& lv, const ListItem& item, size
   }
   if (const char* why = name_problem(dos, true)) {
     ok_ = false;
-    report_error("NOTLISTED", std::string("not listed, ") + why, display_path(dos));
+    report_error("NOTLISTED", std::string("not listed, nor anything in it, ") + why, display_path(dos));
     return;
   }
   if (depth + 1 > kMaxWalkDepth) {
