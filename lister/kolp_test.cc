@@ -373,7 +373,9 @@ TEST_F(KolpTest, BadCommandLinesAndSpecifications) {
       {{"/EXCLUDE=D:\\NOSUCH\\*.OBJ", "D:\\WORK"}, "%KOLP-"},
       {{"@D:\\NO_SUCH.RES", "D:\\WORK"}, "NO_SUCH.RES"},
       {{"D:\\WORK\\" + std::string(80, 'x')}, "longer than 80"},
+      {{"D:\\Q<DIR>"}, "<DIR>"},  // every line would read as a directory
   };
+  t_.write("Q<DIR>/f.txt", "x");
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.args[0]);
     ProgramResult r = kolp(c.args);

@@ -87,7 +87,7 @@ bool ListWriter::entry(const std::string& dir_path, std::string_view name, bool 
   }
   if (!format_.bare) {
     LocalDateTime t = clock_unix_to_local(mtime);
-    char cols[64];
+    char cols[128];
     if (is_dir) {
       std::snprintf(cols, sizeof cols, "%04d-%02d-%02d %02d:%02d  %12s  ", t.year, t.month, t.day, t.hour,
                     t.minute, kDirMark);

@@ -27,6 +27,11 @@ std::string TreeWalk::display_path(std::string_view name) const {
 bool TreeWalk::run(const StartSpec& start) {
   start_ = &start;
   ok_ = true;
+  if (start.prefix.find(kDirMark) != std::string::npos) {
+    // Every line would read as a directory to the driver.
+    report_error("NOTLISTED", "not listed, the start directory holds <DIR>", start.written);
+    return false;
+  }
   exclusions_->bind(start.host_base);
   ScanDir base;
   if (!base.open(start.host_base)) {
@@ -195,9 +200,8 @@ void TreeWalk::descend(ScanDir& dir, const Level& lv, const ListItem& item, size
   static const std::string kAll = "*.*";
   if (depth < dirs.levels.size()) {
     if (!name_matches(dirs.levels[depth], dos)) return;
-  } else if (listed && !dirs.recursive && start_->pattern_is_fixed && depth == dirs.levels.size() &&
-             name_matches(pattern, dos)) {
-    // The fixed name after the levels names a directory: list it whole.
+  } else if (listed && start_->pattern_is_fixed && &pattern == &start_->pattern && name_matches(pattern, dos)) {
+    // The name without wildcards names a directory here: list it whole.
     inherit = true;
     child_pattern = &kAll;
   } else if (!dirs.recursive && !inherit) {
