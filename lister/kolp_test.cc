@@ -87,6 +87,8 @@ TEST_F(KolpTest, OptionsAndSpecificationsTable) {
        {"D:\\WORK\\B.DAT", "D:\\WORK\\SUB <DIR>", "D:\\WORK\\TEMP <DIR>", "D:\\WORK\\X <DIR>", "D:\\WORK\\A.TXT",
         "D:\\WORK\\readme"},
        false},
+      {{"/SORT", "D:\\WORK\\X"}, {"D:\\WORK\\X\\F.TXT", "D:\\WORK\\X\\SUB <DIR>"}, true},  // bare: NAME
+      {{"/NOSORT", "D:\\WORK\\SUB"}, {"D:\\WORK\\SUB\\C.TXT", "D:\\WORK\\SUB\\D.OBJ"}, false},
       {{"/SORT=(RTIME)", "D:\\WORK\\SUB"}, {"D:\\WORK\\SUB\\D.OBJ", "D:\\WORK\\SUB\\C.TXT"}, true},
       {{"/SORT=(EXT,NAME)", "D:\\WORK\\*.*"},
        {"D:\\WORK\\readme", "D:\\WORK\\SUB <DIR>", "D:\\WORK\\TEMP <DIR>", "D:\\WORK\\X <DIR>", "D:\\WORK\\B.DAT",
