@@ -242,6 +242,18 @@ TEST_F(KolpTest, ResponseFileWithBareSinceAndCrLfLines) {
   EXPECT_EQ(t_.read("TMP/_TEMP_.DAT").find(".TXT\n"), std::string::npos);  // every WORK file is older
 }
 
+TEST_F(KolpTest, LogicalNamesAreExpandedInTheList) {
+  testutil::ProgramOptions o;
+  // As on the host: an absolute host path, seen in DOS form through the drive map.
+  o.env["TMP"] = t_.at("WORK");
+  o.env["DOSDRIVES"] = "D=" + t_.path();
+  o.cwd = "/";
+  ProgramResult r = testutil::run_program(
+      {testutil::bin_path("KOLP.EXE"), kBare, "tmp:\\...\\SUB\\*.TXT", "/EXCLUDE=TMP:\\X\\SUB\\*.*"}, o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out), std::vector<std::string>{"D:\\WORK\\SUB\\C.TXT"});
+}
+
 TEST_F(KolpTest, NothingMatchedWritesAnEmptyListAndExits2) {
   ProgramResult r = kolp({kBare, "/OUT=D:\\LIST.DAT", "/RECURSE", "D:\\WORK\\*.XYZ"});
   EXPECT_EQ(r.exit_code, 2) << r.err;
