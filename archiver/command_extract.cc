@@ -1,10 +1,10 @@
 // "x" (with paths) and "e" (file names only): extraction into the current
 // directory or the DIR\ given. Nothing is written outside the target: names
-// that are absolute, carry a drive, a ".." or control characters are
-// refused; a symbolic link met on the way is refused, and one at the last
-// component is replaced, never written through. Each file is written beside
-// its final name and renamed there only when its CRC is right. Symbolic
-// link members are not extracted.
+// that carry a drive, a ".." or control characters are refused, and a
+// leading '\' is dropped (with a warning). A symbolic link met on the way
+// is refused; one at the last component is replaced, never written through.
+// Each file is written beside its final name and renamed there only when its
+// CRC is right. Symbolic link members are not extracted.
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,13 +99,17 @@ int command_extract(const Options& o) {
       ++failed;
       continue;
     }
+    const bool is_dir = is_directory_method(h.method);
+    // Some writers add a nameless directory entry; there is nothing to make.
+    if (is_dir && split_dos_path(h.path).empty()) continue;
     std::vector<std::string> stored;
-    if (!check_member_path(h.path, &stored, &why)) {
+    bool rooted = false;
+    if (!check_member_path(h.path, &stored, &why, &rooted)) {
       report(Msg::kMemberRefused, h.path, why);
       ++failed;
       continue;
     }
-    const bool is_dir = is_directory_method(h.method);
+    if (rooted && !flat) report(Msg::kMemberRooted, h.path);
     if (flat && is_dir) continue;
     if (flat) stored.erase(stored.begin(), stored.end() - 1);
     std::vector<std::string> parts;

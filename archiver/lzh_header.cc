@@ -279,6 +279,9 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   h->has_unix_mode = x.has_mode;
   h->unix_mode = x.mode;
 
+  // Amiga writers put a file note after a NUL in the name field.
+  size_t nul = base_name.find('\0');
+  if (nul != std::string::npos) base_name.resize(nul);
   std::string name = x.has_name ? x.name : base_name;
   std::string path;
   if (x.has_dir && !x.dir.empty()) {

@@ -124,18 +124,17 @@ std::string name_key(std::string_view stored_path) {
   return key;
 }
 
-bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why) {
+bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why,
+                       bool* rooted) {
   parts->clear();
+  *rooted = false;
   for (unsigned char c : stored_path) {
     if (c < 0x20 || c == 0x7F) {
       *why = "control character in the name";
       return false;
     }
   }
-  if (!stored_path.empty() && (stored_path[0] == '\\' || stored_path[0] == '/')) {
-    *why = "absolute path";
-    return false;
-  }
+  *rooted = !stored_path.empty() && (stored_path[0] == '\\' || stored_path[0] == '/');
   for (const std::string& c : split_dos_path(stored_path)) {
     for (size_t i = 0; i < c.size(); i += char_len(c, i)) {
       if (c[i] == ':') {

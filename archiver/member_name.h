@@ -28,10 +28,13 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
 // letters upper-cased, double-byte characters unchanged.
 std::string name_key(std::string_view stored_path);
 
-// Checks a member's stored path for extraction. Refused: an absolute path,
-// a drive prefix (any ':'), a ".." component, control characters, nothing
-// left. "." components are dropped. True with the components in *parts.
-bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why);
+// Checks a member's stored path for extraction. Refused: a drive prefix
+// (any ':'), a ".." component, control characters, nothing left. A leading
+// '\' (several DOS and Mac writers store one) is dropped and *rooted set, so
+// the member still lands inside the target. "." components are dropped.
+// True with the components in *parts.
+bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why,
+                       bool* rooted);
 
 // A stored component as a host (UTF-8) name. Code page 932 is converted; a
 // name that is UTF-8 which code page 932 cannot write is the platform's

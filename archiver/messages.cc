@@ -40,6 +40,7 @@ constexpr MessageText kMessages[] = {
     {Msg::kMemberData, "error: %1: broken data (%2)"},
     {Msg::kMemberMethod, "error: %1: unknown method %2"},
     {Msg::kMemberRefused, "error: %1: not extracted (%2)"},
+    {Msg::kMemberRooted, "warning: %1: absolute path, extracted below the target"},
     {Msg::kMemberSymlink, "error: %1: symbolic link not extracted"},
     {Msg::kMemberLinkInWay, "error: %1: a symbolic link is in the way, not extracted"},
     {Msg::kMemberNotCreated, "error: %1: cannot be created (%2)"},

@@ -32,6 +32,7 @@ enum class Msg {
   kMemberData,
   kMemberMethod,
   kMemberRefused,
+  kMemberRooted,
   kMemberSymlink,
   kMemberLinkInWay,
   kMemberNotCreated,
