@@ -28,9 +28,9 @@ struct DateWindow {
 DateWindow make_date_window(bool since_on, const DateArg& since, bool before_on, const DateArg& before);
 
 // A bare name or pattern applies in every directory; a path applies in the
-// directories it names (levels and recursion markers as in a start
-// specification). An entry that an exclusion takes is neither listed nor,
-// when it is a directory, descended into. The start directory itself is
+// directories it names (levels and recursion markers as in a start path).
+// An entry that an exclusion takes is neither listed nor, when it is a
+// directory, descended into. The start directory itself is
 // never excluded: it was asked for.
 class ExclusionSet {
  public:

@@ -22,7 +22,7 @@ void report_spec_status(StatusCode s, const std::string& value) {
   } else {
     // These texts have no place for the value: name it on a line of its own.
     report_status(s, kFacility, 1, value.c_str());
-    report_error("SPEC", "in the specification", value);
+    report_error("VALUE", "in the value", value);
   }
 }
 

@@ -72,7 +72,7 @@ struct ListCase {
   bool ordered;                        // else compared as a set
 };
 
-TEST_F(KolpTest, OptionsAndSpecificationsTable) {
+TEST_F(KolpTest, OptionsAndStartsTable) {
   const std::vector<ListCase> cases = {
       {{"D:\\WORK\\*.TXT"}, {"D:\\WORK\\A.TXT"}, false},
       {{"/SORT=(NAME,DIR)", "D:\\WORK"},
@@ -106,7 +106,7 @@ TEST_F(KolpTest, OptionsAndSpecificationsTable) {
       {{"D:\\WORK\\...\\SUB\\*.TXT"}, {"D:\\WORK\\SUB\\C.TXT", "D:\\WORK\\X\\SUB\\E.TXT"}, false},
       {{"d:\\work\\...\\sub"}, {"d:\\work\\SUB\\C.TXT", "d:\\work\\SUB\\D.OBJ", "d:\\work\\X\\SUB\\E.TXT"}, false},
       {{"D:\\WORK\\...\\X\\SUB"}, {"D:\\WORK\\X\\SUB\\E.TXT"}, false},
-      {{"D:\\WORK\\...\\*.TXT"}, {}, false},  // refused, see BadSpecifications
+      {{"D:\\WORK\\...\\*.TXT"}, {}, false},  // refused, see BadCommandLinesAndStarts
       {{"D:\\USERS\\*\\DOCS"},
        {"D:\\USERS\\amy\\DOCS <DIR>", "D:\\USERS\\amy\\DOCS\\I.TXT", "D:\\USERS\\bob\\DOCS <DIR>",
         "D:\\USERS\\bob\\DOCS\\H.TXT"},
@@ -370,7 +370,7 @@ TEST_F(KolpTest, UnreadableDirectoryIsReportedAfterTheRestIsListed) {
   EXPECT_NE(r.err.find("D:\\LOCK\\shut"), std::string::npos) << r.err;
 }
 
-TEST_F(KolpTest, BadCommandLinesAndSpecifications) {
+TEST_F(KolpTest, BadCommandLinesAndStarts) {
   struct BadCase {
     std::vector<std::string> args;
     const char* in_err;

@@ -2,7 +2,7 @@
 //   bare (/BAT):  C:\WORK\A.TXT            C:\WORK\SUB <DIR>
 //   readable:     2026-12-20 10:00          1234  C:\WORK\A.TXT
 //                 2026-12-20 10:00         <DIR>  C:\WORK\SUB
-// A header line per start specification (unless /NOHEAD) and a trailer
+// A header line per start (unless /NOHEAD) and a trailer
 // with the counts (unless /NOTRAIL). A line that the backup driver could not
 // read back as the same path is never written: such an entry is reported on
 // standard error instead.

@@ -179,7 +179,7 @@ bool read_lister_options(const std::string& text, ListerOptions* out) {
   cli_release();
   for (const std::string& s : out->starts) {
     if (ok && s.size() > kMaxStartValue) {
-      report_error("TOOLONG", "a start specification is longer than 80 characters", s);
+      report_error("TOOLONG", "a start is longer than 80 characters", s);
       ok = false;
     }
   }
@@ -190,7 +190,7 @@ void print_usage(bool to_stdout) {
   static const char* const kLines[] = {
       "KOLP.EXE - directory lister",
       "usage: KOLP.EXE [@RESPONSE] [options] [START...]",
-      "  START      where to look, a DOS specification: drive (C:), logical name (TMP:),",
+      "  START      where to look, a DOS path: drive (C:), logical name (TMP:),",
       "             wildcards * ? [set] (*.* matches every name),",
       "             C:\\WORK\\...\\      C:\\WORK and every directory below it,",
       "             C:\\WORK\\...\\SUB\\*.TXT  *.TXT in every SUB at any depth below C:\\WORK,",
@@ -205,7 +205,7 @@ void print_usage(bool to_stdout) {
       "  /SINCE[=DATE]  modified on or after DATE (bare: today)",
       "  /BEFORE=DATE   modified on or before DATE",
       "             DATE: YY-MM-DD (an empty field keeps today's), TODAY, YESTERDAY, TOMORROW",
-      "  /EXCLUDE=SPEC or (S1,S2,...)  leave out: a name or pattern in every directory,",
+      "  /EXCLUDE=PATH or (P1,P2,...)  leave out: a name or pattern in every directory,",
       "             a path in that directory; an excluded directory is not entered",
       "Only regular files and directories are listed. A symbolic link to a file is",
       "listed as that file; a link to a directory is listed but never descended.",

@@ -10,7 +10,7 @@
 #include "lister/entry_sort.h"
 #include "lister/list_output.h"
 
-constexpr size_t kMaxStartValue = 80;      // a start specification, as the driver allows
+constexpr size_t kMaxStartValue = 80;      // a start, as the driver allows
 constexpr size_t kOptionValueSize = 258;   // a value read back from the parser, with the NUL
 
 struct ListerOptions {

@@ -1,4 +1,4 @@
-// A start specification (or a path exclusion) taken apart into the fixed
+// A start path (or a path exclusion) taken apart into the fixed
 // directory it begins at, the directory levels below it, and the name
 // pattern of the entries to list:
 //   C:\WORK\*.TXT          base C:\WORK\, pattern *.TXT

@@ -1,4 +1,4 @@
-// Walks the directories of one start specification depth first and writes
+// Walks the directories of one start depth first and writes
 // the entries to list. Each directory is read once through its open
 // descriptor and sorted on its own; memory grows with the largest directory
 // and the depth, not with the tree. Symbolic links: a link to a file is
@@ -31,7 +31,7 @@ class TreeWalk {
  public:
   TreeWalk(const WalkSettings& settings, ExclusionSet* exclusions, ListWriter* writer)
       : settings_(settings), exclusions_(exclusions), writer_(writer) {}
-  // Lists one start specification. False when an error was reported.
+  // Lists one start. False when an error was reported.
   bool run(const StartSpec& start);
 
  private:
