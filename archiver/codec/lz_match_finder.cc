@@ -34,20 +34,37 @@ MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
     : window_(window),
       hash_shift_(32 - hash_bits),
       head_(size_t{1} << hash_bits, kNil),
-      prev_(capacity, kNil) {}
+      prev_(capacity, kNil),
+      head3_(size_t{1} << kHash3Bits, kNil) {}
+
+int32_t MatchFinder::begin(const uint8_t* buf, uint32_t pos, int32_t* chain) {
+  uint32_t h3 = hash3(buf + pos);
+  int32_t c3 = head3_[h3];
+  head3_[h3] = static_cast<int32_t>(pos);
+  uint32_t h = hash4(buf + pos);
+  *chain = head_[h];
+  prev_[pos] = head_[h];
+  head_[h] = static_cast<int32_t>(pos);
+  return c3;
+}
 
 Match MatchFinder::find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth,
                         int nice) {
-  uint32_t h = hash(buf + pos);
-  int32_t cand = head_[h];
-  prev_[pos] = cand;
-  head_[h] = static_cast<int32_t>(pos);
+  int32_t cand;
+  int32_t c3 = begin(buf, pos, &cand);
 
   Match best;
   int best_len = std::max(beat, 2);
   if (best_len >= max_len) return best;
   const int32_t limit = pos > window_ ? static_cast<int32_t>(pos - window_) : 0;
   const uint8_t* cur = buf + pos;
+  if (c3 >= limit && best_len < 3 && buf[c3] == cur[0] && buf[c3 + 1] == cur[1] &&
+      buf[c3 + 2] == cur[2]) {
+    best_len = match_length(buf + c3, cur, max_len);
+    best.len = best_len;
+    best.dist = pos - static_cast<uint32_t>(c3);
+    if (best_len >= nice || best_len >= max_len) return best;
+  }
   while (cand >= limit && depth-- > 0) {
     const uint8_t* m = buf + cand;
     if (m[best_len] == cur[best_len] && m[0] == cur[0] && m[1] == cur[1]) {
@@ -64,11 +81,47 @@ Match MatchFinder::find(const uint8_t* buf, uint32_t pos, int max_len, int beat,
   return best;
 }
 
+int MatchFinder::find_all(const uint8_t* buf, uint32_t pos, int max_len, int depth, int nice,
+                          Match* out, int max_out) {
+  int32_t cand;
+  int32_t c3 = begin(buf, pos, &cand);
+
+  int found = 0;
+  int best_len = 2;
+  const int32_t limit = pos > window_ ? static_cast<int32_t>(pos - window_) : 0;
+  const uint8_t* cur = buf + pos;
+  if (c3 >= limit && buf[c3] == cur[0] && buf[c3 + 1] == cur[1] && buf[c3 + 2] == cur[2]) {
+    best_len = match_length(buf + c3, cur, max_len);
+    out[found].len = best_len;
+    out[found].dist = pos - static_cast<uint32_t>(c3);
+    ++found;
+    if (best_len >= nice) return found;
+  }
+  while (cand >= limit && depth-- > 0 && best_len < max_len) {
+    const uint8_t* m = buf + cand;
+    if (m[best_len] == cur[best_len] && m[0] == cur[0] && m[1] == cur[1]) {
+      int len = match_length(m, cur, max_len);
+      if (len > best_len) {
+        best_len = len;
+        Match mt;
+        mt.len = len;
+        mt.dist = pos - static_cast<uint32_t>(cand);
+        if (found < max_out) out[found++] = mt;
+        else out[found - 1] = mt;
+        if (len >= nice) break;
+      }
+    }
+    cand = prev_[cand];
+  }
+  return found;
+}
+
 void MatchFinder::slide(uint32_t shift) {
   auto down = [shift](int32_t v) {
     return v >= static_cast<int32_t>(shift) ? v - static_cast<int32_t>(shift) : kNil;
   };
   for (auto& v : head_) v = down(v);
+  for (auto& v : head3_) v = down(v);
   size_t n = prev_.size() - shift;
   for (size_t i = 0; i < n; ++i) prev_[i] = down(prev_[i + shift]);
   std::fill(prev_.begin() + static_cast<long>(n), prev_.end(), kNil);

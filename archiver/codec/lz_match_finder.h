@@ -1,5 +1,7 @@
 // Hash chains over a sliding buffer: finds the longest earlier occurrence of
-// the bytes at a position within the window. Positions are buffer indexes;
+// the bytes at a position within the window. Chains link positions with the
+// same 4-byte hash (fewer false candidates); a table of the latest position
+// per 3-byte hash supplies 3-byte matches. Positions are buffer indexes;
 // slide() follows the buffer when its owner drops old bytes.
 #pragma once
 
@@ -15,13 +17,14 @@ struct Match {
 
 class MatchFinder {
  public:
-  // capacity: number of buffer positions; the buffer must have at least 8
-  // readable bytes past any position + max_len passed to find().
+  // capacity: number of buffer positions. Hashing reads 4 bytes at a
+  // position with 3 bytes of data; the 4th must be readable (any value).
   MatchFinder(uint32_t window, uint32_t capacity, int hash_bits);
 
   // Adds pos (3 bytes must be there) to its chain.
   void insert(const uint8_t* buf, uint32_t pos) {
-    uint32_t h = hash(buf + pos);
+    head3_[hash3(buf + pos)] = static_cast<int32_t>(pos);
+    uint32_t h = hash4(buf + pos);
     prev_[pos] = head_[h];
     head_[h] = static_cast<int32_t>(pos);
   }
@@ -31,20 +34,34 @@ class MatchFinder {
   // stopping early at `nice` bytes.
   Match find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth, int nice);
 
+  // Adds pos and stores in out[] every match that is longer than the ones
+  // before it on the chain (so by increasing length and distance), at most
+  // max_out of them; same limits as find(). Returns how many were stored.
+  int find_all(const uint8_t* buf, uint32_t pos, int max_len, int depth, int nice, Match* out,
+               int max_out);
+
   // The buffer dropped its first `shift` bytes.
   void slide(uint32_t shift);
 
  private:
-  uint32_t hash(const uint8_t* p) const {
-    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                 (static_cast<uint32_t>(p[2]) << 16);
-    return (v * 2654435761u) >> hash_shift_;
+  static constexpr int kHash3Bits = 12;
+
+  static uint32_t load32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
   }
+  uint32_t hash4(const uint8_t* p) const { return (load32(p) * 2654435761u) >> hash_shift_; }
+  static uint32_t hash3(const uint8_t* p) {
+    return ((load32(p) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
+  }
+  // Starts a search at pos: the 3-byte candidate (or -1) and the chain head.
+  int32_t begin(const uint8_t* buf, uint32_t pos, int32_t* chain);
 
   uint32_t window_;
   int hash_shift_;
   std::vector<int32_t> head_;
   std::vector<int32_t> prev_;
+  std::vector<int32_t> head3_;
 };
 
 // Number of equal bytes at a and b, at most max_len; reads up to 8 bytes past

@@ -7,6 +7,7 @@
 #include "archiver/codec/lz_match_finder.h"
 #include "archiver/codec/lzh_block_writer.h"
 #include "archiver/codec/lzh_codec.h"
+#include "archiver/codec/lzh_optimal_parser.h"
 #include "archiver/codec/lzh_params.h"
 
 namespace lzh {
@@ -21,11 +22,12 @@ struct Effort {
   int nice;         // stop searching at this length
   uint32_t too_far; // a 3-byte match further than this is not worth it
   uint32_t segment_tokens;  // block boundaries are chosen between segments
+  bool optimal;             // cost-based parsing instead of lazy matching
 };
 
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 8192, 1024};
-  return Effort{16, 256, 32, 128, 256, 8192, 1024};
+  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 8192, 1024, false};
+  return Effort{16, 32, 32, 128, 128, 8192, 1024, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
@@ -135,6 +137,31 @@ class Encoder {
     int hash_bits = eff_.hash_bits;
     while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
     mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    if (eff_.optimal) parse_optimal();
+    else parse_lazy();
+  }
+
+  void parse_optimal() {
+    OptimalParser parser(prm_, eff_.chain, eff_.nice);
+    std::vector<uint32_t> tokens;
+    for (;;) {
+      if (!eof_ && end_ - pos_ < kLookahead) {
+        slide();
+        fill();
+        continue;
+      }
+      if (pos_ >= end_) break;
+      // Leave a full match of lookahead unless the input has ended.
+      uint32_t to = eof_ ? end_ : end_ - kMaxMatch;
+      to = std::min(to, pos_ + OptimalParser::kMaxSpan);
+      tokens.clear();
+      parser.parse(*mf_, buf_.data(), pos_, to, end_, tokens);
+      for (uint32_t t : tokens) emit(t);
+      pos_ = to;
+    }
+  }
+
+  void parse_lazy() {
     const uint8_t* b = buf_.data();
     bool have_prev = false;
     Match prev;

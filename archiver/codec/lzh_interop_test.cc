@@ -85,12 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
              kCases[std::get<1>(info.param)].name;
     });
 
-// jlha (Java) as a fourth reader, on one multi-block member per method.
+// jlha (Java) as a fourth reader, on one multi-block member per method. The
+// data ends in text: jlha loses a last match whose bits end the stream (it
+// does so on its own archives of zeros too).
 TEST(Interop, JlhaExtractsTheInput) {
   if (!testutil::have_command("jlha")) GTEST_SKIP() << "jlha not installed";
   Bytes data = codec_test::text_bytes(200000, 45);
   Bytes zeros(200000, 0);
   data.insert(data.end(), zeros.begin(), zeros.end());
+  Bytes tail = codec_test::text_bytes(3000, 46);
+  data.insert(data.end(), tail.begin(), tail.end());
   for (const char* id : {"-lh5-", "-lh6-", "-lh7-"}) {
     SCOPED_TRACE(id);
     const Method* m = find_method(id);
