@@ -205,6 +205,7 @@ void print_usage(bool to_stdout) {
       "  /SINCE[=DATE]  modified on or after DATE (bare: today)",
       "  /BEFORE=DATE   modified on or before DATE",
       "             DATE: YY-MM-DD (an empty field keeps today's), TODAY, YESTERDAY, TOMORROW",
+      "             (dates choose files; directories are listed whatever their dates)",
       "  /EXCLUDE=PATH or (P1,P2,...)  leave out: a name or pattern in every directory,",
       "             a path in that directory; an excluded directory is not entered",
       "Only regular files and directories are listed. A symbolic link to a file is",
