@@ -1,0 +1,221 @@
+// "a" on an existing archive, failures while adding, and what the exit code
+// and messages say.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archiver/archive_reader.h"
+#include "archiver/lha_test_peers.h"
+
+namespace {
+
+// Stored path -> the member's raw bytes (header and data).
+std::map<std::string, std::string> raw_members(const std::string& archive) {
+  std::map<std::string, std::string> out;
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(archive);
+  EXPECT_TRUE(r);
+  if (!r) return out;
+  std::string all = testutil::read_file(archive);
+  for (;;) {
+    MemberHeader h;
+    std::string why;
+    HeaderStatus st = r->next(&h, &why);
+    if (st != HeaderStatus::kOk) {
+      EXPECT_EQ(st, HeaderStatus::kEnd) << why;
+      break;
+    }
+    out[h.path] = all.substr(r->member_start(), r->data_end() - r->member_start());
+  }
+  return out;
+}
+
+std::vector<std::string> member_order(const std::string& archive) {
+  std::vector<std::string> v;
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(archive);
+  MemberHeader h;
+  std::string why;
+  while (r && r->next(&h, &why) == HeaderStatus::kOk) v.push_back(h.path);
+  return v;
+}
+
+std::string text(size_t n, char seed) {
+  std::string s;
+  for (size_t i = 0; s.size() < n; ++i) s += std::string("line ") + seed + std::to_string(i * 7 % 1000) + "\n";
+  s.resize(n);
+  return s;
+}
+
+TEST(UpdateTest, ReplacesByNameAndKeepsTheOthersByteForByte) {
+  testutil::TempTree t;
+  t.write("w/A.TXT", text(20000, 'a'));
+  t.write("w/sub/B.TXT", text(30000, 'b'));
+  t.write("w/C.BIN", std::string(5000, 'c'));
+  t.write("w/L.RES", "A.TXT\nsub\\B.TXT\nC.BIN\n");
+  ASSERT_EQ(lha_test::run_lha({"a", "-x", "U", "@L.RES"}, t.at("w")).exit_code, 0);
+  std::map<std::string, std::string> before = raw_members(t.at("w/U.LZH"));
+  ASSERT_EQ(before.size(), 3u);
+
+  // The same name in another case replaces the member, in its place.
+  t.write("w/sub/B.TXT", text(25000, 'B'));
+  t.write("w/N.TXT", "new\n");
+  testutil::ProgramResult r = lha_test::run_lha({"a", "-x", "U", "SUB\\b.txt", "N.TXT"}, t.at("w"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::map<std::string, std::string> after = raw_members(t.at("w/U.LZH"));
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"A.TXT", "SUB\\b.txt", "C.BIN", "N.TXT"}));
+  EXPECT_EQ(after["A.TXT"], before["A.TXT"]);
+  EXPECT_EQ(after["C.BIN"], before["C.BIN"]);
+
+  for (lha_test::Peer p : {lha_test::Peer::kLhasa, lha_test::Peer::kSevenZip, lha_test::Peer::kBsdtar}) {
+    if (!lha_test::have_peer(p)) continue;
+    SCOPED_TRACE(lha_test::peer_name(p));
+    std::string dest = t.at(std::string("x-") + lha_test::peer_name(p));
+    lha_test::peer_extract(p, t.at("w/U.LZH"), dest);
+    std::map<std::string, std::string> got = lha_test::lower_names(lha_test::files_only(lha_test::read_tree(dest)));
+    std::map<std::string, std::string> want = {{"a.txt", text(20000, 'a')},
+                                               {"sub/b.txt", text(25000, 'B')},
+                                               {"c.bin", std::string(5000, 'c')},
+                                               {"n.txt", "new\n"}};
+    EXPECT_TRUE(got == want) << lha_test::describe(got);
+  }
+}
+
+TEST(UpdateTest, MissingFilesAreNamedAndTheRestIsWritten) {
+  testutil::TempTree t;
+  t.write("w/OLD.TXT", "old version\n");
+  ASSERT_EQ(lha_test::run_lha({"a", "U", "OLD.TXT"}, t.at("w")).exit_code, 0);
+  t.write("w/GOOD.TXT", "good\n");
+  t.write("w/L.RES", "GOOD.TXT\nNOPE.TXT\nMISSING\\DIR\\X.TXT\n");
+  std::remove(t.at("w/OLD.TXT").c_str());
+  t.write("w/L2.RES", "OLD.TXT\n");
+  testutil::ProgramResult r = lha_test::run_lha({"a", "U", "@L.RES", "@L2.RES"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("NOPE.TXT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("MISSING\\DIR\\X.TXT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("OLD.TXT"), std::string::npos) << r.err;
+  // The old member of a file that vanished is kept; the good one is added.
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"OLD.TXT", "GOOD.TXT"}));
+  EXPECT_EQ(lha_test::run_lha({"t", "U"}, t.at("w")).exit_code, 0);
+}
+
+TEST(UpdateTest, FailedRunsLeaveTheArchiveAsItWas) {
+  testutil::TempTree t;
+  t.write("w/A.TXT", text(10000, 'a'));
+  ASSERT_EQ(lha_test::run_lha({"a", "U", "A.TXT"}, t.at("w")).exit_code, 0);
+  const std::string original = testutil::read_file(t.at("w/U.LZH"));
+  t.write("w/A.TXT", "changed\n");
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+  } rows[] = {
+      {{"a", "U", "@NO_SUCH.RES"}, 2},
+      {{"a", "-k", "U", "A.TXT"}, 2},
+      {{"a", "U", "NOPE.TXT"}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[1] + " " + row.args[2]);
+    testutil::ProgramResult r = lha_test::run_lha(row.args, t.at("w"));
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.err;
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(testutil::read_file(t.at("w/U.LZH")), original);
+  }
+  // A broken archive is not updated.
+  std::string cut = original.substr(0, original.size() / 2);
+  testutil::write_file(t.at("w/BROKEN.LZH"), cut);
+  testutil::ProgramResult r = lha_test::run_lha({"a", "BROKEN", "A.TXT"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("broken"), std::string::npos) << r.err;
+  EXPECT_EQ(testutil::read_file(t.at("w/BROKEN.LZH")), cut);
+  // No temporary file is left beside them.
+  size_t files = 0;
+  for (const auto& kv : lha_test::read_tree(t.at("w"))) files += kv.first.find(".tmp") != std::string::npos;
+  EXPECT_EQ(files, 0u);
+}
+
+TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {
+  testutil::TempTree t;
+  std::string list;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "F" + std::to_string(i) + ".TXT";
+    t.write("w/" + name, text(1000 + i * 3000, static_cast<char>('a' + i % 26)));
+    list += name + "\n";
+  }
+  t.write("w/BIG.TXT", text(3 << 20, 'z'));  // spills past the in-memory bound
+  list += "BIG.TXT\n";
+  t.write("w/L.RES", list);
+  std::string one, many;
+  for (const char* threads : {"1", "8"}) {
+    testutil::ProgramResult r = lha_test::run_lha({"a", "-o7", std::string("T") + threads, "@L.RES"}, t.at("w"),
+                                                  {{"LHA_THREADS", std::string(threads)}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  EXPECT_EQ(testutil::read_file(t.at("w/T1.LZH")), testutil::read_file(t.at("w/T8.LZH")));
+  EXPECT_EQ(lha_test::run_lha({"t", "T8"}, t.at("w")).exit_code, 0);
+}
+
+TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
+  testutil::TempTree t;
+  t.write("w/a/SAME.TXT", "one\n");
+  t.write("w/b/SAME.TXT", "two\n");
+  testutil::ProgramResult r = lha_test::run_lha({"a", "U", "a\\SAME.TXT", "b\\SAME.TXT"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("b\\SAME.TXT"), std::string::npos) << r.err;
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"SAME.TXT"}));
+
+  // A directory needs -x (an entry) or -r (its contents).
+  r = lha_test::run_lha({"a", "D", "a"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("a: a directory"), std::string::npos) << r.err;
+  t.write("w/a/deep/er/X.TXT", "x\n");
+  r = lha_test::run_lha({"a", "-xr2", "R", "a"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(member_order(t.at("w/R.LZH")),
+            (std::vector<std::string>{"a\\", "a\\SAME.TXT", "a\\deep\\", "a\\deep\\er\\", "a\\deep\\er\\X.TXT"}));
+}
+
+TEST(UpdateTest, AbsoluteDosPathsDropTheDrive) {
+  testutil::TempTree t;
+  t.write("w/A.TXT", "abs\n");
+  std::string dos = "C:" + t.at("w/A.TXT");
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  testutil::ProgramResult r = lha_test::run_lha({"a", "-x", "U", dos}, t.at("w"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{dos.substr(3)}));
+  // Not a terminal: no progress lines.
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+TEST(ExtractTest, TimesFlatNamesAndSelection) {
+  testutil::TempTree t;
+  t.write("w/d/A.TXT", "a\n");
+  t.write("w/d/B.DAT", "b\n");
+  t.set_mtime("w/d/A.TXT", testutil::local_time(2001, 2, 3, 4, 5, 6));
+  ASSERT_EQ(lha_test::run_lha({"a", "-x", "U", "d\\A.TXT", "d\\B.DAT"}, t.at("w")).exit_code, 0);
+  t.mkdir("x");
+  testutil::ProgramResult r = lha_test::run_lha({"x", "..\\w\\U", "*.TXT"}, t.at("x"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(lha_test::read_tree(t.at("x")), (std::map<std::string, std::string>{{"d/", ""}, {"d/A.TXT", "a\n"}}));
+  struct stat st;
+  ASSERT_EQ(stat(t.at("x/d/A.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, testutil::local_time(2001, 2, 3, 4, 5, 6));
+
+  r = lha_test::run_lha({"e", "w\\U", "flat\\"}, t.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(lha_test::read_tree(t.at("flat")),
+            (std::map<std::string, std::string>{{"A.TXT", "a\n"}, {"B.DAT", "b\n"}}));
+
+  r = lha_test::run_lha({"l", "w\\U", "NONE.*"}, t.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("NONE.*"), std::string::npos);
+  r = lha_test::run_lha({"l", "w\\NOTTHERE"}, t.path());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("NOTTHERE.LZH"), std::string::npos);
+}
+
+}  // namespace

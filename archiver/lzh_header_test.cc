@@ -1,0 +1,209 @@
+#include "archiver/lzh_header.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "archiver/codec/codec.h"
+
+namespace {
+
+class MemoryInput : public HeaderInput {
+ public:
+  explicit MemoryInput(std::string bytes) : b_(std::move(bytes)) {}
+  long read_full(uint8_t* buf, size_t n) override {
+    size_t k = std::min(n, b_.size() - pos_);
+    std::copy(b_.begin() + pos_, b_.begin() + pos_ + k, buf);
+    pos_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  std::string b_;
+  size_t pos_ = 0;
+};
+
+HeaderStatus parse(const std::string& bytes, MemberHeader* h) {
+  MemoryInput in(bytes);
+  std::string why;
+  return read_member_header(in, h, &why);
+}
+
+TEST(LzhHeaderTest, Level2RoundTrip) {
+  struct Row {
+    const char* method;
+    std::string dir, name;
+    uint64_t packed, original;
+    bool wide;
+    std::string path;
+  } rows[] = {
+      {"-lh5-", "", "A.TXT", 10, 20, false, "A.TXT"},
+      {"-lh7-", "SUB\\DEEP", "B.BIN", 1, 2, false, "SUB\\DEEP\\B.BIN"},
+      {"-lh0-", "\x83\x5C", "C", 3, 3, false, "\x83\x5C\\C"},  // a 0x5C second byte is kept
+      {"-lhd-", "DIR\\ONLY", "", 0, 0, false, "DIR\\ONLY\\"},
+      {"-lh6-", "", "HUGE", 5000000000ull, 6000000000ull, true, "HUGE"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    NewMemberHeader m;
+    m.method = r.method;
+    m.dir = r.dir;
+    m.name = r.name;
+    m.packed_size = r.packed;
+    m.original_size = r.original;
+    m.mtime = 1700000000;
+    m.crc = 0xBEEF;
+    m.attr = 0x21;
+    m.wide_sizes = r.wide;
+    std::string bytes = encode_level2_header(m);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[19], 0x20);
+    EXPECT_EQ(bytes[23], 'M');
+    MemberHeader h;
+    ASSERT_EQ(parse(bytes + std::string(1, '\0'), &h), HeaderStatus::kOk);
+    EXPECT_EQ(h.method, r.method);
+    EXPECT_EQ(h.path, r.path);
+    EXPECT_EQ(h.packed_size, r.packed);
+    EXPECT_EQ(h.original_size, r.original);
+    EXPECT_EQ(h.mtime, 1700000000);
+    EXPECT_EQ(h.crc, 0xBEEF);
+    EXPECT_EQ(h.attr, 0x21);
+    EXPECT_EQ(h.level, 2);
+    EXPECT_EQ(h.header_size, bytes.size());
+  }
+}
+
+TEST(LzhHeaderTest, TotalLengthNeverAMultipleOf256) {
+  for (size_t dir : {0, 1, 200}) {
+    for (size_t n = 0; n < 800; ++n) {
+      NewMemberHeader m;
+      m.dir = std::string(dir, 'd');
+      m.name = std::string(n, 'n');
+      std::string b = encode_level2_header(m);
+      ASSERT_FALSE(b.empty());
+      ASSERT_NE(b.size() % 256, 0u) << n;
+      ASSERT_EQ(static_cast<unsigned char>(b[0]) | (static_cast<unsigned char>(b[1]) << 8), b.size());
+      MemberHeader h;
+      ASSERT_EQ(parse(b, &h), HeaderStatus::kOk) << n;
+      ASSERT_EQ(h.path.size(), (dir ? dir + 1 : 0) + n);
+    }
+  }
+}
+
+TEST(LzhHeaderTest, BadHeaderCrcIsRefused) {
+  NewMemberHeader m;
+  m.name = "X";
+  std::string b = encode_level2_header(m);
+  b[b.size() - 8] ^= 1;  // inside the attribute extension
+  MemberHeader h;
+  EXPECT_EQ(parse(b, &h), HeaderStatus::kBad);
+}
+
+// A level-0 header: H, checksum, method, sizes, DOS time, attribute, 0, name, CRC.
+std::string level0(const std::string& name, const std::string& extra) {
+  std::string b(22, '\0');
+  b += static_cast<char>(0);
+  b.resize(22);
+  b.replace(2, 5, "-lh0-");
+  b[7] = 5;
+  b[11] = 5;
+  // 2010-01-01 00:00:00 as a DOS date: year 30, month 1, day 1.
+  uint32_t dos = (30u << 25) | (1u << 21) | (1u << 16);
+  for (int i = 0; i < 4; ++i) b[15 + i] = static_cast<char>((dos >> (8 * i)) & 0xFF);
+  b[19] = 0x20;
+  b[20] = 0;
+  b[21] = static_cast<char>(name.size());
+  b += name;
+  b += "\x34\x12";
+  b += extra;
+  b[0] = static_cast<char>(b.size() - 2);
+  unsigned sum = 0;
+  for (size_t i = 2; i < b.size(); ++i) sum += static_cast<unsigned char>(b[i]);
+  b[1] = static_cast<char>(sum & 0xFF);
+  return b;
+}
+
+TEST(LzhHeaderTest, Level0) {
+  MemberHeader h;
+  ASSERT_EQ(parse(level0("DIR\\FILE.TXT", ""), &h), HeaderStatus::kOk);
+  EXPECT_EQ(h.path, "DIR\\FILE.TXT");
+  EXPECT_EQ(h.crc, 0x1234);
+  EXPECT_EQ(h.packed_size, 5u);
+  EXPECT_EQ(h.level, 0);
+  // A Unix area carries the time in Unix seconds.
+  std::string unix_area("U\0\x00\xe1\x3c\x4b\xa4\x81\0\0\0\0", 12);
+  ASSERT_EQ(parse(level0("unix/name", unix_area), &h), HeaderStatus::kOk);
+  EXPECT_EQ(h.path, "unix\\name");
+  EXPECT_EQ(h.mtime, 0x4b3ce100);
+  EXPECT_EQ(h.os_id, 'U');
+  // A wrong checksum is refused.
+  std::string b = level0("A", "");
+  b[1] ^= 0x55;
+  EXPECT_EQ(parse(b, &h), HeaderStatus::kBad);
+  // The Amiga file note after a NUL is not part of the name.
+  ASSERT_EQ(parse(level0(std::string("N.TXT\0note", 10), ""), &h), HeaderStatus::kOk);
+  EXPECT_EQ(h.path, "N.TXT");
+}
+
+TEST(LzhHeaderTest, EndAndTruncation) {
+  MemberHeader h;
+  EXPECT_EQ(parse("", &h), HeaderStatus::kEnd);
+  EXPECT_EQ(parse(std::string(1, '\0'), &h), HeaderStatus::kEnd);
+  NewMemberHeader m;
+  m.name = "T.TXT";
+  std::string b = encode_level2_header(m);
+  for (size_t n = 1; n < b.size(); ++n) {
+    EXPECT_EQ(parse(b.substr(0, n), &h), HeaderStatus::kTruncated) << n;
+  }
+}
+
+// Mutated and cut headers of every level: any answer is fine, a crash or
+// a read past the buffer is not (run under the sanitizers).
+TEST(LzhHeaderTest, HostileBytesNeverCrash) {
+  std::vector<std::string> seeds;
+  NewMemberHeader m;
+  m.dir = "A\\B";
+  m.name = "C.TXT";
+  seeds.push_back(encode_level2_header(m));
+  seeds.push_back(level0("X\\Y.Z", std::string("U\0\0\0\0\0\0\0\0\0\0\0", 12)));
+  std::string l1 = level0("N", "");
+  l1[20] = 1;
+  seeds.push_back(l1);
+  std::string l3(32, '\0');
+  l3[0] = 4;
+  l3.replace(2, 5, "-lh5-");
+  l3[19] = 0x20;
+  l3[20] = 3;
+  l3[24] = 40;
+  l3[28] = 8;
+  l3 += std::string("\x01NAME\0\0\0\0", 9);
+  seeds.push_back(l3);
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 20000; ++round) {
+    std::string b = seeds[round % seeds.size()];
+    int flips = 1 + static_cast<int>(rng() % 6);
+    for (int f = 0; f < flips; ++f) b[rng() % b.size()] = static_cast<char>(rng() & 0xFF);
+    if (rng() % 3 == 0) b.resize(rng() % (b.size() + 1));
+    if (rng() % 4 == 0) b += std::string(rng() % 300, static_cast<char>(rng() & 0xFF));
+    MemberHeader h;
+    if (parse(b, &h) == HeaderStatus::kOk) {
+      ASSERT_LE(h.path.size(), kMaxStoredPathBytes);
+      ASSERT_EQ(h.method.size(), 5u);
+    }
+  }
+}
+
+TEST(LzhHeaderTest, SymlinkMembers) {
+  MemberHeader h;
+  h.method = "-lhd-";
+  h.path = "link|target";
+  EXPECT_TRUE(is_symlink_member(h));
+  h.path = "dir\\";
+  EXPECT_FALSE(is_symlink_member(h));
+  h.has_unix_mode = true;
+  h.unix_mode = 0120777;
+  EXPECT_TRUE(is_symlink_member(h));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "archiver/member_name.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MemberNameTest, StoredNames) {
+  struct Row {
+    const char* dos;
+    bool with_dirs;
+    bool ok;
+    const char* dir;
+    const char* name;
+  } rows[] = {
+      {"C:\\home\\me\\WORK\\A.TXT", true, true, "home\\me\\WORK", "A.TXT"},
+      {"C:\\home\\me\\WORK\\A.TXT", false, true, "", "A.TXT"},
+      {"docs\\.\\B.TXT", true, true, "docs", "B.TXT"},
+      {"docs/sub/C.TXT", true, true, "docs\\sub", "C.TXT"},
+      {"\\\\x\\\\D.TXT", true, true, "x", "D.TXT"},
+      {"D:E.TXT", true, true, "", "E.TXT"},
+      {"\x83\x5C\\F.TXT", true, true, "\x83\x5C", "F.TXT"},  // ソ\F.TXT
+      {"a\\..\\G.TXT", true, false, "", ""},
+      {"..\\H.TXT", false, false, "", ""},
+      {"C:\\", true, false, "", ""},
+      {"", true, false, "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dos);
+    StoredName n;
+    std::string why;
+    ASSERT_EQ(make_stored_name(r.dos, r.with_dirs, &n, &why), r.ok);
+    if (!r.ok) {
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    EXPECT_EQ(n.dir, r.dir);
+    EXPECT_EQ(n.name, r.name);
+  }
+}
+
+TEST(MemberNameTest, KeysIgnoreAsciiCaseOnly) {
+  EXPECT_EQ(name_key("sub\\a.txt"), name_key("SUB/A.TXT"));
+  EXPECT_EQ(name_key("sub\\a.txt"), "SUB\\A.TXT");
+  // The second byte of a double-byte character is never upper-cased.
+  EXPECT_EQ(name_key("\x82\x61"), "\x82\x61");
+  EXPECT_NE(name_key("\x82\x61"), name_key("\x82\x41"));
+}
+
+TEST(MemberNameTest, ExtractionChecks) {
+  struct Row {
+    const char* path;
+    bool ok;
+    bool rooted;
+    std::vector<std::string> parts;
+  } rows[] = {
+      {"a\\b\\c.txt", true, false, {"a", "b", "c.txt"}},
+      {"a/./b", true, false, {"a", "b"}},
+      {"\\abs\\x", true, true, {"abs", "x"}},
+      {"/tmp/x", true, true, {"tmp", "x"}},
+      {"\x83\x5C\\x", true, false, {"\x83\x5C", "x"}},
+      {"..\\x", false, false, {}},
+      {"a\\..\\..\\x", false, false, {}},
+      {"C:x", false, false, {}},
+      {"a\\b:c", false, false, {}},
+      {"a\x01z", false, false, {}},
+      {"a\nb", false, false, {}},
+      {"a\x7f", false, false, {}},
+      {"", false, false, {}},
+      {"\\", false, true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    std::vector<std::string> parts;
+    std::string why;
+    bool rooted = false;
+    ASSERT_EQ(check_member_path(r.path, &parts, &why, &rooted), r.ok) << why;
+    if (r.ok) {
+      EXPECT_EQ(parts, r.parts);
+      EXPECT_EQ(rooted, r.rooted);
+    }
+  }
+  std::vector<std::string> parts;
+  std::string why;
+  bool rooted;
+  EXPECT_FALSE(check_member_path(std::string("a\0b", 3), &parts, &why, &rooted));
+}
+
+TEST(MemberNameTest, HostComponents) {
+  EXPECT_EQ(host_component("PLAIN.TXT"), "PLAIN.TXT");
+  EXPECT_EQ(host_component("\x93\xfa\x96\x7b"), "日本");
+  EXPECT_EQ(host_component("\xca\xdd"), "ﾊﾝ");
+  // UTF-8 that code page 932 cannot write stays as it is.
+  EXPECT_EQ(host_component("\xf0\x9f\x98\x80.txt"), "\xf0\x9f\x98\x80.txt");
+}
+
+TEST(MemberNameTest, Matching) {
+  EXPECT_TRUE(member_matches("*.TXT", "sub\\a.txt"));
+  EXPECT_TRUE(member_matches("SUB\\A.TXT", "sub\\a.txt"));
+  EXPECT_TRUE(member_matches("a.txt", "sub\\a.txt"));
+  EXPECT_TRUE(member_matches("?.txt", "a.txt"));
+  EXPECT_FALSE(member_matches("b.txt", "sub\\a.txt"));
+  EXPECT_TRUE(member_matches("*", "x"));
+  EXPECT_TRUE(member_matches("a*b*c", "aXXbYYc"));
+  EXPECT_FALSE(member_matches("a*b*c", "aXXbYY"));
+}
+
+}  // namespace
