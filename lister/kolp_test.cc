@@ -388,8 +388,10 @@ TEST_F(KolpTest, BadCommandLinesAndStarts) {
       {{"@D:\\NO_SUCH.RES", "D:\\WORK"}, "NO_SUCH.RES"},
       {{"D:\\WORK\\" + std::string(80, 'x')}, "longer than 80"},
       {{"D:\\Q<DIR>"}, "<DIR>"},  // every line would read as a directory
+      {{"@D:\\BIG.RES", "D:\\WORK"}, "TOOLONG"},
   };
   t_.write("Q<DIR>/f.txt", "x");
+  t_.write("BIG.RES", "/BAT/NOHEAD " + std::string(600, 'x') + "\n");
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.args[0]);
     ProgramResult r = kolp(c.args);

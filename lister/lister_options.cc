@@ -54,6 +54,10 @@ bool append_file_lines(const char* name, std::string* text) {
     while ((more = in->read_line(&piece, kCliTextMax + 2))) {
       line += piece;
       if (!line.empty() && line.back() == '\n') break;
+      if (line.size() > kCliTextMax) {
+        report_error("TOOLONG", "a line of the response file is longer than the command may be", name);
+        return false;
+      }
     }
     while (!line.empty() && is_white(line.back())) line.pop_back();
     size_t start = 0;
