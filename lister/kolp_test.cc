@@ -136,6 +136,13 @@ TEST_F(KolpTest, OptionsAndStartsTable) {
       {{"/EXCLUDE=D:\\WORK\\...\\SUB\\", "/RECURSE", "D:\\WORK\\*.TXT"},
        {"D:\\WORK\\A.TXT", "D:\\WORK\\TEMP\\G.TXT", "D:\\WORK\\X\\F.TXT"},
        false},
+      // An exclusion whose base lies above the start.
+      {{"/EXCLUDE=D:\\WORK\\...\\SUB\\", "/RECURSE", "D:\\WORK\\X"},
+       {"D:\\WORK\\X\\F.TXT", "D:\\WORK\\X\\SUB <DIR>"},
+       false},
+      {{"/EXCLUDE=D:\\USERS\\*\\DOCS", "/RECURSE", "D:\\USERS\\amy"},
+       {"D:\\USERS\\amy\\OTHER <DIR>", "D:\\USERS\\amy\\OTHER\\J.TXT"},
+       false},
       {{"/EXCLUDE=D:\\USERS\\*\\DOCS", "D:\\USERS\\...\\*.TXT"}, {}, false},  // refused start
       {{"/EXCLUDE=D:\\USERS\\*\\DOCS", "D:\\USERS\\...\\"},
        {"D:\\USERS\\amy <DIR>", "D:\\USERS\\bob <DIR>", "D:\\USERS\\amy\\OTHER <DIR>",
