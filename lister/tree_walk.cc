@@ -5,6 +5,9 @@
 
 namespace {
 
+// ListItem keeps 32-bit offsets into the name pool; a name is shorter than this margin.
+constexpr size_t kMaxPoolBytes = UINT32_MAX - 64 * 1024;
+
 bool matches_all(const std::string& pattern) { return pattern == "*.*" || pattern == "*"; }
 
 bool pattern_accepts(const std::string& pattern, std::string_view dos) {
@@ -54,6 +57,11 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
     const ScanEntry& e = lv.listing.entries[i];
     if (descend_only && e.type != EntryType::kDir && e.type != EntryType::kUnknown) continue;
     const char* host = lv.listing.name(e);
+    if (pool_.size() > kMaxPoolBytes) {
+      ok_ = false;
+      report_error("TOOMANY", "too many names to list at once in", path_);
+      break;
+    }
     ListItem item{};
     item.entry = i;
     item.dos_offset = static_cast<uint32_t>(pool_.size());

@@ -14,6 +14,7 @@ namespace {
 // Large enough that a directory of a few thousand entries takes one or two
 // system calls.
 constexpr size_t kDentBufferSize = 64 * 1024;
+constexpr size_t kMaxNamesBytes = UINT32_MAX;
 
 struct LinuxDirent64 {
   uint64_t d_ino;
@@ -122,6 +123,10 @@ bool ScanDir::read_all(DirListing* out) {
       const char* nm = d->d_name;
       if (nm[0] == '.' && (nm[1] == 0 || (nm[1] == '.' && nm[2] == 0))) continue;
       size_t len = std::strlen(nm);
+      if (out->names.size() + len + 1 > kMaxNamesBytes) {
+        error_ = EOVERFLOW;  // the offsets could not address it
+        return false;
+      }
       ScanEntry e;
       e.name_offset = static_cast<uint32_t>(out->names.size());
       e.name_length = static_cast<uint32_t>(len);
