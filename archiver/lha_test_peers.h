@@ -44,7 +44,7 @@ inline std::map<std::string, std::string> read_tree(const std::string& root) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    std::string rel = fs::relative(it->path(), root).string();
+    std::string rel = it->path().lexically_relative(root).string();
     if (it->is_symlink()) out[rel + "@"] = "";
     else if (it->is_directory()) out[rel + "/"] = "";
     else out[rel] = testutil::read_file(it->path().string());
