@@ -72,7 +72,7 @@ class BinaryWriter {
   // Cuts the file at the write position.
   bool truncate_here();
 
-  // Sets the modification time before the rename.
+  // The modification time the file gets when it is committed.
   bool set_mtime(int64_t unix_seconds);
   // Flushes, cuts at the write position, closes and renames over the target
   // (replacing a link there, never following it). With `durable`, the data
@@ -95,6 +95,8 @@ class BinaryWriter {
   std::vector<uint8_t> buf_;
   uint64_t buf_start_ = 0;  // file offset of buf_[0]
   bool failed_ = false;
+  bool has_mtime_ = false;
+  int64_t mtime_ = 0;
 };
 
 // Creates one folder (its parent must exist). True when it exists afterwards

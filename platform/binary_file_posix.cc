@@ -197,18 +197,24 @@ bool BinaryWriter::truncate_here() {
 }
 
 bool BinaryWriter::set_mtime(int64_t unix_seconds) {
-  if (!flush() || fd_ < 0) return false;
-  struct timespec ts[2];
-  ts[0].tv_sec = static_cast<time_t>(unix_seconds);
-  ts[0].tv_nsec = 0;
-  ts[1] = ts[0];
-  return ::futimens(fd_, ts) == 0;
+  if (fd_ < 0) return false;
+  has_mtime_ = true;
+  mtime_ = unix_seconds;
+  return true;
 }
 
 bool BinaryWriter::commit(bool durable) {
   if (fd_ < 0 || temp_path_.empty()) return false;
   bool ok = flush();
   if (ok && end_ != pos_) ok = ::ftruncate(fd_, static_cast<off_t>(pos_)) == 0;
+  // After the last change to the file, or the time would be overwritten.
+  if (ok && has_mtime_) {
+    struct timespec ts[2];
+    ts[0].tv_sec = static_cast<time_t>(mtime_);
+    ts[0].tv_nsec = 0;
+    ts[1] = ts[0];
+    ok = ::futimens(fd_, ts) == 0;
+  }
   ok = ok && (!durable || ::fsync(fd_) == 0);
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;

@@ -1,0 +1,122 @@
+#include "platform/binary_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/testutil/temp_tree.h"
+
+namespace {
+
+TEST(BinaryFileTest, WriterReplacesTheTargetOnlyOnCommit) {
+  testutil::TempTree t;
+  t.write("A.LZH", "old");
+  {
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("A.LZH"));
+    ASSERT_TRUE(w);
+    const uint8_t data[] = {'n', 'e', 'w', '!', '!'};
+    ASSERT_TRUE(w->write(data, 5));
+    EXPECT_EQ(t.read("A.LZH"), "old");
+    const uint8_t patch[] = {'N'};
+    ASSERT_TRUE(w->write_at(0, patch, 1));
+    ASSERT_TRUE(w->rewind_to(3));  // the tail is cut on commit
+    ASSERT_TRUE(w->set_mtime(1500000000));
+    ASSERT_TRUE(w->commit());
+  }
+  EXPECT_EQ(t.read("A.LZH"), "New");
+  HostStat st;
+  ASSERT_TRUE(host_stat(t.at("A.LZH"), &st));
+  EXPECT_EQ(st.mtime, 1500000000);
+  EXPECT_EQ(st.size, 3u);
+  EXPECT_TRUE(st.is_regular);
+}
+
+TEST(BinaryFileTest, UncommittedFilesVanish) {
+  testutil::TempTree t;
+  t.write("A.LZH", "old");
+  std::string temp;
+  {
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("A.LZH"));
+    ASSERT_TRUE(w);
+    temp = w->temp_path();
+    const uint8_t data[] = {'x'};
+    ASSERT_TRUE(w->write(data, 1));
+    HostStat st;
+    EXPECT_TRUE(host_stat(temp, &st));
+  }
+  HostStat st;
+  EXPECT_FALSE(host_stat(temp, &st));
+  EXPECT_EQ(t.read("A.LZH"), "old");
+  std::vector<std::string> names;
+  ASSERT_TRUE(host_list_dir(t.path(), &names));
+  EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
+}
+
+TEST(BinaryFileTest, CommitReplacesALinkNotItsTarget) {
+  testutil::TempTree t;
+  t.write("victim", "keep");
+  ASSERT_EQ(symlink(t.at("victim").c_str(), t.at("link").c_str()), 0);
+  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("link"));
+  ASSERT_TRUE(w);
+  const uint8_t data[] = {'n'};
+  ASSERT_TRUE(w->write(data, 1));
+  ASSERT_TRUE(w->commit(false));
+  EXPECT_EQ(t.read("victim"), "keep");
+  HostStat st;
+  ASSERT_TRUE(host_lstat(t.at("link"), &st));
+  EXPECT_FALSE(st.is_symlink);
+  EXPECT_EQ(t.read("link"), "n");
+}
+
+TEST(BinaryFileTest, ScratchReadsBackLargeWrites) {
+  testutil::TempTree t;
+  std::unique_ptr<BinaryWriter> s = BinaryWriter::create_scratch(t.path());
+  ASSERT_TRUE(s);
+  std::string big(1 << 20, 'q');
+  big[12345] = 'Z';
+  ASSERT_TRUE(s->write(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+  ASSERT_TRUE(s->write(reinterpret_cast<const uint8_t*>("tail"), 4));
+  EXPECT_EQ(s->position(), big.size() + 4);
+  uint8_t buf[4];
+  ASSERT_EQ(s->read_at(12344, buf, 3), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "qZq");
+  ASSERT_EQ(s->read_at(big.size(), buf, 4), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "tail");
+  std::vector<std::string> names;
+  ASSERT_TRUE(host_list_dir(t.path(), &names));
+  EXPECT_TRUE(names.empty());
+}
+
+TEST(BinaryFileTest, ReaderAndMetadata) {
+  testutil::TempTree t;
+  t.write("d/f.bin", "0123456789");
+  std::unique_ptr<BinaryReader> r = BinaryReader::open(t.at("d/f.bin"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->size(), 10u);
+  uint8_t buf[16];
+  ASSERT_TRUE(r->seek(4));
+  EXPECT_EQ(r->read_full(buf, 16), 6);
+  EXPECT_EQ(r->position(), 10u);
+  EXPECT_FALSE(BinaryReader::open(t.at("d")));
+  EXPECT_FALSE(BinaryReader::open(t.at("none")));
+
+  EXPECT_TRUE(host_make_dir(t.at("d/new")));
+  EXPECT_TRUE(host_make_dir(t.at("d/new")));  // already there
+  EXPECT_FALSE(host_make_dir(t.at("d/f.bin")));
+  ASSERT_EQ(symlink(t.at("d/new").c_str(), t.at("d/ln").c_str()), 0);
+  EXPECT_FALSE(host_make_dir(t.at("d/ln")));  // a link to a folder is no folder here
+  EXPECT_TRUE(host_set_mtime(t.at("d/new"), 1234567890));
+  HostStat st;
+  ASSERT_TRUE(host_stat(t.at("d/new"), &st));
+  EXPECT_TRUE(st.is_dir);
+  EXPECT_EQ(st.mtime, 1234567890);
+  ASSERT_TRUE(host_lstat(t.at("d/ln"), &st));
+  EXPECT_TRUE(st.is_symlink);
+  EXPECT_TRUE(host_remove_file(t.at("d/f.bin")));
+  EXPECT_TRUE(host_remove_file(t.at("d/f.bin")));  // gone already
+  std::vector<std::string> names;
+  ASSERT_TRUE(host_list_dir(t.at("d"), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"ln", "new"}));
+}
+
+}  // namespace
