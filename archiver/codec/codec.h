@@ -29,13 +29,20 @@ struct CodecResult {
   uint16_t crc = 0;         // CRC-16/ARC of the original (uncompressed) data
 };
 
+// Codecs keep no shared state: any number may run at once in different
+// threads, and the output depends on the input bytes alone.
 struct Method {
   const char* id;           // "-lh5-"
   int dict_bits;            // 0 for -lh0-
-  // Compresses all of `in` into `out`.
+  // Compresses all of `in` into `out`; out_bytes is the exact compressed
+  // size. The result may be larger than the input (the caller then stores
+  // the member as -lh0-); empty input gives no bytes at all.
   CodecResult (*encode)(const Method& m, ByteSource& in, ByteSink& out);
   // Decodes exactly `original_size` bytes from at most `compressed_size`
-  // bytes of `in` into `out`. Corrupt data gives kDataError, never a crash.
+  // bytes of `in` into `out`. in_bytes may be less than compressed_size: the
+  // caller skips the rest of the member. A last match running past the end is
+  // cut short (MorphOS LHA writes that). Corrupt or truncated data gives
+  // kDataError, never a crash; the CRC is for the caller to compare.
   CodecResult (*decode)(const Method& m, ByteSource& in, uint64_t compressed_size,
                         uint64_t original_size, ByteSink& out);
 };

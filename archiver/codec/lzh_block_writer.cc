@@ -126,11 +126,14 @@ uint64_t coded_bits(const SymbolCounts& counts, const Params& prm, BlockPlan& b)
 
 namespace {
 
-// f * log2(f) for every count a block can hold; built once, then read only.
-const std::vector<float>& f_log2_f() {
-  static const std::vector<float> table = [] {
-    std::vector<float> t(kMaxBlockTokens + 1);
-    for (int f = 1; f <= kMaxBlockTokens; ++f) t[f] = static_cast<float>(f * std::log2(f));
+// f * log2(f) in 1/64 bits for every count a block can hold; built once,
+// then only read. Integers keep block choices independent of float rounding.
+constexpr int kCostScale = 64;
+const std::vector<uint32_t>& f_log2_f() {
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> t(kMaxBlockTokens + 1);
+    for (int f = 1; f <= kMaxBlockTokens; ++f)
+      t[f] = static_cast<uint32_t>(std::lround(f * std::log2(f) * kCostScale));
     return t;
   }();
   return table;
@@ -138,26 +141,27 @@ const std::vector<float>& f_log2_f() {
 
 }  // namespace
 
-double estimated_bits(const SymbolCounts& counts, const Params& prm) {
-  const float* t = f_log2_f().data();
-  double bits = 0;
+int64_t estimated_cost(const SymbolCounts& counts, const Params& prm) {
+  const uint32_t* t = f_log2_f().data();
+  int64_t cost = 0;
   uint32_t matches = 0;
   int used_c = 0, used_p = 0;
   for (int i = 0; i < kNC; ++i) {
     if (counts.c[i]) {
-      bits -= t[counts.c[i]];
+      cost -= t[counts.c[i]];
       ++used_c;
       if (i >= 256) matches += counts.c[i];
     }
   }
   for (int i = 0; i < prm.np; ++i) {
     if (counts.p[i]) {
-      bits -= t[counts.p[i]];
+      cost -= t[counts.p[i]];
       ++used_p;
     }
   }
-  bits += t[counts.tokens] + t[matches];
-  return bits + 16 + 40 + 4.0 * used_c + 3.0 * used_p;
+  cost += t[counts.tokens] + t[matches];
+  // Tables: a fixed part and a few bits per used symbol.
+  return cost + kCostScale * (56 + 4 * used_c + 3 * used_p);
 }
 
 void plan_block(const SymbolCounts& counts, const Params& prm, bool explicit_tables,

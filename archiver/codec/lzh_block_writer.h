@@ -62,9 +62,9 @@ void plan_block(const uint32_t* tokens, size_t n, const Params& prm, bool explic
 // Size in bits of a block with these counts, less the position extra bits
 // (which do not depend on the codes).
 uint64_t coded_bits(const SymbolCounts& counts, const Params& prm, BlockPlan& scratch);
-// A fast estimate of the same (entropy plus a rough table cost), for choosing
-// block boundaries.
-double estimated_bits(const SymbolCounts& counts, const Params& prm);
+// A fast estimate of the same in 1/64 bits (entropy plus a rough table
+// cost), for choosing block boundaries.
+int64_t estimated_cost(const SymbolCounts& counts, const Params& prm);
 
 // Exact size of the planned block in bits.
 uint64_t block_bits(const uint32_t* tokens, size_t n, const Params& prm, const BlockPlan& plan);

@@ -96,21 +96,21 @@ class Encoder {
   // built or, when coding them apart is cheaper, starts the next block.
   void end_segment() {
     if (seg_.tokens == 0) return;
-    double seg_bits = estimated_bits(seg_, prm_);
+    int64_t seg_cost = estimated_cost(seg_, prm_);
     if (blk_.tokens == 0) {
       blk_ = seg_;
-      blk_bits_ = seg_bits;
+      blk_cost_ = seg_cost;
     } else {
       joined_ = blk_;
       joined_.add(seg_);
-      double joint = joined_.tokens <= kMaxBlockTokens ? estimated_bits(joined_, prm_) : 0;
-      if (joined_.tokens > kMaxBlockTokens || blk_bits_ + seg_bits < joint) {
+      int64_t joint = joined_.tokens <= kMaxBlockTokens ? estimated_cost(joined_, prm_) : 0;
+      if (joined_.tokens > kMaxBlockTokens || blk_cost_ + seg_cost < joint) {
         close_block(blk_.tokens);
         blk_ = seg_;
-        blk_bits_ = seg_bits;
+        blk_cost_ = seg_cost;
       } else {
         blk_ = joined_;
-        blk_bits_ = joint;
+        blk_cost_ = joint;
       }
     }
     seg_ = SymbolCounts();
@@ -249,7 +249,7 @@ class Encoder {
   std::unique_ptr<BlockPlan> plan_;
   std::vector<uint32_t> cur_, pending_;
   SymbolCounts blk_, seg_, joined_;
-  double blk_bits_ = 0;
+  int64_t blk_cost_ = 0;
   uint32_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   bool read_error_ = false;
