@@ -151,6 +151,8 @@ TEST_F(KolpTest, OptionsAndStartsTable) {
       // Dates: the whole local day, on both ends.
       {{"/SINCE=25-06-12", "D:\\WORK\\...\\*.TXT"}, {}, false},  // refused start
       {{"/SINCE=25-06-12", "/RECURSE", "D:\\WORK\\*.TXT"}, {"D:\\WORK\\SUB\\C.TXT", "D:\\WORK\\X\\SUB\\E.TXT"}, false},
+      // A year typed in full is that year.
+      {{"/SINCE=2025-06-12", "/RECURSE", "D:\\WORK\\*.TXT"}, {"D:\\WORK\\SUB\\C.TXT", "D:\\WORK\\X\\SUB\\E.TXT"}, false},
       {{"/BEFORE=25-06-12", "/RECURSE", "D:\\WORK\\*.TXT"},
        {"D:\\WORK\\A.TXT", "D:\\WORK\\SUB\\C.TXT", "D:\\WORK\\TEMP\\G.TXT", "D:\\WORK\\X\\F.TXT"},
        false},

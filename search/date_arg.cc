@@ -18,6 +18,7 @@ namespace {
 enum DateKeyword { kYesterday = 0, kToday = 1, kTomorrow = 2 };
 
 constexpr int16_t kLastTwoDigitYear = 99;
+constexpr int16_t kFirstFullYear = kLastTwoDigitYear + 1;
 
 bool is_leap(int full_year) { return full_year % 4 == 0 && (full_year % 100 != 0 || full_year % 400 == 0); }
 
@@ -40,7 +41,12 @@ void append_two_digits(std::string* out, int v) {
 
 }  // namespace
 
-int date_full_year(int16_t year) { return (year >= 80 && year <= 99) ? 1900 + year : 2000 + year; }
+int date_full_year(int16_t year) {
+  // A year typed with more than two digits is already a full year: reading
+  // 2024 as 4024 would quietly select nothing.
+  if (year >= kFirstFullYear) return year;
+  return (year >= 80 && year <= 99) ? 1900 + year : 2000 + year;
+}
 
 CalendarDate date_calendar(const DateArg& date) { return {date_full_year(date.year), date.month, date.day}; }
 

@@ -1,7 +1,7 @@
 // Date arguments of /SINCE and /BEFORE: TODAY, YESTERDAY, TOMORROW (any
 // unique beginning) or YY-MM-DD with empty fields taken from today. Years are
 // kept as typed: two digits stand for 1980..2079 (80..99 are 19xx, the rest
-// 20xx); any other year value v means 2000 + v.
+// 20xx); a year of 100 or more is the calendar year itself.
 #pragma once
 
 #include <cstddef>

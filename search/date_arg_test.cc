@@ -60,11 +60,11 @@ TEST_F(DateArgs, TypedDates) {
       {" 95-01-01", STS_INVTIME, {}},
       {"+95-01-01", STS_INVTIME, {}},
       {"\x82\xa0", STS_INVTIME, {}},
-      // Four digits stay as typed; their full year is 2000 plus the number.
+      // Four digits stay as typed and are the calendar year itself.
       {"1995-01-09", 1, {1995, 1, 9}},
-      {"1996-02-29", 1, {1996, 2, 29}},  // 3996 is a leap year
-      {"1900-02-29", STS_INVTIME, {}},   // 3900 is not
-      {"2000-02-29", 1, {2000, 2, 29}},  // 4000 is
+      {"1996-02-29", 1, {1996, 2, 29}},
+      {"1900-02-29", STS_INVTIME, {}},
+      {"2000-02-29", 1, {2000, 2, 29}},
       {"32767-01-01", 1, {32767, 1, 1}},
       {"32768-01-01", STS_INVTIME, {}},
   };
@@ -164,7 +164,9 @@ TEST(DateCalendar, FullYears) {
   EXPECT_EQ(date_calendar({80, 1, 1}).year, 1980);
   EXPECT_EQ(date_calendar({79, 1, 1}).year, 2079);
   EXPECT_EQ(date_calendar({0, 2, 29}).year, 2000);
-  EXPECT_EQ(date_calendar({1995, 1, 9}).year, 3995);
+  EXPECT_EQ(date_calendar({1995, 1, 9}).year, 1995);  // typed in full
+  EXPECT_EQ(date_calendar({2024, 1, 9}).year, 2024);
+  EXPECT_EQ(date_calendar({100, 1, 1}).year, 100);
   CalendarDate c = date_calendar({26, 12, 20});
   EXPECT_EQ(c.month, 12);
   EXPECT_EQ(c.day, 20);
