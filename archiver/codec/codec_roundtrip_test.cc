@@ -2,6 +2,7 @@
 // the format (window, block and match limits) and for plain data.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -136,6 +137,74 @@ TEST(MethodTable, KnownIds) {
   EXPECT_EQ(find_method("-lh7-")->dict_bits, 16);
   for (const char* id : {"-lhd-", "-lh1-", "-lh4-", "-lh8-", "", "-lh5", "-lh5--"})
     EXPECT_EQ(find_method(id), nullptr) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// Serves the first `good` bytes of data, then fails.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(const Bytes& data, size_t good) : data_(data), good_(good) {}
+  long read(uint8_t* buf, size_t n) override {
+    if (pos_ >= good_) return -1;
+    size_t k = std::min(n, good_ - pos_);
+    std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  const Bytes& data_;
+  size_t good_;
+  size_t pos_ = 0;
+};
+
+class FailingSink : public ByteSink {
+ public:
+  bool put(const uint8_t*, size_t) override { return false; }
+};
+
+TEST(Errors, ReadAndWriteFailuresAreReported) {
+  for (const char* id : {"-lh0-", "-lh5-", "-lh7-"}) {
+    SCOPED_TRACE(id);
+    const Method* m = find_method(id);
+    Bytes data = codec_test::text_bytes(300000, 61);
+    FailingSource bad_in(data, 100000);
+    codec_test::MemSink sink;
+    EXPECT_EQ(m->encode(*m, bad_in, sink).status, CodecStatus::kReadError);
+
+    codec_test::MemSource src(data);
+    FailingSink bad_out;
+    EXPECT_EQ(m->encode(*m, src, bad_out).status, CodecStatus::kWriteError);
+
+    Bytes packed = codec_test::encode_with(*m, data);
+    codec_test::MemSource packed_src(packed);
+    FailingSink bad_out2;
+    EXPECT_EQ(m->decode(*m, packed_src, packed.size(), data.size(), bad_out2).status,
+              CodecStatus::kWriteError);
+    FailingSource bad_packed(packed, packed.size() / 2);
+    codec_test::MemSink sink2;
+    EXPECT_EQ(m->decode(*m, bad_packed, packed.size(), data.size(), sink2).status,
+              CodecStatus::kReadError);
+  }
+}
+
+// Decoding reads no byte past the member, so the next member stays in place.
+TEST(Errors, DecoderStaysInsideTheMember) {
+  const Method* m = find_method("-lh5-");
+  Bytes data = codec_test::text_bytes(100000, 62);
+  Bytes packed = codec_test::encode_with(*m, data);
+  Bytes stream = packed;
+  stream.insert(stream.end(), 1000, 0xEE);
+  codec_test::MemSource src(stream, 5000);
+  codec_test::MemSink out;
+  CodecResult r = m->decode(*m, src, packed.size(), data.size(), out);
+  EXPECT_EQ(r.status, CodecStatus::kOk);
+  EXPECT_LE(src.pos(), packed.size());
+  EXPECT_EQ(r.in_bytes, src.pos());
+  EXPECT_TRUE(out.bytes == data);
 }
 
 }  // namespace
