@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "common/sjis.h"
+#include "platform/dos_names.h"
 #include "platform/drives.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -46,16 +47,6 @@ bool ends_in_separator(const std::string& dir) {
   return single && (last == '\\' || last == '/' || last == ':');
 }
 
-bool upper_equal(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 using Accept = std::function<bool(const std::string& host_path)>;
 
 bool search_with(const std::string& name, const Accept& accept, std::string* found) {
@@ -83,7 +74,7 @@ bool search_with(const std::string& name, const Accept& accept, std::string* fou
 
 bool needs_exec_bit(const std::string& name) {
   std::string ext = split_path(name).ext;
-  return upper_equal(ext, ".COM") || upper_equal(ext, ".EXE");
+  return dos_name_equal_ci(ext, ".COM") || dos_name_equal_ci(ext, ".EXE");
 }
 
 }  // namespace

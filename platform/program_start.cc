@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/dos_names.h"
 #include "platform/drives.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -19,16 +20,6 @@ class Nesting {
   ~Nesting() { --g_nesting; }
 };
 
-bool upper_equal(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int program_start(const std::vector<std::string>& argv) {
@@ -36,11 +27,11 @@ int program_start(const std::vector<std::string>& argv) {
   Nesting nesting;
   std::string found;
   if (!search_program(argv[0], &found)) {
-    if (!upper_equal(argv[0], "COMMAND")) return kStartFailed;
+    if (!dos_name_equal_ci(argv[0], "COMMAND")) return kStartFailed;
     std::vector<std::string> args(argv.begin() + 1, argv.end());
     return run_in_child([&args] { return interpreter_run(args); });
   }
-  if (upper_equal(split_path(found).ext, ".BAT")) {
+  if (dos_name_equal_ci(split_path(found).ext, ".BAT")) {
     std::optional<std::string> comspec = env_get("COMSPEC");
     if (!comspec || comspec->empty()) return kStartFailed;
     std::vector<std::string> via{*comspec, "/c", found};
@@ -48,7 +39,7 @@ int program_start(const std::vector<std::string>& argv) {
     // COMSPEC names the interpreter's file itself; only a name that is no
     // file (a bare "command") goes through the program search.
     std::string shell, shell_host;
-    if (search_file(*comspec, &shell) && !upper_equal(split_path(shell).ext, ".BAT") &&
+    if (search_file(*comspec, &shell) && !dos_name_equal_ci(split_path(shell).ext, ".BAT") &&
         dos_to_host(shell, &shell_host))
       return spawn_and_wait(shell_host, via);
     return program_start(via);
