@@ -4,6 +4,7 @@
 // added is named in a message and left out (an old member of that name is
 // kept); the rest is still written, and the exit code says so.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ struct Input {
   HostStat st;
   bool is_dir = false;
 };
+
+// Components joined by '\', case kept.
+std::string exact_key(const std::string& stored_path) {
+  std::string k;
+  for (const std::string& c : split_dos_path(stored_path)) k += (k.empty() ? "" : "\\") + c;
+  return k;
+}
 
 struct OldMember {
   std::string key, path;
@@ -75,18 +83,18 @@ class Collector {
       fail(Msg::kFileUnreadable, dos);
       return;
     }
-    std::string key = name_key(in.name.path());
-    auto it = keys_.find(key);
-    if (it != keys_.end()) {
+    // Names that differ only in case are different host files; both are
+    // kept. The very same stored name twice would lose one of them.
+    std::string exact = exact_key(in.name.path());
+    if (names_.count(exact)) {
       fail(Msg::kDuplicateName, dos, in.name.path());
       return;
     }
-    keys_[key] = inputs_.size();
+    names_.insert(exact);
     inputs_.push_back(std::move(in));
   }
 
   std::vector<Input>& inputs() { return inputs_; }
-  const std::map<std::string, size_t>& keys() const { return keys_; }
   int failures() const { return failures_; }
   void count_failure() { ++failures_; }
 
@@ -102,9 +110,9 @@ class Collector {
       return;
     }
     if (o_.store_dirs) {
-      std::string key = name_key(in.name.path());
-      if (keys_.find(key) == keys_.end()) {
-        keys_[key] = inputs_.size();
+      std::string exact = exact_key(in.name.path());
+      if (!names_.count(exact)) {
+        names_.insert(exact);
         in.is_dir = true;
         inputs_.push_back(in);
       }
@@ -145,7 +153,7 @@ class Collector {
   const Options& o_;
   std::string archive_host_;
   std::vector<Input> inputs_;
-  std::map<std::string, size_t> keys_;
+  std::set<std::string> names_;
   int failures_ = 0;
 };
 
@@ -269,17 +277,30 @@ int command_add(const Options& o) {
     int task = -1;
   };
   std::vector<Item> items;
+  // A member is replaced by the file of exactly its name, else by one whose
+  // name differs only in case (as DOS matches names).
   std::vector<bool> used(inputs.size(), false);
-  for (size_t i = 0; i < olds.size(); ++i) {
-    auto it = c.keys().find(olds[i].key);
-    if (it == c.keys().end()) {
-      items.push_back({static_cast<int>(i), -1, -1});
-    } else if (!used[it->second]) {
-      used[it->second] = true;
-      items.push_back({static_cast<int>(i), static_cast<int>(it->second), -1});
-    }
-    // A later old member of a name already replaced is superseded too.
+  std::vector<int> replaced_by(olds.size(), -1);
+  std::map<std::string, std::vector<size_t>> by_exact, by_key;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    by_exact[exact_key(inputs[i].name.path())].push_back(i);
+    by_key[name_key(inputs[i].name.path())].push_back(i);
   }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < olds.size(); ++i) {
+      if (replaced_by[i] >= 0) continue;
+      auto& index = pass == 0 ? by_exact : by_key;
+      auto it = index.find(pass == 0 ? exact_key(olds[i].path) : olds[i].key);
+      if (it == index.end()) continue;
+      for (size_t in : it->second) {
+        if (used[in]) continue;
+        used[in] = true;
+        replaced_by[i] = static_cast<int>(in);
+        break;
+      }
+    }
+  }
+  for (size_t i = 0; i < olds.size(); ++i) items.push_back({static_cast<int>(i), replaced_by[i], -1});
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (!used[i]) items.push_back({-1, static_cast<int>(i), -1});
   }

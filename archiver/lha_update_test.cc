@@ -177,6 +177,23 @@ TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
             (std::vector<std::string>{"a\\", "a\\SAME.TXT", "a\\deep\\", "a\\deep\\er\\", "a\\deep\\er\\X.TXT"}));
 }
 
+// Host names that differ only in case are two files: both are kept, and an
+// update replaces the member of exactly that name.
+TEST(UpdateTest, NamesDifferingInCaseAreBothKept) {
+  testutil::TempTree t;
+  t.write("w/index.html", "lower\n");
+  t.write("w/INDEX.HTML", "upper\n");
+  ASSERT_EQ(lha_test::run_lha({"a", "U", "index.html", "INDEX.HTML"}, t.at("w")).exit_code, 0);
+  t.write("w/INDEX.HTML", "upper 2\n");
+  testutil::ProgramResult r = lha_test::run_lha({"a", "U", "INDEX.HTML"}, t.at("w"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"index.html", "INDEX.HTML"}));
+  t.mkdir("x");
+  ASSERT_EQ(lha_test::run_lha({"x", "..\\w\\U"}, t.at("x")).exit_code, 0);
+  EXPECT_EQ(lha_test::read_tree(t.at("x")),
+            (std::map<std::string, std::string>{{"INDEX.HTML", "upper 2\n"}, {"index.html", "lower\n"}}));
+}
+
 TEST(UpdateTest, AbsoluteDosPathsDropTheDrive) {
   testutil::TempTree t;
   t.write("w/A.TXT", "abs\n");
