@@ -1,0 +1,136 @@
+// Whole backups with the real programs: a full backup with exclusions, an
+// incremental one with /SINCE, read back by the peers and restored by
+// LHA.EXE itself.
+#include <cctype>
+
+#include "tests/e2e_fixture_test.h"
+
+namespace e2e {
+namespace {
+
+constexpr size_t kBigSize = 3 * 1024 * 1024 + 12345;
+
+class BackupTest : public E2E {
+ protected:
+  // The files a backup of C:\tree must hold, keyed below "tree/".
+  Files make_tree() {
+    Files keep{
+        {"docs/README.TXT", "Read me first.\r\n"},
+        {"docs/notes.txt", "lower-case name\n"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "\xe6\x97\xa5\xe6\x9c\xac\n"},  // 日本語.txt
+        {"\xe8\xb3\x87\xe6\x96\x99/\xe3\x83\xa1\xe3\x83\xa2.txt", "memo\n"},        // 資料/メモ.txt
+        {"EMPTY.DAT", ""},
+        {"big/BIG.BIN", mixed_content(kBigSize, 7)},
+        {"Long name with spaces.text", "a host name no DOS 8.3 name would hold\n"},
+        {"a/b/c/d/DEEP.C", "int main(void) { return 0; }\n"},
+    };
+    for (const auto& [rel, content] : keep) tree_.write("tree/" + rel, content);
+    tree_.write("tree/OLD.BAK", "excluded everywhere\n");
+    tree_.write("tree/docs/README.BAK", "excluded everywhere\n");
+    tree_.write("tree/SKIP/secret.txt", "excluded folder\n");
+    tree_.write("tree/SKIP/inner/deeper.txt", "below the excluded folder\n");
+    tree_.mkdir("tree/emptydir");
+    return keep;
+  }
+
+  void expect_ok(const testutil::ProgramResult& r) {
+    EXPECT_EQ(0, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
+    EXPECT_EQ(0, r.signal);
+  }
+};
+
+TEST_F(BackupTest, FullBackupWithExclusionsReadsBackWithEveryPeer) {
+  Files keep = make_tree();
+  auto r = zarbel({"/EXCLUDE=(*.BAK,C:\\tree\\SKIP)", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"});
+  expect_ok(r);
+  ASSERT_TRUE(tree_.exists("out/FULL.LZH"));
+  expect_peers_read(at("out/FULL.LZH"), with_prefix(keep, "tree/"), "full");
+
+  // LHA.EXE's own test and listing agree.
+  auto t = run("LHA.EXE", {"t", "C:\\out\\FULL.LZH"});
+  EXPECT_EQ(0, t.exit_code) << t.out << t.err;
+  // The intermediate files are gone from the work directory.
+  EXPECT_TRUE(snapshot(at("work")).empty()) << describe(snapshot(at("work")));
+}
+
+TEST_F(BackupTest, RestoreWithLhaIntoAFreshFolder) {
+  Files keep = make_tree();
+  expect_ok(zarbel({"/EXCLUDE=(*.BAK,C:\\tree\\SKIP)", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
+  tree_.mkdir("restore");
+  auto x = run("LHA.EXE", {"x", "C:\\out\\FULL.LZH"}, {}, "restore");
+  EXPECT_EQ(0, x.exit_code) << x.out << x.err;
+  EXPECT_EQ(describe(with_prefix(keep, "tree/")), describe(snapshot(at("restore"))));
+  EXPECT_TRUE(snapshot(at("restore")) == with_prefix(keep, "tree/"));
+
+  // "e" drops the folders: every file lands in the one target folder.
+  tree_.mkdir("flat");
+  auto e = run("LHA.EXE", {"e", "C:\\out\\FULL.LZH", "C:\\flat\\", "DEEP.C"});
+  EXPECT_EQ(0, e.exit_code) << e.out << e.err;
+  EXPECT_EQ(keep["a/b/c/d/DEEP.C"], tree_.read("flat/DEEP.C"));
+}
+
+TEST_F(BackupTest, SinceYesterdayTakesOnlyWhatChanged) {
+  Files keep = make_tree();
+  // Everything is years old; the first backup reaches back to the earliest
+  // DOS date.
+  for (const auto& [rel, content] : snapshot(at("tree"))) tree_.set_mtime("tree/" + rel, years_ago(3));
+  expect_ok(zarbel({"/SINCE=80-01-01", "/EXCLUDE=(*.BAK,C:\\tree\\SKIP)", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
+  expect_peers_read(at("out/FULL.LZH"), with_prefix(keep, "tree/"), "full");
+  const std::string full = tree_.read("out/FULL.LZH");
+
+  // One file changed today, one new, one new but excluded.
+  tree_.write("tree/docs/notes.txt", "changed today\n");
+  tree_.write("tree/\xe8\xb3\x87\xe6\x96\x99/NEW.TXT", "new today\n");
+  tree_.write("tree/NEW.BAK", "new but excluded\n");
+  keep["docs/notes.txt"] = "changed today\n";
+  keep["\xe8\xb3\x87\xe6\x96\x99/NEW.TXT"] = "new today\n";
+
+  expect_ok(zarbel({"/SINCE=YESTERDAY", "/EXCLUDE=*.BAK", "C:\\tree\\...\\", "C:\\out\\INCR.LZH"}));
+  Files changed{{"tree/docs/notes.txt", "changed today\n"},
+                {"tree/\xe8\xb3\x87\xe6\x96\x99/NEW.TXT", "new today\n"}};
+  expect_peers_read(at("out/INCR.LZH"), changed, "incr");
+  EXPECT_EQ(full, tree_.read("out/FULL.LZH")) << "another archive was touched";
+
+  // Into the full archive: the changed members are replaced, the others
+  // kept, so it restores today's tree.
+  expect_ok(zarbel({"/SINCE=TODAY", "/EXCLUDE=*.BAK", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
+  expect_peers_read(at("out/FULL.LZH"), with_prefix(keep, "tree/"), "updated");
+}
+
+TEST_F(BackupTest, WithoutSinceOnlyTodaysFilesAreTaken) {
+  make_tree();
+  for (const auto& [rel, content] : snapshot(at("tree"))) tree_.set_mtime("tree/" + rel, years_ago(1));
+  tree_.write("tree/docs/TODAY.TXT", "written today\n");
+  expect_ok(zarbel({"C:\\tree\\...\\", "C:\\out\\DAILY.LZH"}));
+  expect_peers_read(at("out/DAILY.LZH"), {{"tree/docs/TODAY.TXT", "written today\n"}}, "daily");
+}
+
+TEST_F(BackupTest, NothingChangedIsNoArchive) {
+  make_tree();
+  for (const auto& [rel, content] : snapshot(at("tree"))) tree_.set_mtime("tree/" + rel, years_ago(2));
+  auto r = zarbel({"/SINCE=YESTERDAY", "C:\\tree\\...\\", "C:\\out\\NONE.LZH"});
+  // Nothing to back up is no failure of the run; no empty archive is left.
+  expect_ok(r);
+  EXPECT_FALSE(tree_.exists("out/NONE.LZH"));
+}
+
+TEST_F(BackupTest, EachMethodReadsBack) {
+  Files keep = make_tree();
+  struct Case {
+    const char* lha_option;
+    const char* method;
+  };
+  for (const Case& c : {Case{"o5", "-lh5-"}, Case{"o6", "-lh6-"}, Case{"o7", "-lh7-"}, Case{"z", "-lh0-"}}) {
+    SCOPED_TRACE(c.method);
+    std::string name = std::string("M") + c.lha_option + ".LZH";
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));  // DOS names
+    expect_ok(zarbel({std::string("/LHA=") + c.lha_option, "/EXCLUDE=(*.BAK,C:\\tree\\SKIP)", "C:\\tree\\...\\",
+                      "C:\\out\\" + name}));
+    auto l = run("LHA.EXE", {"l", "C:\\out\\" + name});
+    EXPECT_NE(std::string::npos, l.out.find(c.method)) << l.out;
+    expect_peers_read(at("out/" + name), with_prefix(keep, "tree/"), c.lha_option);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
