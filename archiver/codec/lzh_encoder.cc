@@ -26,8 +26,8 @@ struct Effort {
 };
 
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 8192, 1024, false};
-  return Effort{16, 32, 32, 128, 128, 8192, 1024, true};
+  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 8192, 512, false};
+  return Effort{16, 32, 32, 128, 128, 8192, 512, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.

@@ -1,7 +1,7 @@
 // Cost-based parsing: over a span of the buffer, chooses the literals and
-// matches with the fewest bits under prices taken from the codes of the data
-// just before (a shortest path over positions). Slower than lazy matching,
-// and smaller.
+// matches with the fewest bits (a shortest path over positions). The prices
+// come from the codes of the span before; the span is then parsed again with
+// the prices of its own first parse. Slower than lazy matching, and smaller.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +27,23 @@ class OptimalParser {
 
  private:
   static constexpr int kMaxCandidates = 8;
-  void update_prices(const SymbolCounts& counts);
+  static constexpr uint8_t kLong = 0xFF;  // found[i]: one match taken as it is
+
+  void find_matches(MatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
+                    uint32_t end);
+  void shortest_path(const uint8_t* buf, uint32_t from, uint32_t n);
+  void update_prices();
 
   Params prm_;
   int depth_;
   int nice_;
   uint8_t c_bits_[kNC];
   uint8_t p_bits_[kMaxNP];
-  std::vector<uint32_t> cost_;   // bits to reach each position of the span
-  std::vector<uint32_t> step_;   // token that reaches it
-  std::vector<uint32_t> path_;
+  std::vector<Match> cand_;     // kMaxCandidates per position
+  std::vector<uint8_t> found_;  // candidates at each position
+  std::vector<uint32_t> cost_;  // bits to reach each position of the span
+  std::vector<uint32_t> step_;  // token that reaches it
+  std::vector<uint32_t> path_;  // tokens of the best parse, last first
 };
 
 }  // namespace lzh
