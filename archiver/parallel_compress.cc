@@ -7,7 +7,10 @@
 
 namespace {
 constexpr int kMaxThreads = 64;
-constexpr size_t kWindowPerThread = 2;
+// Workers run ahead of the writer while the finished results hold less
+// than this in memory; the count bound only keeps the bookkeeping small.
+constexpr size_t kMaxWaitingBytes = 64u << 20;
+constexpr size_t kMaxAhead = 4096;
 }  // namespace
 
 MemberBuffer::MemberBuffer(size_t memory_cap, std::string scratch_dir, uint64_t give_up_at)
@@ -79,7 +82,6 @@ ParallelCompressor::ParallelCompressor(std::vector<CompressTask> tasks, int thre
   done_.resize(tasks_.size());
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads > static_cast<int>(tasks_.size())) threads = static_cast<int>(tasks_.size());
-  window_ = static_cast<size_t>(threads > 1 ? threads : 1) * kWindowPerThread;
   if (threads > 1) {
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
   }
@@ -99,13 +101,17 @@ void ParallelCompressor::work() {
     size_t idx;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [this] { return stop_ || next_task_ >= tasks_.size() || next_task_ < next_take_ + window_; });
+      cv_.wait(lock, [this] {
+        return stop_ || next_task_ >= tasks_.size() ||
+               (next_task_ < next_take_ + kMaxAhead && waiting_bytes_ < kMaxWaitingBytes);
+      });
       if (stop_ || next_task_ >= tasks_.size()) return;
       idx = next_task_++;
     }
     auto r = std::make_unique<CompressResult>(compress_one(tasks_[idx], scratch_dir_, memory_cap_));
     {
       std::lock_guard<std::mutex> lock(mu_);
+      if (r->data) waiting_bytes_ += r->data->memory_bytes();
       done_[idx] = std::move(r);
     }
     cv_.notify_all();
@@ -123,6 +129,7 @@ CompressResult ParallelCompressor::take_next() {
     if (next_take_ >= tasks_.size()) return CompressResult();
     cv_.wait(lock, [this] { return done_[next_take_] != nullptr; });
     r = std::move(done_[next_take_]);
+    if (r->data) waiting_bytes_ -= r->data->memory_bytes();
     ++next_take_;
   }
   cv_.notify_all();

@@ -1,8 +1,8 @@
 // Compresses files on worker threads, handing the results back in task
 // order, so the archive's bytes do not depend on the number of threads.
-// Memory is bounded: at most `window` results wait at a time, and each
-// result keeps at most `memory_cap` bytes in memory (the rest goes to an
-// anonymous scratch file).
+// Memory is bounded: each result keeps at most `memory_cap` bytes in memory
+// (the rest goes to an anonymous scratch file), and workers stop running
+// ahead while the waiting results hold 64 MiB.
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +28,7 @@ class MemberBuffer : public ByteSink {
   bool gave_up() const { return gave_up_; }
   bool scratch_failed() const { return scratch_failed_; }
   uint64_t size() const { return size_; }
+  size_t memory_bytes() const { return mem_.size(); }
   // Writes all bytes to `out`.
   bool drain_to(BinaryWriter& out);
 
@@ -74,7 +75,7 @@ class ParallelCompressor {
   std::vector<CompressTask> tasks_;
   std::string scratch_dir_;
   size_t memory_cap_;
-  size_t window_;
+  size_t waiting_bytes_ = 0;
   std::mutex mu_;
   std::condition_variable cv_;
   size_t next_task_ = 0;
