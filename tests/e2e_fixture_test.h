@@ -129,6 +129,19 @@ inline std::string mixed_content(size_t size, unsigned seed) {
   return s;
 }
 
+// Incompressible bytes.
+inline std::string random_bytes(size_t size, uint64_t seed) {
+  std::string s(size, '\0');
+  uint64_t x = 88172645463325252ull ^ seed;
+  for (size_t i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    s[i] = static_cast<char>(x >> 32);
+  }
+  return s;
+}
+
 inline int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 // Noon on 10 June some years back: old enough for any /SINCE of this week.
 inline int64_t years_ago(int years) {
