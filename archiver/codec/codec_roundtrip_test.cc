@@ -53,12 +53,14 @@ const Input kInputs[] = {
          for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i * (r + 1)));
        return b;
      }},
-    // Lengths around the token count of a block (up to 64K tokens of one byte).
-    {"literals_16k", [](uint32_t) { return codec_test::random_bytes(16384, 8); }},
-    {"literals_16k_plus_one", [](uint32_t) { return codec_test::random_bytes(16385, 9); }},
-    {"literals_32k_minus_one", [](uint32_t) { return codec_test::random_bytes(32767, 10); }},
-    {"literals_64k", [](uint32_t) { return codec_test::random_bytes(65536, 11); }},
-    {"literals_64k_plus_three", [](uint32_t) { return codec_test::random_bytes(65539, 12); }},
+    // Token counts around the largest block (65535) and the segments blocks
+    // are made of (512 tokens).
+    {"literals_511", [](uint32_t) { return codec_test::unique_trigrams(511); }},
+    {"literals_513", [](uint32_t) { return codec_test::unique_trigrams(513); }},
+    {"literals_65535", [](uint32_t) { return codec_test::unique_trigrams(65535); }},
+    {"literals_65536", [](uint32_t) { return codec_test::unique_trigrams(65536); }},
+    {"literals_65537", [](uint32_t) { return codec_test::unique_trigrams(65537); }},
+    {"literals_131071", [](uint32_t) { return codec_test::unique_trigrams(131071); }},
     {"random_then_one_long_match",
      [](uint32_t) {
        Bytes b = codec_test::random_bytes(16384 + 2, 13);

@@ -70,6 +70,25 @@ inline Bytes random_bytes(size_t n, uint32_t seed) {
   return b;
 }
 
+// n random-looking bytes in which no 3 consecutive bytes occur twice, so
+// every token is a literal.
+inline Bytes unique_trigrams(size_t n, uint32_t seed = 1) {
+  std::mt19937 rng(seed);
+  std::vector<bool> seen(1u << 24);
+  Bytes b = {0, 0};
+  while (b.size() < n) {
+    uint32_t pre = (static_cast<uint32_t>(b[b.size() - 2]) << 16) |
+                   (static_cast<uint32_t>(b[b.size() - 1]) << 8);
+    uint32_t next = rng() & 0xFF;
+    int tries = 0;
+    while (seen[pre | next] && tries++ < 256) next = (next + 1) & 0xFF;
+    seen[pre | next] = true;  // for n far below 2^24 a free one is always found
+    b.push_back(static_cast<uint8_t>(next));
+  }
+  b.resize(n);
+  return b;
+}
+
 // English-like text with repeats at many distances.
 inline Bytes text_bytes(size_t n, uint32_t seed) {
   static const char* words[] = {"the ", "archive ", "of ", "compressed ", "data ", "and ",

@@ -23,6 +23,8 @@ const Case kCases[] = {
     {"two_symbols", [] { return Bytes{0, 1}; }},
     {"tiny_run", [] { return Bytes(9, 'z'); }},
     {"text", [] { return codec_test::text_bytes(250000, 41); }},
+    {"literals_65535", [] { return codec_test::unique_trigrams(65535); }},
+    {"literals_65537", [] { return codec_test::unique_trigrams(65537); }},
     {"random", [] { return codec_test::random_bytes(100000, 42); }},
     // Tokens of one symbol each: blocks cost almost no bits.
     {"zeros", [] { return Bytes(5 << 20, 0); }},
