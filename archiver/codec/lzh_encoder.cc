@@ -161,6 +161,15 @@ class Encoder {
     }
   }
 
+  // Whether a match one byte later is worth a literal: longer, and not so
+  // much further away that its position costs more than the length saves.
+  static int gain(const Match& m) {
+    return 4 * m.len - (32 - __builtin_clz(m.dist));
+  }
+  static bool better(const Match& cur, const Match& prev) {
+    return cur.len > prev.len && gain(cur) > gain(prev) + 2;
+  }
+
   void parse_lazy() {
     const uint8_t* b = buf_.data();
     bool have_prev = false;
@@ -189,7 +198,7 @@ class Encoder {
         cur = mf_->find(b, pos_, max_len, have_prev ? prev.len : 0, depth, eff_.nice);
         if (cur.len == kMinMatch && cur.dist > eff_.too_far) cur.len = 0;
       }
-      if (have_prev && prev.len >= kMinMatch && cur.len <= prev.len) {
+      if (have_prev && prev.len >= kMinMatch && !better(cur, prev)) {
         uint32_t stop = pos_ - 1 + static_cast<uint32_t>(prev.len);
         insert_range(pos_ + 1, stop);
         emit(match_token(prev.len, prev.dist));
