@@ -68,6 +68,11 @@ std::vector<Case> cases() {
   // With a folder: 43 + folder + name bytes = 512.
   v.push_back({"header length 512", "-x",
                {{std::string(234, 'd') + "/" + std::string(235, 'f'), "five twelve\n"}}});
+  {
+    std::string deep;
+    for (int i = 0; i < 6; ++i) deep += std::string(180, static_cast<char>('a' + i)) + "/";
+    v.push_back({"deep path over 1 KiB", "-x", {{deep + "leaf.txt", "deep\n"}}});
+  }
   v.push_back({"many blocks", "-xo7", {{"src/big.txt", text_data(4 << 20, 3) + random_data(300000, 4)}}});
   v.push_back({"Japanese name", "-x",
                {{"src/日本語フォルダ/ソース表.txt", "二バイト\n"}, {"src/ﾊﾝｶｸ.TXT", "kana\n"}}, true, false});

@@ -293,7 +293,6 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   }
   path += name;
   h->path = to_dos_separators(path);
-  if (h->path.size() > kMaxStoredPathBytes) return bad(why, "member name too long");
   return HeaderStatus::kOk;
 }
 

@@ -10,7 +10,7 @@
 
 constexpr size_t kBaseHeaderBytes = 22;       // bytes 0..21, common to all levels
 constexpr size_t kMaxHeaderBytes = 65535;     // level 2's total length field is 16 bits
-constexpr size_t kMaxStoredPathBytes = 1024;  // longer member names are refused
+constexpr size_t kMaxStoredPathBytes = 4096;  // longer names are not stored (the host's path limit)
 constexpr uint64_t kMax32BitSize = 0xFFFFFFFFull;
 
 constexpr uint8_t kAttrReadOnly = 0x01;

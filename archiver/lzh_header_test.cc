@@ -188,7 +188,7 @@ TEST(LzhHeaderTest, HostileBytesNeverCrash) {
     if (rng() % 4 == 0) b += std::string(rng() % 300, static_cast<char>(rng() & 0xFF));
     MemberHeader h;
     if (parse(b, &h) == HeaderStatus::kOk) {
-      ASSERT_LE(h.path.size(), kMaxStoredPathBytes);
+      ASSERT_LE(h.path.size(), kMaxHeaderBytes);
       ASSERT_EQ(h.method.size(), 5u);
     }
   }

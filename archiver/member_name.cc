@@ -1,5 +1,6 @@
 #include "archiver/member_name.h"
 
+#include "archiver/lzh_header.h"
 #include "common/cp932.h"
 #include "common/sjis.h"
 
@@ -103,6 +104,10 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
       if (i) out->dir += '\\';
       out->dir += kept[i];
     }
+  }
+  if (out->path().size() > kMaxStoredPathBytes) {
+    *why = "name too long";
+    return false;
   }
   return true;
 }

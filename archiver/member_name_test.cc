@@ -24,6 +24,9 @@ TEST(MemberNameTest, StoredNames) {
       {"C:\\", true, false, "", ""},
       {"", true, false, "", ""},
   };
+  StoredName too_long;
+  std::string why_long;
+  EXPECT_FALSE(make_stored_name(std::string(5000, 'x'), true, &too_long, &why_long));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.dos);
     StoredName n;
