@@ -1,0 +1,153 @@
+// The README's examples, run as a new user would run them, in README order:
+// every ```sh block is a bash script, every ```ini NAME block a file the user
+// writes. A temporary folder stands in for the host's root: /home/me in the
+// examples is <root>/home/me, drive C is <root>, and the programs are
+// installed in <root>/usr/local/bin.
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e_fixture_test.h"
+
+namespace e2e {
+namespace {
+
+struct Block {
+  std::string info;  // "sh", "ini PELTIX.INI", ...
+  std::string text;
+};
+
+std::vector<Block> readme_blocks() {
+  std::ifstream in(std::string(ZARBEL_SOURCE_DIR) + "/README.md");
+  std::vector<Block> blocks;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) == 0) {
+      if (!inside) blocks.push_back({line.substr(3), ""});
+      inside = !inside;
+      continue;
+    }
+    if (inside) blocks.back().text += line + "\n";
+  }
+  return blocks;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+    s.replace(pos, from.size(), to);
+  return s;
+}
+
+class ReadmeTest : public E2E {
+ protected:
+  // The host text of an example, with the temporary root standing in for /.
+  std::string on_root(const std::string& text) const {
+    std::string s = replace_all(text, "C=/;", "C=" + tree_.path() + ";");
+    return replace_all(s, "/home/me", at("home/me"));
+  }
+
+  void make_home() {
+    const int64_t old = years_ago(2);
+    Files project{
+        {"README.TXT", "the project\n"},
+        {"src/main.c", "int main(void) { return 0; }\n"},
+        {"src/OLD.BAK", "an old backup copy\n"},
+        {"build/out.o", std::string("\x7f" "ELF", 4) + std::string(300, '\0')},
+        {"docs/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\n"},  // 日本語.txt
+    };
+    for (const auto& [rel, content] : project) {
+      tree_.write("home/me/project/" + rel, content);
+      tree_.set_mtime("home/me/project/" + rel, old);
+    }
+    tree_.write("home/me/work/clients/acme/reports/Q1.TXT", "first quarter\n");
+    tree_.set_mtime("home/me/work/clients/acme/reports/Q1.TXT", old);
+    // Changed today.
+    tree_.write("home/me/project/src/util.c", "int util(void) { return 1; }\n");
+    tree_.write("home/me/project/src/today.BAK", "today's backup copy\n");
+    project_ = snapshot(at("home/me/project"));
+
+    tree_.mkdir("usr/local/bin");
+    for (const char* p : {"zarbel", "KOLP.EXE", "LHA.EXE"})
+      ASSERT_EQ(0, ::symlink(testutil::bin_path(p).c_str(), at(std::string("usr/local/bin/") + p).c_str()));
+  }
+
+  // Members of an archive as a peer extracts them, below "home/me/".
+  Files archive(const std::string& name) {
+    std::string dir = "x-" + name;
+    tree_.mkdir(dir);
+    auto r = peer({"bsdtar", "--options", "hdrcharset=CP932", "-xf", at("home/me/" + name)}, dir);
+    EXPECT_EQ(0, r.exit_code) << name << ": " << r.err;
+    return snapshot(at(dir));
+  }
+
+  Files project_;
+};
+
+TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
+  make_home();
+  std::vector<Block> blocks = readme_blocks();
+  ASSERT_FALSE(blocks.empty()) << "README.md not found";
+
+  testutil::ProgramOptions o;
+  o.cwd = at("home/me");
+  o.env["HOME"] = at("home/me");
+  o.env["DOSDRIVES"] = "C=" + tree_.path();
+  o.env["PATH"] = at("usr/local/bin") + ":/usr/bin:/bin";
+  o.env["TMP"] = std::nullopt;
+  o.env["TMPDIR"] = std::nullopt;
+  o.env["LC_ALL"] = "C.UTF-8";
+  std::string all_out;
+  int examples = 0;
+  for (const Block& b : blocks) {
+    if (b.info.rfind("ini ", 0) == 0) {
+      tree_.write("home/me/" + b.info.substr(4), b.text);
+      continue;
+    }
+    if (b.info != "sh") continue;
+    ++examples;
+    SCOPED_TRACE("README example:\n" + b.text);
+    auto r = testutil::run_program({"bash", "-e", "-c", on_root(b.text)}, o);
+    EXPECT_EQ(0, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
+    all_out += r.out;
+  }
+  ASSERT_GT(examples, 0);
+
+  // What the examples promise.
+  const std::string p = "home/me/project/";
+  EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("FULL.LZH"))) << "full backup";
+  Files today{{p + "src/util.c", project_["src/util.c"]}, {p + "src/today.BAK", project_["src/today.BAK"]}};
+  EXPECT_EQ(describe(today), describe(archive("DAILY.LZH"))) << "since yesterday";
+  Files sources = with_prefix(project_, p);
+  for (const char* gone : {"src/OLD.BAK", "src/today.BAK", "build/out.o"}) sources.erase(p + gone);
+  EXPECT_EQ(describe(sources), describe(archive("SOURCES.LZH"))) << "exclusions";
+  EXPECT_EQ(describe(sources), describe(archive("WEEKLY.LZH"))) << "the @ command file";
+  EXPECT_EQ(describe((Files{{p + "src/util.c", project_["src/util.c"]}})), describe(archive("NIGHTLY.LZH")))
+      << "the PELTIX.INI defaults";
+  EXPECT_EQ(describe((Files{{"Q1.TXT", "first quarter\n"}})), describe(archive("ACME.LZH"))) << "a mapped drive";
+  EXPECT_TRUE(archive("FULL.LZH") == with_prefix(project_, p)) << "full backup bytes";
+
+  // Restored by LHA.EXE x and by lhasa.
+  EXPECT_TRUE(snapshot(at("home/me/restore/home/me/project")) == project_)
+      << describe(snapshot(at("home/me/restore")));
+  EXPECT_TRUE(lower_names(cp932_names_to_utf8(snapshot(at("home/me/restore2/home/me/project")))) ==
+              lower_names(project_))
+      << describe(snapshot(at("home/me/restore2")));
+
+  // The messages, read through iconv.
+  EXPECT_NE(std::string::npos, all_out.find("ユーザ環境バックアップ書庫作成")) << all_out;
+  EXPECT_NE(std::string::npos, all_out.find("%ZARBEL-E-INVTIME, 時間指定が正しくありません。")) << all_out;
+  EXPECT_NE(std::string::npos, all_out.find("backup done")) << all_out;
+
+  // Nothing else was made, and no intermediate file was left behind.
+  std::vector<std::string> top;
+  for (const auto& e : fs::directory_iterator(at("home/me"))) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(join({"ACME.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "PELTIX.INI", "SOURCES.LZH", "WEEKLY.CMD",
+                  "WEEKLY.LZH", "project", "restore", "restore2", "work"}),
+            join(top));
+}
+
+}  // namespace
+}  // namespace e2e
