@@ -5,6 +5,7 @@
 
 #include "archiver/archive_select.h"
 #include "archiver/commands.h"
+#include "archiver/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/progress.h"
 #include "platform/clock.h"
@@ -21,7 +22,7 @@ std::string member_line(const MemberHeader& h) {
                 static_cast<unsigned long long>(h.original_size), static_cast<unsigned long long>(h.packed_size),
                 ratio_text(h.original_size, h.packed_size).c_str(), t.year, t.month, t.day, t.hour, t.minute,
                 t.second, h.method.c_str(), h.crc);
-  return buf + h.path + "\n";
+  return buf + printable_name(h.path) + "\n";
 }
 
 }  // namespace

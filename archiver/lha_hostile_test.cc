@@ -87,6 +87,7 @@ TEST(HostileTest, NamesPointingOutsideAreRefused) {
       testutil::ProgramResult x = l.extract(flat);
       EXPECT_EQ(x.exit_code, 1) << x.err;
       EXPECT_NE(x.err.find("not extracted"), std::string::npos) << x.err;
+      EXPECT_EQ(x.err.find('\x1b'), std::string::npos);  // names never drive the terminal
       EXPECT_EQ(l.outside(), kUntouched);
       EXPECT_EQ(l.t.read("target/fine.txt"), "fine\n");
     }

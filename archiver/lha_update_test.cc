@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,30 @@ TEST(UpdateTest, FailedRunsLeaveTheArchiveAsItWas) {
   size_t files = 0;
   for (const auto& kv : lha_test::read_tree(t.at("w"))) files += kv.first.find(".tmp") != std::string::npos;
   EXPECT_EQ(files, 0u);
+}
+
+// A run killed half-way leaves the old archive and nothing else.
+TEST(UpdateTest, AKilledRunLeavesTheArchiveAsItWas) {
+  testutil::TempTree t;
+  t.write("w/A.TXT", "first\n");
+  ASSERT_EQ(lha_test::run_lha({"a", "U", "A.TXT"}, t.at("w")).exit_code, 0);
+  const std::string original = t.read("w/U.LZH");
+  std::mt19937 rng(3);
+  std::string big(8 << 20, '\0');
+  for (char& c : big) c = "abcdefghijklmnopqrstuvwxyz \n"[rng() % 28];
+  for (int i = 0; i < 12; ++i) t.write("w/BIG" + std::to_string(i) + ".TXT", big + std::to_string(i));
+  std::vector<std::string> argv{testutil::bin_path("LHA.EXE"), "a", "-o7", "U"};
+  for (int i = 0; i < 12; ++i) argv.push_back("BIG" + std::to_string(i) + ".TXT");
+  testutil::ProgramOptions o;
+  o.cwd = t.at("w");
+  o.env["LHA_THREADS"] = "1";
+  o.timeout_seconds = 1;
+  testutil::ProgramResult r = testutil::run_program(argv, o);
+  if (r.signal == 0) GTEST_SKIP() << "finished before it could be killed";
+  EXPECT_EQ(t.read("w/U.LZH"), original);
+  size_t others = 0;
+  for (const auto& kv : lha_test::read_tree(t.at("w"))) others += kv.first.rfind("BIG", 0) != 0 && kv.first != "A.TXT";
+  EXPECT_EQ(others, 1u);  // U.LZH only
 }
 
 TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {

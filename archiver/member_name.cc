@@ -64,6 +64,22 @@ bool wild_match(std::string_view p, std::string_view s) {
 
 }  // namespace
 
+bool has_control_char(std::string_view name) {
+  for (unsigned char c : name) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string printable_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return out;
+}
+
 std::vector<std::string> split_dos_path(std::string_view path) {
   std::vector<std::string> parts;
   std::string cur;
@@ -96,6 +112,11 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
   }
   if (kept.empty()) {
     *why = "no file name";
+    return false;
+  }
+  // What could not be extracted again is not stored.
+  if (has_control_char(dos_path)) {
+    *why = "control character in the name";
     return false;
   }
   out->name = kept.back();
@@ -133,11 +154,9 @@ bool check_member_path(std::string_view stored_path, std::vector<std::string>* p
                        bool* rooted) {
   parts->clear();
   *rooted = false;
-  for (unsigned char c : stored_path) {
-    if (c < 0x20 || c == 0x7F) {
-      *why = "control character in the name";
-      return false;
-    }
+  if (has_control_char(stored_path)) {
+    *why = "control character in the name";
+    return false;
   }
   *rooted = !stored_path.empty() && (stored_path[0] == '\\' || stored_path[0] == '/');
   for (const std::string& c : split_dos_path(stored_path)) {

@@ -15,6 +15,13 @@ struct StoredName {
   std::string path() const { return dir.empty() ? name : dir + "\\" + name; }
 };
 
+// Control characters that no stored name may hold: all below 0x20 except
+// the tab, and DEL. Such names are neither stored nor extracted.
+bool has_control_char(std::string_view name);
+// The name with every control character (tab included) shown as '?', for
+// messages and listings: a name never drives the terminal.
+std::string printable_name(std::string_view name);
+
 // Components of a DOS path ('\' or '/' between them), double-byte aware.
 // Empty components are dropped.
 std::vector<std::string> split_dos_path(std::string_view path);
@@ -29,7 +36,8 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
 std::string name_key(std::string_view stored_path);
 
 // Checks a member's stored path for extraction. Refused: a drive prefix
-// (any ':'), a ".." component, control characters, nothing left. A leading
+// (any ':'), a ".." component, control characters (has_control_char),
+// nothing left. A leading
 // '\' (several DOS and Mac writers store one) is dropped and *rooted set, so
 // the member still lands inside the target. "." components are dropped.
 // True with the components in *parts.

@@ -24,6 +24,11 @@ TEST(MemberNameTest, StoredNames) {
       {"C:\\", true, false, "", ""},
       {"", true, false, "", ""},
   };
+  StoredName ctl;
+  std::string why_ctl;
+  EXPECT_FALSE(make_stored_name("bad\x1b[2J", true, &ctl, &why_ctl));
+  EXPECT_TRUE(make_stored_name("tab\there", true, &ctl, &why_ctl));
+  EXPECT_EQ(printable_name("a\tb\x1b"), "a?b?");
   StoredName too_long;
   std::string why_long;
   EXPECT_FALSE(make_stored_name(std::string(5000, 'x'), true, &too_long, &why_long));
@@ -68,6 +73,7 @@ TEST(MemberNameTest, ExtractionChecks) {
       {"a\x01z", false, false, {}},
       {"a\nb", false, false, {}},
       {"a\x7f", false, false, {}},
+      {"tab\there", true, false, {"tab\there"}},
       {"", false, false, {}},
       {"\\", false, true, {}},
   };

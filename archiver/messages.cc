@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "archiver/member_name.h"
 #include "platform/console.h"
 
 namespace {
@@ -57,10 +58,10 @@ void report(Msg m, std::string_view name, std::string_view detail) {
     if (t.id != m) continue;
     for (const char* p = t.text; *p; ++p) {
       if (p[0] == '%' && p[1] == '1') {
-        line.append(name);
+        line.append(printable_name(name));
         ++p;
       } else if (p[0] == '%' && p[1] == '2') {
-        line.append(detail);
+        line.append(printable_name(detail));
         ++p;
       } else {
         line.push_back(*p);

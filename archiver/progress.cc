@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "archiver/member_name.h"
 #include "platform/console.h"
 
 Progress::Progress(bool wanted) : enabled_(wanted && console_is_terminal(ConsoleStream::kOut)) {}
@@ -18,6 +19,6 @@ void Progress::member(const std::string& stored_path, uint64_t original, uint64_
   char nums[96];
   std::snprintf(nums, sizeof nums, " %12llu -> %12llu %s %s\n", static_cast<unsigned long long>(original),
                 static_cast<unsigned long long>(packed), ratio_text(original, packed).c_str(), method);
-  console_write(ConsoleStream::kOut, "  " + stored_path + nums);
+  console_write(ConsoleStream::kOut, "  " + printable_name(stored_path) + nums);
   console_flush(ConsoleStream::kOut);
 }

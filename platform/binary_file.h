@@ -52,8 +52,9 @@ class BinaryReader {
 // an uncommitted file removes it.
 class BinaryWriter {
  public:
-  // Creates a new file exclusively in the target's folder (never an existing
-  // file, never through a link). Null on failure.
+  // Creates a new file in the target's folder: unnamed until commit where
+  // the host allows it, else under a new hidden name (exclusively, never
+  // through a link). Null on failure.
   static std::unique_ptr<BinaryWriter> create_beside(const std::string& target_host_path);
   // A scratch file without a name, in `host_dir`; it vanishes when closed.
   static std::unique_ptr<BinaryWriter> create_scratch(const std::string& host_dir);
@@ -81,7 +82,6 @@ class BinaryWriter {
   bool commit(bool durable = true);
   // Removes the temporary file now.
   void discard();
-  const std::string& temp_path() const { return temp_path_; }
 
  private:
   BinaryWriter(int fd, std::string temp, std::string target)
@@ -95,6 +95,7 @@ class BinaryWriter {
   std::vector<uint8_t> buf_;
   uint64_t buf_start_ = 0;  // file offset of buf_[0]
   bool failed_ = false;
+  bool unnamed_ = false;     // no name until commit links one
   bool has_mtime_ = false;
   int64_t mtime_ = 0;
 };

@@ -107,13 +107,30 @@ bool BinaryReader::seek(uint64_t offset) {
   return true;
 }
 
+namespace {
+// A name for a temporary file in `dir`: short, so that a target name near
+// the host's length limit still works.
+std::string temp_name(const std::string& dir) {
+  unsigned n = g_temp_counter.fetch_add(1);
+  return dir + "/.lha" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+}
+}  // namespace
+
 std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(const std::string& target_host_path) {
   std::string dir = parent_of(target_host_path);
-  size_t slash = target_host_path.rfind('/');
-  std::string base = slash == std::string::npos ? target_host_path : target_host_path.substr(slash + 1);
+#ifdef O_TMPFILE
+  // Without a name until commit, so that a killed run leaves nothing behind.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, "", target_host_path));
+      w->unnamed_ = true;
+      return w;
+    }
+  }
+#endif
   for (int i = 0; i < kTempAttempts; ++i) {
-    unsigned n = g_temp_counter.fetch_add(1);
-    std::string temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+    std::string temp = temp_name(dir);
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) return std::unique_ptr<BinaryWriter>(new BinaryWriter(fd, temp, target_host_path));
     if (errno != EEXIST) return nullptr;
@@ -204,7 +221,7 @@ bool BinaryWriter::set_mtime(int64_t unix_seconds) {
 }
 
 bool BinaryWriter::commit(bool durable) {
-  if (fd_ < 0 || temp_path_.empty()) return false;
+  if (fd_ < 0 || (temp_path_.empty() && !unnamed_)) return false;
   bool ok = flush();
   if (ok && end_ != pos_) ok = ::ftruncate(fd_, static_cast<off_t>(pos_)) == 0;
   // After the last change to the file, or the time would be overwritten.
@@ -216,12 +233,25 @@ bool BinaryWriter::commit(bool durable) {
     ok = ::futimens(fd_, ts) == 0;
   }
   ok = ok && (!durable || ::fsync(fd_) == 0);
+  if (ok && unnamed_) {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    ok = false;
+    for (int i = 0; i < kTempAttempts && !ok; ++i) {
+      std::string temp = temp_name(parent_of(target_));
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temp_path_ = temp;
+        ok = true;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+  }
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;
   // rename replaces a link at the target itself; it never writes through it.
   ok = ok && ::rename(temp_path_.c_str(), target_.c_str()) == 0;
   if (!ok) {
-    ::unlink(temp_path_.c_str());
+    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
     return false;
   }

@@ -34,18 +34,12 @@ TEST(BinaryFileTest, WriterReplacesTheTargetOnlyOnCommit) {
 TEST(BinaryFileTest, UncommittedFilesVanish) {
   testutil::TempTree t;
   t.write("A.LZH", "old");
-  std::string temp;
   {
     std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("A.LZH"));
     ASSERT_TRUE(w);
-    temp = w->temp_path();
     const uint8_t data[] = {'x'};
     ASSERT_TRUE(w->write(data, 1));
-    HostStat st;
-    EXPECT_TRUE(host_stat(temp, &st));
   }
-  HostStat st;
-  EXPECT_FALSE(host_stat(temp, &st));
   EXPECT_EQ(t.read("A.LZH"), "old");
   std::vector<std::string> names;
   ASSERT_TRUE(host_list_dir(t.path(), &names));
