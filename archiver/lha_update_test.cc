@@ -137,6 +137,17 @@ TEST(UpdateTest, FailedRunsLeaveTheArchiveAsItWas) {
   EXPECT_EQ(files, 0u);
 }
 
+// The lister found nothing: an empty response file is no error, and no
+// empty archive (which other readers reject) is written.
+TEST(UpdateTest, EmptyResponseFileWritesNothing) {
+  testutil::TempTree t;
+  t.write("w/EMPTY.RES", "");
+  testutil::ProgramResult r = lha_test::run_lha({"a", "-x", "UPDATE", "@EMPTY.RES"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("nothing to add"), std::string::npos);
+  EXPECT_FALSE(t.exists("w/UPDATE.LZH"));
+}
+
 // A run killed half-way leaves the old archive and nothing else.
 TEST(UpdateTest, AKilledRunLeavesTheArchiveAsItWas) {
   testutil::TempTree t;

@@ -16,9 +16,10 @@ std::string ratio_text(uint64_t original, uint64_t packed) {
 
 void Progress::member(const std::string& stored_path, uint64_t original, uint64_t packed, const char* method) {
   if (!enabled_) return;
+  // The columns of the "l" listing, so both read alike.
   char nums[96];
-  std::snprintf(nums, sizeof nums, " %12llu -> %12llu %s %s\n", static_cast<unsigned long long>(original),
+  std::snprintf(nums, sizeof nums, "%12llu %12llu %s %s ", static_cast<unsigned long long>(original),
                 static_cast<unsigned long long>(packed), ratio_text(original, packed).c_str(), method);
-  console_write(ConsoleStream::kOut, "  " + printable_name(stored_path) + nums);
+  console_write(ConsoleStream::kOut, nums + printable_name(stored_path) + "\n");
   console_flush(ConsoleStream::kOut);
 }
