@@ -85,12 +85,18 @@ class Collector {
     }
     // Names that differ only in case are different host files; both are
     // kept. The very same stored name twice would lose one of them.
+    // The same file spelt in another case is the same member, as on DOS.
+    std::string spelt = host + '\0' + name_key(in.name.path());
+    if (!spellings_.insert(spelt).second) return;
     std::string exact = exact_key(in.name.path());
-    if (names_.count(exact)) {
-      fail(Msg::kDuplicateName, dos, in.name.path());
+    auto it = names_.find(exact);
+    if (it != names_.end()) {
+      // The same file named twice is stored once; another file of that
+      // stored name would be lost.
+      if (it->second != host) fail(Msg::kDuplicateName, dos, in.name.path());
       return;
     }
-    names_.insert(exact);
+    names_[exact] = host;
     inputs_.push_back(std::move(in));
   }
 
@@ -112,7 +118,7 @@ class Collector {
     if (o_.store_dirs) {
       std::string exact = exact_key(in.name.path());
       if (!names_.count(exact)) {
-        names_.insert(exact);
+        names_[exact] = in.host;
         in.is_dir = true;
         inputs_.push_back(in);
       }
@@ -153,7 +159,8 @@ class Collector {
   const Options& o_;
   std::string archive_host_;
   std::vector<Input> inputs_;
-  std::set<std::string> names_;
+  std::map<std::string, std::string> names_;  // stored name -> host path
+  std::set<std::string> spellings_;           // host path + name key
   int failures_ = 0;
 };
 

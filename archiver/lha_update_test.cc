@@ -201,6 +201,10 @@ TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("b\\SAME.TXT"), std::string::npos) << r.err;
   EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"SAME.TXT"}));
+  // The same file twice is no collision.
+  r = lha_test::run_lha({"a", "-x", "TWICE", "a\\SAME.TXT", "A\\same.txt", "a/SAME.TXT"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(member_order(t.at("w/TWICE.LZH")), (std::vector<std::string>{"a\\SAME.TXT"}));
 
   // A directory needs -x (an entry) or -r (its contents).
   r = lha_test::run_lha({"a", "D", "a"}, t.at("w"));
