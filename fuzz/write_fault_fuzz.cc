@@ -1,0 +1,147 @@
+// Write failures injected through the platform layer (one failing write,
+// chosen by the input) while the lister writes its list and the driver its
+// response file. A run may fail, but one that reports success must have
+// written exactly what a run without the failure writes: a full disk never
+// passes for a shorter list.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/lister_response.h"
+#include "driver/run_settings.h"
+#include "lister/kolp.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_root;
+
+std::string read_host(const std::string& path) {
+  std::string s;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "<none>";
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+void write_host(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+int run_lister() {
+  std::string a0 = "KOLP.EXE", a1 = "@C:\\work\\_KOLP_.RES", a2 = "C:\\tree\\...\\";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+  return kolp_run(3, argv);
+}
+
+void check_lister(int fail_at, const std::string& extra) {
+  write_host(g_root + "/work/_KOLP_.RES",
+             "/BAT/NOHEAD/NOTRAIL\n/OUT=C:\\work\\_TEMP_.DAT\n/RECURSE\n" + extra + "\n");
+  files_fail_write_after(0);
+  int want_rc = run_lister();
+  std::string want = read_host(g_root + "/work/_TEMP_.DAT");
+  files_fail_write_after(fail_at);
+  int rc = run_lister();
+  files_fail_write_after(0);
+  std::string got = read_host(g_root + "/work/_TEMP_.DAT");
+  if (rc != kExitError && (rc != want_rc || got != want)) {
+    std::fprintf(stderr, "lister: write %d failed, yet exit %d with %zu bytes (want %d, %zu bytes)\n", fail_at,
+                 rc, got.size(), want_rc, want.size());
+    abort();
+  }
+}
+
+void check_driver_response(int fail_at, const std::string& extra) {
+  RunSettings s;
+  std::snprintf(s.work_dir, sizeof s.work_dir, "%s", "C:\\work\\");
+  s.sort_given = 1;
+  std::snprintf(s.sort_text, sizeof s.sort_text, "%s", "/SORT=(NAME,DIR)");
+  s.exclude_count = extra.empty() ? 0 : 1;
+  std::snprintf(s.exclude_text, sizeof s.exclude_text, "/EXCLUDE=(%s)", extra.c_str());
+  std::string want;
+  for (const std::string& line : lister_response_lines(s, "C:\\work\\_TEMP_.DAT")) want += line + "\n";
+
+  std::string command_line, response_path, list_path;
+  files_fail_write_after(fail_at);
+  int ok = write_lister_response(s, &command_line, &response_path, &list_path);
+  files_fail_write_after(0);
+  std::string got = read_host(g_root + "/work/_KOLP_.RES");
+  if (ok == 1 && got != want) {
+    std::fprintf(stderr, "response file: write %d failed, yet success with [%s]\n", fail_at, got.c_str());
+    abort();
+  }
+  if (ok == 0 && got != "<none>") {
+    std::fprintf(stderr, "response file left after a failure: [%s]\n", got.c_str());
+    abort();
+  }
+  ::unlink((g_root + "/work/_KOLP_.RES").c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The programs report every failure on stderr; libFuzzer still reports crashes.
+  static std::string quiet = "-close_fd_mask=3";
+  static char** args = new char*[*argc + 2];
+  for (int i = 0; i < *argc; ++i) args[i] = (*argv)[i];
+  args[*argc] = quiet.data();
+  args[*argc + 1] = nullptr;
+  *argc += 1;
+  *argv = args;
+
+  char tmpl[] = "/tmp/zb_write_fault.XXXXXX";
+  if (!mkdtemp(tmpl)) abort();
+  g_root = tmpl;
+  fs::create_directories(g_root + "/work");
+  fs::create_directories(g_root + "/bin");
+  for (int i = 0; i < 40; ++i) {
+    std::string dir = g_root + "/tree/D" + std::to_string(i % 5);
+    fs::create_directories(dir);
+    write_host(dir + "/FILE" + std::to_string(i) + (i % 3 ? ".TXT" : ".BAK"), std::string(i, 'x'));
+  }
+  write_host(g_root + "/tree/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "jp\n");
+  write_host(g_root + "/bin/KOLP.EXE", "#!/bin/sh\n");
+  ::chmod((g_root + "/bin/KOLP.EXE").c_str(), 0755);
+  setenv("PATH", (g_root + "/bin").c_str(), 1);
+  drives_init_from("C=" + g_root, g_root + "/work");
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(g_root, ec);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 200) return 0;
+  int fail_at = 1 + data[0] % 8;  // the list and the response file take few writes
+  // The rest is one more option line for the lister: anything but an /OUT
+  // (another list file would change the tree between the two runs) and
+  // anything but a line end.
+  std::string extra(reinterpret_cast<const char*>(data + 1), size - 1);
+  for (char& c : extra) {
+    if (c == 'o' || c == 'O' || c == '\0' || c == '\n' || c == '\r') c = 'X';
+  }
+  check_lister(fail_at, extra);
+  std::string pattern = extra.substr(0, 60);
+  for (char& c : pattern)
+    if (c == '(' || c == ')' || c == ',') c = '_';
+  check_driver_response(fail_at, pattern);
+  return 0;
+}
