@@ -132,5 +132,37 @@ TEST_F(BackupTest, EachMethodReadsBack) {
   }
 }
 
+TEST_F(BackupTest, NamesWithoutAShiftJisFormComeBackByteForByte) {
+  // An emoji, a Latin-1 byte, Hangul: no code page 932 form, yet no file
+  // may vanish from a backup.
+  Files names{{"emoji\xf0\x9f\x98\x80.txt", "emoji\n"},
+              {"caf\xe9.txt", "latin-1 byte\n"},
+              {"\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4.txt", "hangul\n"},
+              {"plain/OK.TXT", "plain\n"}};
+  for (const auto& [rel, content] : names) tree_.write("tree/" + rel, content);
+  expect_ok(zarbel({"C:\\tree\\...\\", "C:\\out\\ODD.LZH"}));
+  tree_.mkdir("restore");
+  auto x = run("LHA.EXE", {"x", "C:\\out\\ODD.LZH"}, {}, "restore");
+  EXPECT_EQ(0, x.exit_code) << x.err;
+  EXPECT_EQ(describe(with_prefix(names, "tree/")), describe(snapshot(at("restore"))));
+  // lhasa writes the stored bytes as they are: the same host names.
+  tree_.mkdir("lhasa");
+  auto l = peer({"lhasa", "xq", at("out/ODD.LZH")}, "lhasa");
+  EXPECT_EQ(0, l.exit_code) << l.err;
+  EXPECT_EQ(describe(lower_names(with_prefix(names, "tree/"))), describe(lower_names(snapshot(at("lhasa")))));
+}
+
+TEST_F(BackupTest, PathTooLongForTheListStopsTheRunWithAMessage) {
+  tree_.write("tree/SHORT.TXT", "short\n");
+  std::string deep = "tree";
+  while (deep.size() < 270) deep += "/abcdefghijklmnopqrstuvwxyz0123";
+  tree_.write(deep + "/DEEP.TXT", "too deep for a list line\n");
+  auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\DEEP.LZH"});
+  // A file that cannot be listed is never left out silently.
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_NE(std::string::npos, r.err.find("abcdefghijklmnopqrstuvwxyz0123")) << r.err;
+  EXPECT_FALSE(tree_.exists("out/DEEP.LZH"));
+}
+
 }  // namespace
 }  // namespace e2e
