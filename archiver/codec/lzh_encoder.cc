@@ -25,9 +25,12 @@ struct Effort {
   bool optimal;             // cost-based parsing instead of lazy matching
 };
 
+// -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
+// size and get the cost-based parser, -lh7- with deeper searches.
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 64, 16, 64, 128, 8192, 512, false};
-  return Effort{16, 32, 32, 128, 128, 8192, 512, true};
+  if (dict_bits <= 13) return Effort{15, 128, 32, 128, 256, 8192, 512, false};
+  if (dict_bits <= 15) return Effort{16, 64, 32, 128, 128, 8192, 512, true};
+  return Effort{16, 128, 32, 128, 128, 8192, 512, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
