@@ -248,6 +248,24 @@ TEST(UpdateTest, AbsoluteDosPathsDropTheDrive) {
   EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
+// On a terminal (run under script(1)'s pseudo-terminal): one line per
+// member with its name, sizes and ratio; -n turns it off.
+TEST(ProgressTest, OneLinePerMemberOnATerminal) {
+  if (!testutil::have_command("script")) GTEST_SKIP() << "script(1) not installed";
+  testutil::TempTree t;
+  t.write("w/A.TXT", text(50000, 'a'));
+  t.write("w/B.TXT", "b\n");
+  std::string lha = testutil::bin_path("LHA.EXE");
+  auto under_pty = [&](const std::string& cmd) {
+    return lha_test::run_in({"script", "-qec", cmd, "/dev/null"}, t.at("w")).out;
+  };
+  std::string out = under_pty(lha + " a P A.TXT B.TXT");
+  EXPECT_NE(out.find("50000"), std::string::npos) << out;
+  EXPECT_NE(out.find("% -lh5- A.TXT"), std::string::npos) << out;
+  EXPECT_NE(out.find("100.0% -lh0- B.TXT"), std::string::npos) << out;
+  EXPECT_EQ(under_pty(lha + " a -n Q A.TXT B.TXT"), "");
+}
+
 TEST(ExtractTest, TimesFlatNamesAndSelection) {
   testutil::TempTree t;
   t.write("w/d/A.TXT", "a\n");
