@@ -16,7 +16,8 @@
 #
 # Needs: bash, coreutils, findutils, python3, tar, gzip, /usr/bin/time
 # (package "time"), lhasa, jlha (jlha-utils). LHA_EXE names the program
-# (default: the newest build/*/bin/LHA.EXE beside this script).
+# (default: build/bin/LHA.EXE beside this script, else the newest other
+# build that is not a sanitizer or fuzzing build).
 set -euo pipefail
 export LC_ALL=C
 
@@ -25,7 +26,8 @@ RUNS=${RUNS:-3}
 
 find_lha() {
   if [ -n "${LHA_EXE:-}" ]; then echo "$LHA_EXE"; return; fi
-  ls -t "$HERE"/../build*/bin/LHA.EXE 2>/dev/null | head -1
+  if [ -x "$HERE/../build/bin/LHA.EXE" ]; then echo "$HERE/../build/bin/LHA.EXE"; return; fi
+  ls -t "$HERE"/../build*/bin/LHA.EXE 2>/dev/null | grep -v -e asan -e fuzz | head -1
 }
 LHA=$(find_lha)
 [ -x "$LHA" ] || { echo "LHA.EXE not found; build it or set LHA_EXE" >&2; exit 1; }
@@ -130,9 +132,18 @@ rm -f "$ARC7"
 timed lha7 "$LHA" a -xno7 "$(dos "$ARC7")" "@$(dos "$WORK/list.res")"
 ( cd "$CORPUS" && tar --null --no-recursion -T "$WORK/list0" -cf - | gzip -9 > "$WORK/out/g9.tar.gz" )
 "$LHA" t "$ARC5" >/dev/null 2>"$WORK/verify.err" || echo "warning: LHA t failed: $(head -3 "$WORK/verify.err")" >&2
-if ! diff -rq "$WORK/x-lha" "$WORK/x-lhasa" >/dev/null 2>&1; then
-  echo "note: LHA.EXE and lhasa extracted different trees (lhasa lower-cases some names)" >&2
-fi
+# What LHA.EXE extracted must be the corpus, byte for byte.
+python3 - "$CORPUS" "$WORK/x-lha" "$WORK/list0" <<'PYEOF' >&2
+import sys, os
+corpus, out, lst = sys.argv[1], sys.argv[2], sys.argv[3]
+names = [n for n in open(lst, "rb").read().split(b"\0") if n]
+bad = [n for n in names
+       if not os.path.isfile(os.path.join(os.fsencode(out), n))
+       or open(os.path.join(os.fsencode(corpus), n), "rb").read() != open(os.path.join(os.fsencode(out), n), "rb").read()]
+print(f"extracted by LHA.EXE and identical to the corpus: {len(names) - len(bad)}/{len(names)}")
+for n in bad[:5]:
+    print("  differs:", n.decode("utf-8", "replace"))
+PYEOF
 
 size() { stat -c %s "$1"; }
 S5=$(size "$ARC5"); SJ=$(size "$WORK/out/j5.lzh"); S7=$(size "$ARC7")
