@@ -127,7 +127,7 @@ TEST_F(FaultTest, FullDiskWhileTheArchiveIsWritten) {
   auto r = zarbel({"C:\\tree\\...\\", "C:\\small\\FULL.LZH"});
   EXPECT_NE(0, r.exit_code);
   EXPECT_FALSE(r.err.empty());
-  EXPECT_EQ(before, tree_.read("small/FULL.LZH")) << "archive changed";
+  EXPECT_TRUE(before == tree_.read("small/FULL.LZH")) << "archive changed";
   // Nothing half-written is left beside it.
   Files left = snapshot(at("small"));
   EXPECT_EQ(1u, left.size()) << describe(left);
@@ -137,9 +137,22 @@ TEST_F(FaultTest, FullDiskWhileTheArchiveIsWritten) {
   EXPECT_EQ(0, again.exit_code) << utf8(again.err);
 }
 
-// Starts LHA.EXE a on a large file, kills it once its new file appears
-// beside the archive. Returns false when it finished first.
-bool kill_lha_midway(const E2E& t, const std::string& out_dir, const std::vector<std::string>& args,
+// True when the process holds a file open in `dir` other than `except`:
+// the new archive being written (named or not yet named).
+bool writes_into(pid_t pid, const std::string& dir, const std::string& except) {
+  std::error_code ec;
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (auto it = fs::directory_iterator(fds, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code rl;
+    std::string target = fs::read_symlink(it->path(), rl).string();
+    if (!rl && target.rfind(dir + "/", 0) == 0 && target != except) return true;
+  }
+  return false;
+}
+
+// Starts LHA.EXE with args and kills it once it writes its new archive in
+// out_dir. False when it finished first.
+bool kill_lha_midway(const std::string& out_dir, const std::string& archive, const std::vector<std::string>& args,
                      const Env& env) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -157,23 +170,17 @@ bool kill_lha_midway(const E2E& t, const std::string& out_dir, const std::vector
     execv(cargv[0], cargv.data());
     _exit(127);
   }
-  (void)t;
   bool killed = false;
-  for (int i = 0; i < 200000; ++i) {
+  for (;;) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return false;
-    size_t entries = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(out_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-      ++entries;
-    if (entries > 1) {
+    if (writes_into(pid, out_dir, archive)) {
       kill(pid, SIGKILL);
       killed = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  if (!killed) kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
   return killed && WIFSIGNALED(status);
@@ -187,9 +194,10 @@ TEST_F(FaultTest, ArchiverKilledInTheMiddle) {
   const std::string before = tree_.read("out/FULL.LZH");
 
   tree_.write("list.res", "C:\\tree\\A.TXT\nC:\\tree\\HUGE.BIN\n");
-  ASSERT_TRUE(kill_lha_midway(*this, at("out"), {"a", "-x", "C:\\out\\FULL.LZH", "@C:\\list.res"}, env()))
+  ASSERT_TRUE(kill_lha_midway(at("out"), at("out/FULL.LZH"), {"a", "-x", "C:\\out\\FULL.LZH", "@C:\\list.res"},
+                              env()))
       << "LHA.EXE finished before it could be killed";
-  EXPECT_EQ(before, tree_.read("out/FULL.LZH")) << "archive changed by a killed run";
+  EXPECT_TRUE(before == tree_.read("out/FULL.LZH")) << "archive changed by a killed run";
 
   // What the killed run left behind does not stop the next one.
   tree_.write("tree/HUGE.BIN", "small now\n");
