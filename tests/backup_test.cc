@@ -132,6 +132,32 @@ TEST_F(BackupTest, EachMethodReadsBack) {
   }
 }
 
+TEST_F(BackupTest, WorkDirectoryInEveryForm) {
+  tree_.write("tree/A.TXT", "a\n");
+  tree_.mkdir("cwd");
+  struct Case {
+    const char* label;
+    std::optional<std::string> tmp;
+    const char* left_clean;  // the folder that holds the intermediate files
+  };
+  const std::vector<Case> cases{
+      {"DOS path", std::string("C:\\work"), "work"},
+      {"DOS path with backslash", std::string("C:\\work\\"), "work"},
+      {"host path", at("work"), "work"},
+      {"host path with slash", at("work") + "/", "work"},
+      {"unset: the current folder", std::nullopt, "cwd"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string name = "W" + std::to_string(++n) + ".LZH";
+    auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\" + name}, {{"TMP", c.tmp}}, "cwd");
+    expect_ok(r);
+    expect_peers_read(at("out/" + name), {{"tree/A.TXT", "a\n"}}, name);
+    EXPECT_TRUE(snapshot(at(c.left_clean)).empty()) << describe(snapshot(at(c.left_clean)));
+  }
+}
+
 TEST_F(BackupTest, NamesWithoutAShiftJisFormComeBackByteForByte) {
   // An emoji, a Latin-1 byte, Hangul: no code page 932 form, yet no file
   // may vanish from a backup.
