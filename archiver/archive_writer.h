@@ -1,7 +1,8 @@
-// Writes a new archive into a temporary file beside its final name; finish()
-// adds the end mark, flushes and renames it over the old archive. Until
-// then (and after any failure) the old archive is untouched, and a writer
-// that is destroyed unfinished removes its temporary file.
+// Writes a new archive into a temporary file beside its final name (a hidden
+// ".lha*.tmp"); finish() adds the end mark, flushes and renames it over the
+// old archive. Until then (and after any failure) the old archive is
+// untouched, and a writer that is destroyed unfinished removes its
+// temporary file (only a killed run can leave one behind).
 #pragma once
 
 #include <cstdint>

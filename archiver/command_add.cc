@@ -1,8 +1,8 @@
 // "a": add or replace files. The new archive is built beside the old one:
 // old members that are not replaced are copied unchanged, replaced ones keep
-// their place, new ones follow in the order given. A file that cannot be
-// added is named in a message and left out (an old member of that name is
-// kept); the rest is still written, and the exit code says so.
+// their place, new ones follow in the order given. The archive is all or
+// nothing: every file that cannot be added is named in a message, and then
+// no archive is written (an existing one stays exactly as it was).
 #include <map>
 #include <set>
 #include <memory>
@@ -79,7 +79,7 @@ class Collector {
       add_dir(std::move(in), depth);
       return;
     }
-    if (!in.st.is_regular) {
+    if (!in.st.is_regular || !BinaryReader::open(host)) {
       fail(Msg::kFileUnreadable, dos);
       return;
     }
@@ -102,7 +102,6 @@ class Collector {
 
   std::vector<Input>& inputs() { return inputs_; }
   int failures() const { return failures_; }
-  void count_failure() { ++failures_; }
 
  private:
   void fail(Msg m, const std::string& name, const std::string& detail = {}) {
@@ -266,12 +265,13 @@ int command_add(const Options& o) {
     }
   }
 
+  // Every file that cannot be added is named; then nothing is written.
+  if (c.failures() > 0) {
+    report(Msg::kFilesFailed, o.archive, std::to_string(c.failures()));
+    if (exists) report(Msg::kArchiveUnchanged, o.archive);
+    return kExitSomeFailed;
+  }
   if (inputs.empty()) {
-    if (c.failures() > 0) {
-      report(Msg::kFilesFailed, o.archive, std::to_string(c.failures()));
-      if (exists) report(Msg::kArchiveUnchanged, o.archive);
-      return kExitSomeFailed;
-    }
     if (!exists) report(Msg::kNothingToAdd, o.archive);
     return kExitOk;
   }
@@ -334,54 +334,41 @@ int command_add(const Options& o) {
   }
   ParallelCompressor pc(std::move(tasks), compressor_threads(), archive_dir);
   Progress progress(!o.no_progress);
-  int failures = c.failures();
-  size_t members = 0;
-
-  auto keep_old = [&](const Item& it) {
-    ++failures;
-    if (it.old >= 0) {
-      w->copy_member(old_reader->file(), olds[it.old].from, olds[it.old].to);
-      ++members;
-    }
+  // A file that fails now (it vanished or became unreadable since it was
+  // looked at) stops the run: the archive is all or nothing.
+  bool file_failed = false;
+  auto fail_file = [&](Msg m, const Input& in) {
+    report(m, in.dos);
+    file_failed = true;
   };
-  auto store = [&](const Item& it, const Input& in, const MemberInfo& mi) {
+  auto store = [&](const Input& in, const MemberInfo& mi) {
     std::unique_ptr<BinaryReader> f = BinaryReader::open(in.host);
-    if (!f) {
-      report(Msg::kFileUnreadable, in.dos);
-      keep_old(it);
-      return;
-    }
+    if (!f) return fail_file(Msg::kFileUnreadable, in);
     FileSource src(*f);
     uint64_t size = 0;
     switch (w->add_stored(mi, src, in.st.size, &size)) {
-      case AddOutcome::kOk:
-        ++members;
-        progress.member(mi.name.path(), size, size, "-lh0-");
-        return;
-      case AddOutcome::kSourceError: report(Msg::kFileReadError, in.dos); break;
-      case AddOutcome::kSourceChanged: report(Msg::kFileChanged, in.dos); break;
-      case AddOutcome::kTooLarge: report(Msg::kTooLarge, in.dos); break;
-      case AddOutcome::kWriteError: return;
+      case AddOutcome::kOk: progress.member(mi.name.path(), size, size, "-lh0-"); break;
+      case AddOutcome::kSourceError: fail_file(Msg::kFileReadError, in); break;
+      case AddOutcome::kSourceChanged: fail_file(Msg::kFileChanged, in); break;
+      case AddOutcome::kTooLarge: fail_file(Msg::kTooLarge, in); break;
+      case AddOutcome::kWriteError: break;
     }
-    keep_old(it);
   };
 
   for (const Item& it : items) {
-    if (w->failed()) break;
+    if (w->failed() || file_failed) break;
     if (it.input < 0) {
       w->copy_member(old_reader->file(), olds[it.old].from, olds[it.old].to);
-      ++members;
       continue;
     }
     const Input& in = inputs[it.input];
     MemberInfo mi{in.name, in.st.mtime, dos_attr(in.st)};
     if (in.is_dir) {
-      if (w->add_directory(mi)) ++members;
-      progress.member(mi.name.path(), 0, 0, "-lhd-");
+      if (w->add_directory(mi)) progress.member(mi.name.path(), 0, 0, "-lhd-");
       continue;
     }
     if (it.task < 0) {
-      store(it, in, mi);
+      store(in, mi);
       continue;
     }
     CompressResult r = pc.take_next();
@@ -389,28 +376,15 @@ int command_add(const Options& o) {
       case CompressResult::kCompressed:
         switch (w->add_compressed(mi, o.method, r.codec, *r.data)) {
           case AddOutcome::kOk:
-            ++members;
             progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), o.method);
             break;
-          case AddOutcome::kTooLarge:
-            report(Msg::kTooLarge, in.dos);
-            keep_old(it);
-            break;
-          default:
-            break;
+          case AddOutcome::kTooLarge: fail_file(Msg::kTooLarge, in); break;
+          default: break;
         }
         break;
-      case CompressResult::kStore:
-        store(it, in, mi);
-        break;
-      case CompressResult::kUnreadable:
-        report(Msg::kFileUnreadable, in.dos);
-        keep_old(it);
-        break;
-      case CompressResult::kReadError:
-        report(Msg::kFileReadError, in.dos);
-        keep_old(it);
-        break;
+      case CompressResult::kStore: store(in, mi); break;
+      case CompressResult::kUnreadable: fail_file(Msg::kFileUnreadable, in); break;
+      case CompressResult::kReadError: fail_file(Msg::kFileReadError, in); break;
       case CompressResult::kScratchError:
         report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
         if (exists) report(Msg::kArchiveUnchanged, o.archive);
@@ -418,24 +392,15 @@ int command_add(const Options& o) {
     }
   }
 
-  if (w->failed()) {
+  if (file_failed) {
+    report(Msg::kFilesFailed, o.archive, "1");
+    if (exists) report(Msg::kArchiveUnchanged, o.archive);
+    return kExitSomeFailed;
+  }
+  if (w->failed() || !w->finish()) {
     report(Msg::kArchiveNotWritten, o.archive, "write error");
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
     return kExitFailed;
-  }
-  if (members == 0) {
-    report(Msg::kFilesFailed, o.archive, std::to_string(failures));
-    report(Msg::kNothingToAdd, o.archive);
-    return kExitSomeFailed;
-  }
-  if (!w->finish()) {
-    report(Msg::kArchiveNotWritten, o.archive, "write error");
-    if (exists) report(Msg::kArchiveUnchanged, o.archive);
-    return kExitFailed;
-  }
-  if (failures > 0) {
-    report(Msg::kFilesFailed, o.archive, std::to_string(failures));
-    return kExitSomeFailed;
   }
   return kExitOk;
 }

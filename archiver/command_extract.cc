@@ -132,7 +132,7 @@ int command_extract(const Options& o) {
       ++failed;
       continue;
     }
-    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(final_path);
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(final_path, /*unnamed=*/true);
     if (!w) {
       report(Msg::kMemberNotCreated, h.path, "cannot create a file there");
       ++failed;

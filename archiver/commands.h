@@ -1,7 +1,8 @@
 // The archiver's commands. Each returns the process exit code:
-// 0 everything asked was done; 1 some files or members failed (each one
-// named in a message; "a" still writes the others); 2 nothing was done
-// (bad command line, archive unreadable or not writable).
+// 0 everything asked was done; 1 some files or members failed, each one
+// named in a message ("a" then writes no archive at all; x/e/t go on with
+// the other members); 2 nothing was done (bad command line, archive
+// unreadable or not writable).
 #pragma once
 
 #include "archiver/switches.h"

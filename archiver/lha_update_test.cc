@@ -85,10 +85,13 @@ TEST(UpdateTest, ReplacesByNameAndKeepsTheOthersByteForByte) {
   }
 }
 
-TEST(UpdateTest, MissingFilesAreNamedAndTheRestIsWritten) {
+// All or nothing: every file that cannot be added is named, and then the
+// archive is not written at all.
+TEST(UpdateTest, MissingFilesAreNamedAndNothingIsWritten) {
   testutil::TempTree t;
   t.write("w/OLD.TXT", "old version\n");
   ASSERT_EQ(lha_test::run_lha({"a", "U", "OLD.TXT"}, t.at("w")).exit_code, 0);
+  const std::string before = t.read("w/U.LZH");
   t.write("w/GOOD.TXT", "good\n");
   t.write("w/L.RES", "GOOD.TXT\nNOPE.TXT\nMISSING\\DIR\\X.TXT\n");
   std::remove(t.at("w/OLD.TXT").c_str());
@@ -98,9 +101,12 @@ TEST(UpdateTest, MissingFilesAreNamedAndTheRestIsWritten) {
   EXPECT_NE(r.err.find("NOPE.TXT"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("MISSING\\DIR\\X.TXT"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("OLD.TXT"), std::string::npos) << r.err;
-  // The old member of a file that vanished is kept; the good one is added.
-  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"OLD.TXT", "GOOD.TXT"}));
-  EXPECT_EQ(lha_test::run_lha({"t", "U"}, t.at("w")).exit_code, 0);
+  EXPECT_NE(r.err.find("3 file(s)"), std::string::npos) << r.err;
+  EXPECT_EQ(t.read("w/U.LZH"), before);
+  // Nor is a new archive made.
+  r = lha_test::run_lha({"a", "NEW", "GOOD.TXT", "NOPE.TXT"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(t.exists("w/NEW.LZH"));
 }
 
 TEST(UpdateTest, FailedRunsLeaveTheArchiveAsItWas) {
@@ -167,9 +173,18 @@ TEST(UpdateTest, AKilledRunLeavesTheArchiveAsItWas) {
   testutil::ProgramResult r = testutil::run_program(argv, o);
   if (r.signal == 0) GTEST_SKIP() << "finished before it could be killed";
   EXPECT_EQ(t.read("w/U.LZH"), original);
+  // At most the hidden temporary file is left; it does not stop the next run.
   size_t others = 0;
-  for (const auto& kv : lha_test::read_tree(t.at("w"))) others += kv.first.rfind("BIG", 0) != 0 && kv.first != "A.TXT";
-  EXPECT_EQ(others, 1u);  // U.LZH only
+  for (const auto& kv : lha_test::read_tree(t.at("w"))) {
+    bool expected = kv.first.rfind("BIG", 0) == 0 || kv.first == "A.TXT" || kv.first == "U.LZH";
+    if (!expected) {
+      EXPECT_EQ(kv.first.rfind(".lha", 0), 0u) << kv.first;
+    }
+    others += !expected;
+  }
+  EXPECT_LE(others, 1u);
+  testutil::ProgramResult again = lha_test::run_lha({"a", "U", "BIG0.TXT"}, t.at("w"));
+  EXPECT_EQ(again.exit_code, 0) << again.err;
 }
 
 TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {
@@ -200,7 +215,7 @@ TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
   testutil::ProgramResult r = lha_test::run_lha({"a", "U", "a\\SAME.TXT", "b\\SAME.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("b\\SAME.TXT"), std::string::npos) << r.err;
-  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"SAME.TXT"}));
+  EXPECT_FALSE(t.exists("w/U.LZH"));
   // The same file twice is no collision.
   r = lha_test::run_lha({"a", "-x", "TWICE", "a\\SAME.TXT", "A\\same.txt", "a/SAME.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -52,10 +52,11 @@ class BinaryReader {
 // an uncommitted file removes it.
 class BinaryWriter {
  public:
-  // Creates a new file in the target's folder: unnamed until commit where
-  // the host allows it, else under a new hidden name (exclusively, never
-  // through a link). Null on failure.
-  static std::unique_ptr<BinaryWriter> create_beside(const std::string& target_host_path);
+  // Creates a new file in the target's folder under a new hidden name
+  // (exclusively, never through a link); with `unnamed`, without a name until
+  // commit where the host allows it, so that even a killed run leaves nothing.
+  // Null on failure.
+  static std::unique_ptr<BinaryWriter> create_beside(const std::string& target_host_path, bool unnamed = false);
   // A scratch file without a name, in `host_dir`; it vanishes when closed.
   static std::unique_ptr<BinaryWriter> create_scratch(const std::string& host_dir);
   ~BinaryWriter();

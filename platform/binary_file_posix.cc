@@ -116,11 +116,10 @@ std::string temp_name(const std::string& dir) {
 }
 }  // namespace
 
-std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(const std::string& target_host_path) {
+std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(const std::string& target_host_path, bool unnamed) {
   std::string dir = parent_of(target_host_path);
 #ifdef O_TMPFILE
-  // Without a name until commit, so that a killed run leaves nothing behind.
-  if (::access("/proc/self/fd", X_OK) == 0) {
+  if (unnamed && ::access("/proc/self/fd", X_OK) == 0) {
     int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
     if (fd >= 0) {
       std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, "", target_host_path));
@@ -128,6 +127,8 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(const std::string& tar
       return w;
     }
   }
+#else
+  (void)unnamed;
 #endif
   for (int i = 0; i < kTempAttempts; ++i) {
     std::string temp = temp_name(dir);
@@ -142,6 +143,8 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(const std::string& ho
 #ifdef O_TMPFILE
   int fd = ::open(host_dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd >= 0) return std::unique_ptr<BinaryWriter>(new BinaryWriter(fd, "", ""));
+#else
+  (void)unnamed;
 #endif
   for (int i = 0; i < kTempAttempts; ++i) {
     unsigned n = g_temp_counter.fetch_add(1);

@@ -34,23 +34,29 @@ TEST(BinaryFileTest, WriterReplacesTheTargetOnlyOnCommit) {
 TEST(BinaryFileTest, UncommittedFilesVanish) {
   testutil::TempTree t;
   t.write("A.LZH", "old");
-  {
-    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("A.LZH"));
-    ASSERT_TRUE(w);
-    const uint8_t data[] = {'x'};
-    ASSERT_TRUE(w->write(data, 1));
+  for (bool unnamed : {false, true}) {
+    SCOPED_TRACE(unnamed);
+    {
+      std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("A.LZH"), unnamed);
+      ASSERT_TRUE(w);
+      const uint8_t data[] = {'x'};
+      ASSERT_TRUE(w->write(data, 1));
+      std::vector<std::string> during;
+      ASSERT_TRUE(host_list_dir(t.path(), &during));
+      EXPECT_EQ(during.size(), unnamed ? 1u : 2u);  // a named one shows while it is written
+    }
+    EXPECT_EQ(t.read("A.LZH"), "old");
+    std::vector<std::string> names;
+    ASSERT_TRUE(host_list_dir(t.path(), &names));
+    EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
   }
-  EXPECT_EQ(t.read("A.LZH"), "old");
-  std::vector<std::string> names;
-  ASSERT_TRUE(host_list_dir(t.path(), &names));
-  EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
 }
 
 TEST(BinaryFileTest, CommitReplacesALinkNotItsTarget) {
   testutil::TempTree t;
   t.write("victim", "keep");
   ASSERT_EQ(symlink(t.at("victim").c_str(), t.at("link").c_str()), 0);
-  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("link"));
+  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("link"), /*unnamed=*/true);
   ASSERT_TRUE(w);
   const uint8_t data[] = {'n'};
   ASSERT_TRUE(w->write(data, 1));
