@@ -1,4 +1,4 @@
-// File specifications on arbitrary text: logical names, resolution, canonical
+// Paths as users write them, from arbitrary text: logical names, resolution, canonical
 // paths, exclusions and the markers, on two temporary drives. Every call must
 // leave the current drive and every drive's directory as it found them, and
 // keep its output inside the buffer it was given.
