@@ -23,7 +23,7 @@ bool write_string(BinaryWriter& out, const std::string& s) {
 }  // namespace
 
 std::unique_ptr<ArchiveWriter> ArchiveWriter::create(const std::string& archive_host_path) {
-  std::unique_ptr<BinaryWriter> f = BinaryWriter::create_beside(archive_host_path);
+  std::unique_ptr<BinaryWriter> f = BinaryWriter::create_beside(archive_host_path, /*unnamed=*/true);
   if (!f) return nullptr;
   return std::unique_ptr<ArchiveWriter>(new ArchiveWriter(std::move(f)));
 }

@@ -1,8 +1,8 @@
-// Writes a new archive into a temporary file beside its final name (a hidden
-// ".lha*.tmp"); finish() adds the end mark, flushes and renames it over the
-// old archive. Until then (and after any failure) the old archive is
-// untouched, and a writer that is destroyed unfinished removes its
-// temporary file (only a killed run can leave one behind).
+// Writes a new archive into a new file beside its final name, without a
+// name while it is written where the host allows it; finish() adds the end
+// mark, flushes and renames it over the old archive. Until then (and after
+// any failure, or a kill) the old archive is untouched and nothing is left
+// beside it.
 #pragma once
 
 #include <cstdint>

@@ -173,16 +173,14 @@ TEST(UpdateTest, AKilledRunLeavesTheArchiveAsItWas) {
   testutil::ProgramResult r = testutil::run_program(argv, o);
   if (r.signal == 0) GTEST_SKIP() << "finished before it could be killed";
   EXPECT_EQ(t.read("w/U.LZH"), original);
-  // At most the hidden temporary file is left; it does not stop the next run.
+  // Nothing is left beside it.
   size_t others = 0;
   for (const auto& kv : lha_test::read_tree(t.at("w"))) {
     bool expected = kv.first.rfind("BIG", 0) == 0 || kv.first == "A.TXT" || kv.first == "U.LZH";
-    if (!expected) {
-      EXPECT_EQ(kv.first.rfind(".lha", 0), 0u) << kv.first;
-    }
+    EXPECT_TRUE(expected) << kv.first;
     others += !expected;
   }
-  EXPECT_LE(others, 1u);
+  EXPECT_EQ(others, 0u);
   testutil::ProgramResult again = lha_test::run_lha({"a", "U", "BIG0.TXT"}, t.at("w"));
   EXPECT_EQ(again.exit_code, 0) << again.err;
 }
