@@ -132,6 +132,45 @@ TEST_F(BackupTest, EachMethodReadsBack) {
   }
 }
 
+TEST_F(BackupTest, StartFolderForms) {
+  Files all{{"users/ann/DOCS/A.TXT", "a\n"},      {"users/ann/DOCS/old/O.TXT", "o\n"},
+            {"users/bob/DOCS/B.DOC", "b\n"},      {"users/bob/music/M.MP3", "m\n"},
+            {"users/top.txt", "t\n"}};
+  for (const auto& [rel, content] : all) tree_.write(rel, content);
+  auto pick = [&](std::vector<std::string> names) {
+    Files f;
+    for (const auto& n : names) f[n] = all[n];
+    return f;
+  };
+  struct Case {
+    std::vector<std::string> options;
+    std::string start;
+    Files want;
+  };
+  const std::vector<Case> cases{
+      {{}, "C:\\users\\...\\", all},
+      {{}, "USERS:\\...\\", all},
+      {{}, "C:\\users\\...\\DOCS\\*.*",
+       pick({"users/ann/DOCS/A.TXT", "users/ann/DOCS/old/O.TXT", "users/bob/DOCS/B.DOC"})},
+      {{"/NORECURSE"}, "C:\\users\\...\\DOCS\\*.*", pick({"users/ann/DOCS/A.TXT", "users/bob/DOCS/B.DOC"})},
+      {{}, "C:\\users\\ann\\DOCS\\,C:\\users\\bob\\music\\",
+       pick({"users/ann/DOCS/A.TXT", "users/ann/DOCS/old/O.TXT", "users/bob/music/M.MP3"})},
+      {{"/NORECURSE"}, "C:\\users\\ann\\DOCS\\,C:\\users\\bob\\music\\",
+       pick({"users/ann/DOCS/A.TXT", "users/bob/music/M.MP3"})},
+      {{"/NORECURSE"}, "C:\\users\\", pick({"users/top.txt"})},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + (c.options.empty() ? "" : " " + c.options[0]));
+    std::string name = "S" + std::to_string(++n) + ".LZH";
+    std::vector<std::string> args = c.options;
+    args.push_back(c.start);
+    args.push_back("C:\\out\\" + name);
+    expect_ok(zarbel(args, {{"USERS", "C:\\users"}}));
+    expect_peers_read(at("out/" + name), c.want, name);
+  }
+}
+
 TEST_F(BackupTest, WorkDirectoryInEveryForm) {
   tree_.write("tree/A.TXT", "a\n");
   tree_.mkdir("cwd");
