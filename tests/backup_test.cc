@@ -93,7 +93,7 @@ TEST_F(BackupTest, SinceYesterdayTakesOnlyWhatChanged) {
 
   // Into the full archive: the changed members are replaced, the others
   // kept, so it restores today's tree.
-  expect_ok(zarbel({"/SINCE=TODAY", "/EXCLUDE=*.BAK", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
+  expect_ok(zarbel({"/SINCE=YESTERDAY", "/EXCLUDE=*.BAK", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
   expect_peers_read(at("out/FULL.LZH"), with_prefix(keep, "tree/"), "updated");
 }
 
