@@ -171,6 +171,29 @@ TEST_F(BackupTest, StartFolderForms) {
   }
 }
 
+TEST_F(BackupTest, PathsLongerThan80CharactersNeedAMappedDrive) {
+  std::string deep = "deep";
+  while (deep.size() < 90) deep += "/folder_name_" + std::to_string(deep.size() % 10);
+  tree_.write(deep + "/F.TXT", "deep down\n");
+  std::string dos = "C:\\" + deep;
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  ASSERT_GT(dos.size(), 80u);
+
+  auto too_long = zarbel({dos + "\\...\\", "C:\\out\\LONG.LZH"});
+  EXPECT_EQ(1, too_long.exit_code);
+  EXPECT_FALSE(too_long.err.empty());
+  auto long_tmp = zarbel({"C:\\deep\\...\\", "C:\\out\\LONG.LZH"}, {{"TMP", dos}});
+  EXPECT_EQ(1, long_tmp.exit_code);
+  EXPECT_FALSE(long_tmp.err.empty());
+  EXPECT_FALSE(tree_.exists("out/LONG.LZH"));
+
+  // The same folder as a drive of its own: short paths, short names.
+  Env mapped{{"DOSDRIVES", "C=" + tree_.path() + ";D=/;W=" + at(deep)}};
+  expect_ok(zarbel({"W:\\...\\", "C:\\out\\LONG.LZH"}, mapped));
+  expect_peers_read(at("out/LONG.LZH"), {{"F.TXT", "deep down\n"}}, "mapped");
+}
+
 TEST_F(BackupTest, WorkDirectoryInEveryForm) {
   tree_.write("tree/A.TXT", "a\n");
   tree_.mkdir("cwd");
