@@ -70,6 +70,7 @@ int kolp_run(int argc, char** argv) {
   settings.sort = options.sort;
   settings.dates = options.dates;
   settings.readable = !options.format.bare;
+  settings.count_bytes = options.format.trail;
   TreeWalk walk(settings, &exclusions, &writer);
   for (const StartSpec& s : starts) {
     writer.header(s.written);

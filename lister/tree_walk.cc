@@ -48,7 +48,8 @@ bool TreeWalk::run(const StartSpec& start) {
 }
 
 bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& pattern) {
-  const bool file_stat = settings_.dates.active() || settings_.sort.needs_stat() || settings_.readable;
+  const bool file_stat = settings_.dates.active() || settings_.sort.needs_stat() || settings_.readable ||
+                         settings_.count_bytes;
   const bool descend_only = !listed;
   lv.items.clear();
   lv.pending.clear();

@@ -25,6 +25,7 @@ struct WalkSettings {
   SortOrder sort;
   DateWindow dates;
   bool readable = false;  // the list shows sizes and dates
+  bool count_bytes = false;  // a trailer adds up the file sizes
 };
 
 class TreeWalk {
