@@ -19,7 +19,16 @@
 
 namespace fs = std::filesystem;
 
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
+
 namespace {
+
+// stderr is closed for the programs' messages; the sanitizer's report
+// stream is not.
+[[noreturn]] void fail(const std::string& why) {
+  if (__sanitizer_report_error_summary) __sanitizer_report_error_summary(why.c_str());
+  abort();
+}
 
 std::string g_root;
 
@@ -58,11 +67,14 @@ std::map<std::string, std::string> outside() {
 std::map<std::string, std::string> g_before;
 
 void check_outside(const char* what) {
-  if (outside() != g_before) {
-    std::fprintf(stderr, "LHA %s changed something outside the target folder\n", what);
-    for (const auto& [k, v] : outside())
-      if (!g_before.count(k) || g_before[k] != v) std::fprintf(stderr, "  new or changed: %s\n", k.c_str());
-    abort();
+  auto now = outside();
+  if (now != g_before) {
+    std::string why = std::string("LHA ") + what + " changed something outside the target folder:";
+    for (const auto& [k, v] : now)
+      if (!g_before.count(k) || g_before[k] != v) why += " " + k;
+    for (const auto& [k, v] : g_before)
+      if (!now.count(k)) why += " (gone) " + k;
+    fail(why);
   }
 }
 

@@ -23,7 +23,16 @@
 
 namespace fs = std::filesystem;
 
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
+
 namespace {
+
+// stderr is closed for the programs' messages; the sanitizer's report
+// stream is not.
+[[noreturn]] void fail(const std::string& why) {
+  if (__sanitizer_report_error_summary) __sanitizer_report_error_summary(why.c_str());
+  abort();
+}
 
 std::string g_root;
 
@@ -62,9 +71,9 @@ void check_lister(int fail_at, const std::string& extra) {
   files_fail_write_after(0);
   std::string got = read_host(g_root + "/work/_TEMP_.DAT");
   if (rc != kExitError && (rc != want_rc || got != want)) {
-    std::fprintf(stderr, "lister: write %d failed, yet exit %d with %zu bytes (want %d, %zu bytes)\n", fail_at,
-                 rc, got.size(), want_rc, want.size());
-    abort();
+    fail("lister: write " + std::to_string(fail_at) + " failed, yet exit " + std::to_string(rc) + " with " +
+         std::to_string(got.size()) + " bytes (want " + std::to_string(want_rc) + ", " +
+         std::to_string(want.size()) + " bytes)");
   }
 }
 
@@ -84,12 +93,10 @@ void check_driver_response(int fail_at, const std::string& extra) {
   files_fail_write_after(0);
   std::string got = read_host(g_root + "/work/_KOLP_.RES");
   if (ok == 1 && got != want) {
-    std::fprintf(stderr, "response file: write %d failed, yet success with [%s]\n", fail_at, got.c_str());
-    abort();
+    fail("response file: write " + std::to_string(fail_at) + " failed, yet success with [" + got + "]");
   }
   if (ok == 0 && got != "<none>") {
-    std::fprintf(stderr, "response file left after a failure: [%s]\n", got.c_str());
-    abort();
+    fail("response file left after a failure: [" + got + "]");
   }
   ::unlink((g_root + "/work/_KOLP_.RES").c_str());
 }
