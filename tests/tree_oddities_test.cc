@@ -1,0 +1,57 @@
+// Trees as they are on a real disk: links that loop, lead outside or
+// nowhere, a named pipe, a folder nobody may read.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/e2e_fixture_test.h"
+
+namespace e2e {
+namespace {
+
+class TreeOdditiesTest : public E2E {};
+
+TEST_F(TreeOdditiesTest, LinksAndPipesNeitherHangNorLeak) {
+  tree_.write("tree/A.TXT", "alpha\n");
+  tree_.write("tree/sub/B.TXT", "beta\n");
+  tree_.write("outside/SECRET.TXT", "not part of the tree\n");
+  fs::create_symlink(at("tree/A.TXT"), at("tree/LINK.TXT"));
+  fs::create_directory_symlink(at("outside"), at("tree/OUTDIR"));
+  fs::create_directory_symlink("../../tree", at("tree/sub/LOOP"));
+  fs::create_symlink(at("no/such/file"), at("tree/DANGLING"));
+  ASSERT_EQ(0, ::mkfifo(at("tree/PIPE").c_str(), 0644));
+
+  auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\ODD.LZH"});
+  EXPECT_EQ(0, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
+  EXPECT_EQ(0, r.signal);
+  // A link to a file is that file; a linked folder is not entered (no loop,
+  // nothing from outside); a dangling link is named.
+  expect_peers_read(at("out/ODD.LZH"),
+                    {{"tree/A.TXT", "alpha\n"}, {"tree/LINK.TXT", "alpha\n"}, {"tree/sub/B.TXT", "beta\n"}}, "odd");
+  EXPECT_NE(std::string::npos, r.err.find("DANGLING")) << r.err;
+}
+
+TEST_F(TreeOdditiesTest, UnreadableFolderIsNamedAndTheArchiveKept) {
+  if (geteuid() != 0 || !testutil::have_command("setpriv")) GTEST_SKIP() << "needs root to run as nobody";
+  tree_.write("tree/A.TXT", "alpha\n");
+  tree_.write("tree/PRIVATE/SECRET.TXT", "private\n");
+  ASSERT_EQ(0, zarbel({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"}).exit_code);
+  const std::string before = tree_.read("out/FULL.LZH");
+  tree_.write("tree/A.TXT", "changed\n");
+  ::chmod(at("tree/PRIVATE").c_str(), 0700);
+  for (const char* dir : {"work", "out"}) ::chmod(at(dir).c_str(), 0777);
+
+  testutil::ProgramOptions o;
+  o.env = env();
+  o.cwd = at("");
+  auto r = testutil::run_program({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                  testutil::bin_path("zarbel"), "C:\\tree\\...\\", "C:\\out\\FULL.LZH"},
+                                 o);
+  if (r.exit_code == 127 || r.err.find("setpriv") != std::string::npos) GTEST_SKIP() << r.err;
+  // A folder left out is a failed backup, said so, with the old archive kept.
+  EXPECT_NE(0, r.exit_code);
+  EXPECT_NE(std::string::npos, r.err.find("PRIVATE")) << iconv_text(r.err, "CP932", "UTF-8");
+  EXPECT_TRUE(before == tree_.read("out/FULL.LZH")) << "archive changed";
+}
+
+}  // namespace
+}  // namespace e2e
