@@ -109,6 +109,17 @@ TEST_F(FaultTest, WorkDirectoryThatCannotBeWritten) {
   std::vector<Case> cases{{"TMP names a file", "C:\\plainfile"},
                           {"TMP names a missing folder", "C:\\no\\such\\folder"}};
   if (mount_tmpfs("rofs", "ro,size=1m")) cases.push_back({"TMP on a read-only file system", "C:\\rofs"});
+  if (mount_tmpfs("fullfs", "size=64k")) {
+    // Fill it to the last byte.
+    int fd = ::open(at("fullfs/FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
+    std::string block(4096, 'x');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (fd >= 0 && ::write(fd, block.data(), 1) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+    cases.push_back({"TMP on a full file system", "C:\\fullfs"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"}, {{"TMP", c.tmp}});
