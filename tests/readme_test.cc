@@ -149,5 +149,29 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
             join(top));
 }
 
+TEST_F(ReadmeTest, MessagesOnATerminalFollowTheLocale) {
+  if (!testutil::have_command("script")) GTEST_SKIP() << "script(1) is needed for a pseudo-terminal";
+  const std::string help = "\xe3\x83\xa6\xe3\x83\xbc\xe3\x82\xb6\xe7\x92\xb0\xe5\xa2\x83";  // ユーザ環境
+  const std::string error = "%ZARBEL-E-INVTIME, 時間指定が正しくありません。";
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    for (const std::string& args : {std::string("/HELP"), std::string("/SINCE=99-13-01 C:\\\\")}) {
+      testutil::ProgramOptions o;
+      o.env = env();
+      o.env["LC_ALL"] = locale;
+      o.env["LANG"] = locale;
+      auto r = testutil::run_program({"script", "-qec", testutil::bin_path("zarbel") + " " + args, "/dev/null"}, o);
+      const std::string& want = args == "/HELP" ? help : error;
+      if (std::string(locale) == "C.UTF-8") {
+        EXPECT_NE(std::string::npos, r.out.find(want)) << r.out;
+      } else {
+        // Other locales get the stored Shift-JIS bytes.
+        EXPECT_EQ(std::string::npos, r.out.find(want)) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find(iconv_text(want, "UTF-8", "CP932"))) << r.out;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e
