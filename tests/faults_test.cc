@@ -125,7 +125,7 @@ TEST_F(FaultTest, WorkDirectoryThatCannotBeWritten) {
     auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"}, {{"TMP", c.tmp}});
     expect_failed(r, before, c.label);
   }
-  if (mounts_.empty()) GTEST_SKIP() << "mount not permitted: read-only case not run";
+  if (mounts_.empty()) GTEST_SKIP() << "mount not permitted: the read-only and full file system cases did not run";
 }
 
 TEST_F(FaultTest, FullDiskWhileTheArchiveIsWritten) {
