@@ -39,6 +39,9 @@ TEST_F(ExitCodeTest, EachProgramAsDocumented) {
       {"zarbel", {"/SINCE=99-13-01", "C:\\tree\\"}, 1},
       {"zarbel", {"C:\\no\\such\\...\\", "C:\\out\\X.LZH"}, 1},
       {"zarbel", {"@C:\\no\\such.cmd"}, 1},
+      {"zarbel", {"/LHA=" + std::string(130, 'z'), "C:\\tree\\...\\", "C:\\out\\X.LZH"}, 1},  // too long
+      {"zarbel", {"/EXCLUDE=(" + std::string(300, 'A') + ")", "C:\\tree\\...\\", "C:\\out\\X.LZH"}, 1},
+      {"zarbel", std::vector<std::string>(60, "C:\\tree\\sub\\B.TXT"), 1},  // more than a command text holds
       {"KOLP.EXE", {"/BAT/NOHEAD/NOTRAIL", "C:\\tree\\...\\"}, 0},
       {"KOLP.EXE", {"/BAT/NOHEAD/NOTRAIL", "C:\\empty\\"}, 2},
       {"KOLP.EXE", {"/NOSUCH", "C:\\tree\\"}, 1},
@@ -56,9 +59,10 @@ TEST_F(ExitCodeTest, EachProgramAsDocumented) {
     auto r = run(c.program, c.args);
     EXPECT_EQ(c.exit_code, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
     EXPECT_EQ(0, r.signal);
-    // Every failure says something.
-    if (c.exit_code == 1 && std::string(c.program) != "zarbel") {
-      EXPECT_FALSE(r.err.empty());
+    // Every failure says something (the lister's 2, nothing matched, is none).
+    bool nothing_matched = std::string(c.program) == "KOLP.EXE" && c.exit_code == 2;
+    if (c.exit_code != 0 && !nothing_matched) {
+      EXPECT_FALSE(r.err.empty() && r.out.empty());
     }
   }
   EXPECT_FALSE(tree_.exists("out/X.LZH"));

@@ -98,6 +98,19 @@ TEST_F(FaultTest, FileDeletedAfterListingIsNamedAndTheArchiveKept) {
   EXPECT_NE(std::string::npos, r.err.find("GONE.TXT")) << utf8(r.err);
 }
 
+TEST_F(FaultTest, ListFromAnEarlierRunIsNeverUsed) {
+  const std::string before = make_archive();
+  // /KEEP leaves the lister's list in the work directory.
+  ASSERT_EQ(0, zarbel({"/KEEP", "C:\\tree\\...\\", "C:\\out\\KEPT.LZH"}).exit_code);
+  ASSERT_TRUE(tree_.exists("work/_TEMP_.DAT"));
+  tree_.write("tree/sub/C.TXT", "changed\n");
+  // Now the lister cannot be found: only the archiver is on the path.
+  tree_.mkdir("only-lha");
+  fs::create_symlink(testutil::bin_path("LHA.EXE"), at("only-lha/LHA.EXE"));
+  auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"}, {{"PATH", at("only-lha") + ":/usr/bin:/bin"}});
+  expect_failed(r, before, "no lister");
+}
+
 TEST_F(FaultTest, WorkDirectoryThatCannotBeWritten) {
   const std::string before = make_archive();
   tree_.write("tree/sub/C.TXT", "changed\n");
