@@ -1,6 +1,8 @@
 // Whole backups with the real programs: a full backup with exclusions, an
 // incremental one with /SINCE, read back by the peers and restored by
 // LHA.EXE itself.
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "tests/e2e_fixture_test.h"
@@ -55,12 +57,22 @@ TEST_F(BackupTest, FullBackupWithExclusionsReadsBackWithEveryPeer) {
 
 TEST_F(BackupTest, RestoreWithLhaIntoAFreshFolder) {
   Files keep = make_tree();
-  expect_ok(zarbel({"/EXCLUDE=(*.BAK,C:\\tree\\SKIP)", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
+  // Old times, with odd seconds (a DOS time could not carry them).
+  for (const auto& [rel, content] : keep) tree_.set_mtime("tree/" + rel, years_ago(4) + 7);
+  expect_ok(zarbel({"/SINCE=80-01-01", "/EXCLUDE=(*.BAK,C:\\tree\\SKIP)", "C:\\tree\\...\\",
+                    "C:\\out\\FULL.LZH"}));
   tree_.mkdir("restore");
   auto x = run("LHA.EXE", {"x", "C:\\out\\FULL.LZH"}, {}, "restore");
   EXPECT_EQ(0, x.exit_code) << x.out << x.err;
   EXPECT_EQ(describe(with_prefix(keep, "tree/")), describe(snapshot(at("restore"))));
   EXPECT_TRUE(snapshot(at("restore")) == with_prefix(keep, "tree/"));
+  // Modification times come back too, to the second.
+  for (const auto& [rel, content] : keep) {
+    struct stat src, got;
+    ASSERT_EQ(0, ::stat(at("tree/" + rel).c_str(), &src));
+    ASSERT_EQ(0, ::stat(at("restore/tree/" + rel).c_str(), &got)) << rel;
+    EXPECT_EQ(src.st_mtime, got.st_mtime) << rel;
+  }
 
   // "e" drops the folders: every file lands in the one target folder.
   tree_.mkdir("flat");
