@@ -206,6 +206,21 @@ TEST_F(BackupTest, PathsLongerThan80CharactersNeedAMappedDrive) {
   expect_peers_read(at("out/LONG.LZH"), {{"F.TXT", "deep down\n"}}, "mapped");
 }
 
+TEST_F(BackupTest, WithoutDosdrivesDriveCIsTheHostRoot) {
+  tree_.write("tree/A.TXT", "a\n");
+  std::string dos = "C:" + at("tree");
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  if (dos.size() > 70) GTEST_SKIP() << "the temporary folder is too deep for an 80-character DOS path";
+  std::string archive = "C:" + at("out/ROOT.LZH");
+  for (char& c : archive)
+    if (c == '/') c = '\\';
+  expect_ok(zarbel({dos + "\\...\\", archive}, {{"DOSDRIVES", std::nullopt}, {"TMP", std::nullopt}}, "work"));
+  // Stored from the host's root on.
+  expect_peers_read(at("out/ROOT.LZH"), {{at("tree/A.TXT").substr(1), "a\n"}}, "root");
+  EXPECT_TRUE(snapshot(at("work")).empty()) << describe(snapshot(at("work")));
+}
+
 TEST_F(BackupTest, WorkDirectoryInEveryForm) {
   tree_.write("tree/A.TXT", "a\n");
   tree_.mkdir("cwd");
