@@ -1,5 +1,6 @@
 #include "archiver/parallel_compress.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "archiver/member_data.h"
@@ -11,6 +12,11 @@ constexpr int kMaxThreads = 64;
 // than this in memory; the count bound only keeps the bookkeeping small.
 constexpr size_t kMaxWaitingBytes = 64u << 20;
 constexpr size_t kMaxAhead = 4096;
+// Large files start first, wherever they stand, so that the last one to
+// finish is not a big one begun late. Their output goes to scratch files
+// beyond the memory cap; the count bound keeps the open files few.
+constexpr uint64_t kBigTask = 1u << 20;
+constexpr size_t kMaxBigAhead = 64;
 }  // namespace
 
 MemberBuffer::MemberBuffer(size_t memory_cap, std::string scratch_dir, uint64_t give_up_at)
@@ -80,9 +86,15 @@ ParallelCompressor::ParallelCompressor(std::vector<CompressTask> tasks, int thre
                                        size_t memory_cap)
     : tasks_(std::move(tasks)), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap) {
   done_.resize(tasks_.size());
+  started_.assign(tasks_.size(), false);
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads > static_cast<int>(tasks_.size())) threads = static_cast<int>(tasks_.size());
   if (threads > 1) {
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+      if (tasks_[i].size_hint >= kBigTask) big_.push_back(i);
+    }
+    std::stable_sort(big_.begin(), big_.end(),
+                     [this](size_t a, size_t b) { return tasks_[a].size_hint > tasks_[b].size_hint; });
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
   }
 }
@@ -96,17 +108,32 @@ ParallelCompressor::~ParallelCompressor() {
   for (std::thread& t : workers_) t.join();
 }
 
+bool ParallelCompressor::pick(size_t* idx) {
+  while (next_big_ < big_.size() && started_[big_[next_big_]]) ++next_big_;
+  if (next_big_ < big_.size() && big_ahead_ < kMaxBigAhead) {
+    *idx = big_[next_big_++];
+  } else {
+    while (next_task_ < tasks_.size() && started_[next_task_]) ++next_task_;
+    if (next_task_ >= tasks_.size()) return false;
+    // The task the writer waits for is always allowed, or nothing could move.
+    bool head = next_task_ <= next_take_;
+    if (!head && (next_task_ >= next_take_ + kMaxAhead || waiting_bytes_ >= kMaxWaitingBytes)) return false;
+    *idx = next_task_++;
+  }
+  started_[*idx] = true;
+  ++started_count_;
+  if (tasks_[*idx].size_hint >= kBigTask) ++big_ahead_;
+  return true;
+}
+
 void ParallelCompressor::work() {
   for (;;) {
-    size_t idx;
+    size_t idx = 0;
+    bool got = false;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [this] {
-        return stop_ || next_task_ >= tasks_.size() ||
-               (next_task_ < next_take_ + kMaxAhead && waiting_bytes_ < kMaxWaitingBytes);
-      });
-      if (stop_ || next_task_ >= tasks_.size()) return;
-      idx = next_task_++;
+      cv_.wait(lock, [&] { return stop_ || (got = pick(&idx)) || started_count_ == tasks_.size(); });
+      if (!got) return;
     }
     auto r = std::make_unique<CompressResult>(compress_one(tasks_[idx], scratch_dir_, memory_cap_));
     {
@@ -130,6 +157,7 @@ CompressResult ParallelCompressor::take_next() {
     cv_.wait(lock, [this] { return done_[next_take_] != nullptr; });
     r = std::move(done_[next_take_]);
     if (r->data) waiting_bytes_ -= r->data->memory_bytes();
+    if (tasks_[next_take_].size_hint >= kBigTask) --big_ahead_;
     ++next_take_;
   }
   cv_.notify_all();

@@ -2,7 +2,8 @@
 // order, so the archive's bytes do not depend on the number of threads.
 // Memory is bounded: each result keeps at most `memory_cap` bytes in memory
 // (the rest goes to an anonymous scratch file), and workers stop running
-// ahead while the waiting results hold 64 MiB.
+// ahead while the waiting results hold 64 MiB. Large files are started
+// first, so that none of them is left to finish alone at the end.
 #pragma once
 
 #include <condition_variable>
@@ -72,10 +73,17 @@ class ParallelCompressor {
 
  private:
   void work();
+  // Under mu_: the next task to start, if one may start now.
+  bool pick(size_t* idx);
   std::vector<CompressTask> tasks_;
   std::string scratch_dir_;
   size_t memory_cap_;
   size_t waiting_bytes_ = 0;
+  std::vector<bool> started_;
+  size_t started_count_ = 0;
+  std::vector<size_t> big_;   // large tasks, largest first
+  size_t next_big_ = 0;
+  size_t big_ahead_ = 0;      // large tasks started and not yet taken
   std::mutex mu_;
   std::condition_variable cv_;
   size_t next_task_ = 0;
