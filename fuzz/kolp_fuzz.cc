@@ -91,9 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start.erase(std::remove(start.begin(), start.end(), '\0'), start.end());
   // The start is a path, never an option word.
   std::replace(start.begin(), start.end(), '/', '\\');
-  // No other list file, and no /HELP (which writes none).
+  // No other list file, no /HELP (which writes none), and no apostrophe: the
+  // language lets an unclosed one take in the rest of the text, the bare
+  // format and the list's name below included.
   for (char& c : extra) {
-    if (c == 'o' || c == 'O' || c == 'h' || c == 'H' || c == '?' || c == '\0') c = 'X';
+    if (c == 'o' || c == 'O' || c == 'h' || c == 'H' || c == '?' || c == '\0' || c == '\'') c = 'X';
   }
   // The bare format comes last, so that it wins over any option before it.
   write_host(g_root + "/work/_KOLP_.RES", extra + "\n/BAT/NOHEAD/NOTRAIL\n/OUT=C:\\work\\_TEMP_.DAT\n");
