@@ -144,6 +144,18 @@ TEST_F(BackupTest, EachMethodReadsBack) {
   }
 }
 
+TEST_F(BackupTest, ManySmallFiles) {
+  Files files;
+  for (int i = 0; i < 1200; ++i) {
+    std::string rel = "tree/D" + std::to_string(i % 7) + "/S" + std::to_string(i % 13) + "/F" + std::to_string(i) +
+                      (i % 5 ? ".TXT" : ".dat");
+    files[rel] = "file " + std::to_string(i) + "\n" + std::string(static_cast<size_t>(i % 97), 'x');
+    tree_.write(rel, files[rel]);
+  }
+  expect_ok(zarbel({"C:\\tree\\...\\", "C:\\out\\MANY.LZH"}));
+  expect_peers_read(at("out/MANY.LZH"), files, "many");
+}
+
 TEST_F(BackupTest, StartFolderForms) {
   Files all{{"users/ann/DOCS/A.TXT", "a\n"},      {"users/ann/DOCS/old/O.TXT", "o\n"},
             {"users/bob/DOCS/B.DOC", "b\n"},      {"users/bob/music/M.MP3", "m\n"},

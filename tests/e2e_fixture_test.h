@@ -75,8 +75,25 @@ inline std::string iconv_text(const std::string& text, const char* from, const c
 
 // lhasa writes the stored cp932 bytes as they are: show the names in UTF-8.
 inline Files cp932_names_to_utf8(const Files& files) {
+  // One iconv run for all names: one name a line.
+  std::string names;
+  for (const auto& [k, v] : files) names += k + "\n";
+  testutil::ProgramOptions o;
+  o.stdin_data = names;
+  auto r = testutil::run_program({"iconv", "-f", "CP932", "-t", "UTF-8"}, o);
   Files out;
-  for (const auto& [k, v] : files) out[iconv_text(k, "CP932", "UTF-8")] = v;
+  if (r.exit_code != 0) {  // some name is no cp932: one at a time
+    for (const auto& [k, v] : files) out[iconv_text(k, "CP932", "UTF-8")] = v;
+    return out;
+  }
+  const std::string& converted = r.out;
+  size_t pos = 0;
+  for (const auto& [k, v] : files) {
+    size_t end = converted.find('\n', pos);
+    if (end == std::string::npos) return files;  // not convertible: keep the bytes
+    out[converted.substr(pos, end - pos)] = v;
+    pos = end + 1;
+  }
   return out;
 }
 
