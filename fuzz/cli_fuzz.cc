@@ -66,6 +66,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   StatusCode parsed = cli_parse(COMMAND_TABLE, text.c_str());
   (void)parsed;
+  // Any unique beginning, in any case, answers as the full name does; a
+  // beginning that several names share is ambiguous. (A text refused whole
+  // binds no table: then every name is unknown.)
+  for (size_t i = 0; i < kCommandDefCount; ++i) {
+    const std::string name = COMMAND_TABLE[i].name;
+    const StatusCode full = cli_present(name.c_str());
+    for (size_t len = 1; len <= name.size(); ++len) {
+      std::string prefix = name.substr(0, len);
+      int sharing = 0;
+      for (size_t j = 0; j < kCommandDefCount; ++j)
+        sharing += std::strncmp(COMMAND_TABLE[j].name, prefix.c_str(), len) == 0;
+      for (char& c : prefix)
+        if (c >= 'A' && c <= 'Z' && (len & 1)) c = static_cast<char>(c - 'A' + 'a');
+      StatusCode got = cli_present(prefix.c_str());
+      StatusCode want = full == STS_INVOPT ? STS_INVOPT : sharing > 1 ? STS_AMBOPT : full;
+      if (got != want) abort();
+    }
+  }
   for (size_t i = 0; i < kCommandDefCount; ++i) {
     const char* name = COMMAND_TABLE[i].name;
     StatusCode p = cli_present(name);
