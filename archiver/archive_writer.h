@@ -25,6 +25,8 @@ enum class AddOutcome { kOk, kSourceError, kSourceChanged, kTooLarge, kWriteErro
 class ArchiveWriter {
  public:
   static std::unique_ptr<ArchiveWriter> create(const std::string& archive_host_path);
+  // The new archive keeps the permissions of the one it replaces.
+  void keep_mode(uint32_t mode) { out_->set_mode(mode); }
 
   // Copies an existing member (header and data) unchanged.
   bool copy_member(BinaryReader& old, uint64_t from, uint64_t to);

@@ -332,6 +332,7 @@ int command_add(const Options& o) {
     report(Msg::kArchiveNotWritten, o.archive, "cannot create a file beside it");
     return kExitFailed;
   }
+  if (exists) w->keep_mode(ast.mode);
   ParallelCompressor pc(std::move(tasks), compressor_threads(), archive_dir);
   Progress progress(!o.no_progress);
   // A file that fails now (it vanished or became unreadable since it was

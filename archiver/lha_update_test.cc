@@ -62,6 +62,7 @@ TEST(UpdateTest, ReplacesByNameAndKeepsTheOthersByteForByte) {
   ASSERT_EQ(before.size(), 3u);
 
   // The same name in another case replaces the member, in its place.
+  chmod(t.at("w/U.LZH").c_str(), 0640);
   t.write("w/sub/B.TXT", text(25000, 'B'));
   t.write("w/N.TXT", "new\n");
   testutil::ProgramResult r = lha_test::run_lha({"a", "-x", "U", "SUB\\b.txt", "N.TXT"}, t.at("w"));
@@ -69,6 +70,9 @@ TEST(UpdateTest, ReplacesByNameAndKeepsTheOthersByteForByte) {
   std::map<std::string, std::string> after = raw_members(t.at("w/U.LZH"));
   EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"A.TXT", "SUB\\b.txt", "C.BIN", "N.TXT"}));
   EXPECT_EQ(after["A.TXT"], before["A.TXT"]);
+  struct stat st;
+  ASSERT_EQ(stat(t.at("w/U.LZH").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the permissions set below before the update
   EXPECT_EQ(after["C.BIN"], before["C.BIN"]);
 
   for (lha_test::Peer p : {lha_test::Peer::kLhasa, lha_test::Peer::kSevenZip, lha_test::Peer::kBsdtar}) {

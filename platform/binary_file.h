@@ -76,6 +76,8 @@ class BinaryWriter {
 
   // The modification time the file gets when it is committed.
   bool set_mtime(int64_t unix_seconds);
+  // Permission bits (e.g. those of the file it will replace).
+  bool set_mode(uint32_t mode);
   // Flushes, cuts at the write position, closes and renames over the target
   // (replacing a link there, never following it). With `durable`, the data
   // and then the folder are synced too. False on any failure; the temporary

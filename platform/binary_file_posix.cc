@@ -223,6 +223,10 @@ bool BinaryWriter::set_mtime(int64_t unix_seconds) {
   return true;
 }
 
+bool BinaryWriter::set_mode(uint32_t mode) {
+  return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0;
+}
+
 bool BinaryWriter::commit(bool durable) {
   if (fd_ < 0 || (temp_path_.empty() && !unnamed_)) return false;
   bool ok = flush();
