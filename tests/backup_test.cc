@@ -259,6 +259,28 @@ TEST_F(BackupTest, WorkDirectoryInEveryForm) {
   }
 }
 
+TEST_F(BackupTest, JapaneseNamesTypedOnTheCommandLine) {
+  // A UTF-8 terminal hands over UTF-8 arguments; the archive must still hold
+  // code page 932 names, and the archive's own name must be the one typed.
+  const std::string shiryou = "\xe8\xb3\x87\xe6\x96\x99";  // 資料
+  const std::string nihon = "\xe6\x97\xa5\xe6\x9c\xac";    // 日本
+  tree_.write("tree/" + shiryou + "/\xe3\x83\xa1\xe3\x83\xa2.txt", "memo\n");  // メモ.txt
+  tree_.write("tree/" + nihon + ".txt", "nihon\n");
+  expect_ok(zarbel({"/SINCE=80-01-01", "C:\\tree\\" + shiryou + "\\...\\", "C:\\out\\" + nihon + ".LZH"}));
+  ASSERT_TRUE(tree_.exists("out/" + nihon + ".LZH")) << describe(snapshot(at("out")));
+  expect_peers_read(at("out/" + nihon + ".LZH"),
+                    {{"tree/" + shiryou + "/\xe3\x83\xa1\xe3\x83\xa2.txt", "memo\n"}}, "typed");
+
+  // The same for the archiver used by hand.
+  auto a = run("LHA.EXE", {"a", "-x", "C:\\out\\HAND.LZH", "C:\\tree\\" + nihon + ".txt"});
+  EXPECT_EQ(0, a.exit_code) << a.err;
+  expect_peers_read(at("out/HAND.LZH"), {{"tree/" + nihon + ".txt", "nihon\n"}}, "hand");
+  tree_.mkdir("restore");
+  auto x = run("LHA.EXE", {"x", "C:\\out\\" + nihon + ".LZH"}, {}, "restore");
+  EXPECT_EQ(0, x.exit_code) << x.err;
+  EXPECT_EQ("memo\n", bytes_of("restore/tree/" + shiryou + "/\xe3\x83\xa1\xe3\x83\xa2.txt").value_or("<none>"));
+}
+
 TEST_F(BackupTest, NamesWithoutAShiftJisFormComeBackByteForByte) {
   // An emoji, a Latin-1 byte, Hangul: no code page 932 form, yet no file
   // may vanish from a backup.
