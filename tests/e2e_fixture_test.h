@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,6 +205,18 @@ class E2E : public ::testing::Test {
   testutil::ProgramResult zarbel(const std::vector<std::string>& args, Env extra = {},
                                  const std::string& cwd_rel = "") const {
     return run("zarbel", args, std::move(extra), cwd_rel);
+  }
+
+  // Root ignores file modes: a file nobody may read needs another user.
+  static bool can_run_as_nobody() { return ::geteuid() == 0 && testutil::have_command("setpriv"); }
+  testutil::ProgramResult zarbel_as_nobody(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                  testutil::bin_path("zarbel")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testutil::ProgramOptions o;
+    o.env = env();
+    o.cwd = at("");
+    return testutil::run_program(argv, o);
   }
 
   // A host peer (lhasa, 7zz, bsdtar) in folder `cwd_rel`.

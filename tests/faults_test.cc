@@ -64,7 +64,7 @@ class FaultTest : public E2E {
 };
 
 TEST_F(FaultTest, UnreadableFileIsNamedAndTheArchiveKept) {
-  if (geteuid() != 0 || !testutil::have_command("setpriv")) GTEST_SKIP() << "needs root to run as nobody";
+  if (!can_run_as_nobody()) GTEST_SKIP() << "needs root to run as nobody";
   const std::string before = make_archive();
   tree_.write("tree/LOCKED.TXT", "nobody may read this\n");
   ::chmod(at("tree/LOCKED.TXT").c_str(), 0);
@@ -72,13 +72,7 @@ TEST_F(FaultTest, UnreadableFileIsNamedAndTheArchiveKept) {
   for (const char* dir : {"work", "out", "tree", "tree/sub"}) ::chmod(at(dir).c_str(), 0777);
   ::chmod(at("out/FULL.LZH").c_str(), 0666);
 
-  Env e = env();
-  testutil::ProgramOptions o;
-  o.env = e;
-  o.cwd = at("");
-  auto r = testutil::run_program({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                  testutil::bin_path("zarbel"), "C:\\tree\\...\\", "C:\\out\\FULL.LZH"},
-                                 o);
+  auto r = zarbel_as_nobody({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"});
   if (r.exit_code == 127 || r.err.find("setpriv") != std::string::npos) GTEST_SKIP() << r.err;
   expect_failed(r, before, "unreadable file");
   EXPECT_NE(std::string::npos, r.err.find("LOCKED.TXT")) << utf8(r.err);

@@ -31,7 +31,7 @@ TEST_F(TreeOdditiesTest, LinksAndPipesNeitherHangNorLeak) {
 }
 
 TEST_F(TreeOdditiesTest, UnreadableFolderIsNamedAndTheArchiveKept) {
-  if (geteuid() != 0 || !testutil::have_command("setpriv")) GTEST_SKIP() << "needs root to run as nobody";
+  if (!can_run_as_nobody()) GTEST_SKIP() << "needs root to run as nobody";
   tree_.write("tree/A.TXT", "alpha\n");
   tree_.write("tree/PRIVATE/SECRET.TXT", "private\n");
   ASSERT_EQ(0, zarbel({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"}).exit_code);
@@ -40,12 +40,7 @@ TEST_F(TreeOdditiesTest, UnreadableFolderIsNamedAndTheArchiveKept) {
   ::chmod(at("tree/PRIVATE").c_str(), 0700);
   for (const char* dir : {"work", "out"}) ::chmod(at(dir).c_str(), 0777);
 
-  testutil::ProgramOptions o;
-  o.env = env();
-  o.cwd = at("");
-  auto r = testutil::run_program({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                  testutil::bin_path("zarbel"), "C:\\tree\\...\\", "C:\\out\\FULL.LZH"},
-                                 o);
+  auto r = zarbel_as_nobody({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"});
   if (r.exit_code == 127 || r.err.find("setpriv") != std::string::npos) GTEST_SKIP() << r.err;
   // A folder left out is a failed backup, said so, with the old archive kept.
   EXPECT_NE(0, r.exit_code);
