@@ -177,7 +177,7 @@ bool read_response(const std::string& dos, std::vector<std::string>* lines) {
     if (got && (line.empty() || line.back() != '\n')) continue;
     if (!got && line.empty()) break;
     while (!line.empty() && is_white(line.back())) line.pop_back();
-    if (!line.empty()) lines->push_back(line);
+    if (!line.empty()) lines->push_back(typed_to_dos(line));
     line.clear();
     if (!got) break;
   }

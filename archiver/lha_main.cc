@@ -3,13 +3,16 @@
 #include <vector>
 
 #include "archiver/commands.h"
+#include "archiver/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/switches.h"
 #include "platform/drives.h"
 
 int main(int argc, char** argv) {
   drives_init();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // Words typed on a UTF-8 terminal reach us in UTF-8; the DOS side is cp932.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(typed_to_dos(argv[i]));
   Options o;
   std::string why;
   if (!parse_command_line(args, &o, &why)) {

@@ -188,6 +188,24 @@ std::string host_component(const std::string& stored) {
   return stored;
 }
 
+std::string typed_to_dos(std::string_view word) {
+  // Component by component: a list line may join a folder typed in UTF-8
+  // with names below it already in cp932. A UTF-8 component never holds the
+  // byte '\\', so cutting at every such byte is exact for it; cp932 pieces
+  // cut at a second byte are not UTF-8 and are put back unchanged.
+  std::string out;
+  size_t start = 0;
+  for (size_t i = 0; i <= word.size(); ++i) {
+    if (i < word.size() && word[i] != '\\' && word[i] != '/') continue;
+    std::string piece(word.substr(start, i - start));
+    std::string cp;
+    out += (valid_utf8_with_multibyte(piece) && utf8_to_cp932(piece, &cp)) ? cp : piece;
+    if (i < word.size()) out.push_back(word[i]);
+    start = i + 1;
+  }
+  return out;
+}
+
 bool member_matches(std::string_view pattern, std::string_view stored_path) {
   std::string key = name_key(stored_path);
   std::string pat = name_key(pattern);

@@ -102,6 +102,18 @@ TEST(MemberNameTest, HostComponents) {
   EXPECT_EQ(host_component("\xf0\x9f\x98\x80.txt"), "\xf0\x9f\x98\x80.txt");
 }
 
+TEST(MemberNameTest, TypedWords) {
+  EXPECT_EQ(typed_to_dos("C:\\tree\\日本.txt"), "C:\\tree\\\x93\xfa\x96\x7b.txt");
+  EXPECT_EQ(typed_to_dos("ASCII\\ONLY"), "ASCII\\ONLY");
+  // Already code page 932: left alone.
+  EXPECT_EQ(typed_to_dos("\x93\xfa\x96\x7b"), "\x93\xfa\x96\x7b");
+  EXPECT_EQ(typed_to_dos("\xc3\xbd\xc4"), "\xc3\xbd\xc4");  // ﾃｽﾄ
+  // A folder typed in UTF-8 above names already in cp932 (ソ ends in 0x5C).
+  EXPECT_EQ(typed_to_dos("C:\\資料\\\x83\x5C\\x.txt"), "C:\\\x8e\x91\x97\xbf\\\x83\x5C\\x.txt");
+  // No code page 932 form: the host bytes stay.
+  EXPECT_EQ(typed_to_dos("emoji\xf0\x9f\x98\x80"), "emoji\xf0\x9f\x98\x80");
+}
+
 TEST(MemberNameTest, Matching) {
   EXPECT_TRUE(member_matches("*.TXT", "sub\\a.txt"));
   EXPECT_TRUE(member_matches("SUB\\A.TXT", "sub\\a.txt"));
