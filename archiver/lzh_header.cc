@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t kLevel2BaseBytes = 26;   // up to and including the first ext size
 constexpr size_t kLevel3BaseBytes = 32;
-constexpr size_t kLevel0MaxBytes = 257;   // H is one byte
 constexpr uint8_t kExtCrc = 0x00, kExtName = 0x01, kExtDir = 0x02, kExtAttr = 0x40,
                   kExtWideSizes = 0x42, kExtUnixMode = 0x50, kExtUnixTime = 0x54;
 constexpr uint32_t kUnixTypeMask = 0170000, kUnixLink = 0120000;

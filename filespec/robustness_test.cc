@@ -21,7 +21,8 @@ class Robustness : public DriveFixture {};
 std::string random_text(std::mt19937* rng) {
   static const char kPieces[][8] = {"\\", "/", ":", ".", "..", "...", "*", "?", "[", "]",
                                     "A", "sub", "WORK", "C:", "D:", "ZBT_R:", "\x95\x5C",
-                                    "\x81", "\xFC", "\\...\\", "\\*\\", "\x82" "a"};
+                                    "\x81", "\xFC", "\\...\\", "\\*\\",
+                                    "\x82\x61"};  // a lead byte before an ASCII letter
   std::uniform_int_distribution<int> count(0, 14);
   std::uniform_int_distribution<size_t> pick(0, sizeof kPieces / sizeof kPieces[0] - 1);
   std::string s;
