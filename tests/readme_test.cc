@@ -173,5 +173,27 @@ TEST_F(ReadmeTest, MessagesOnATerminalFollowTheLocale) {
   }
 }
 
+TEST_F(ReadmeTest, NamesTypedInUtf8ShowAsTypedOnATerminal) {
+  if (!testutil::have_command("script")) GTEST_SKIP() << "script(1) is needed for a pseudo-terminal";
+  const std::string nihon = "\xe6\x97\xa5\xe6\x9c\xac";  // 日本
+  tree_.write("tree/A.TXT", "a\n");
+  testutil::ProgramOptions o;
+  o.env = env();
+  o.env["LC_ALL"] = "C.UTF-8";
+  o.cwd = at("");
+  auto r = testutil::run_program(
+      {"script", "-qec", testutil::bin_path("zarbel") + " 'C:\\tree\\...\\' 'C:\\out\\" + nihon + ".LZH'", "/dev/null"},
+      o);
+  EXPECT_TRUE(tree_.exists("out/" + nihon + ".LZH")) << describe(snapshot(at("out")));
+  // The progress lines echo the archiver's command line: with the name as typed.
+  EXPECT_NE(std::string::npos, r.out.find("C:\\out\\" + nihon + ".LZH")) << r.out;
+
+  // The lister's listing names the folder as typed, and its files as stored.
+  tree_.write("tree/" + nihon + "/B.TXT", "b\n");
+  auto l = testutil::run_program(
+      {"script", "-qec", testutil::bin_path("KOLP.EXE") + " 'C:\\tree\\" + nihon + "\\'", "/dev/null"}, o);
+  EXPECT_NE(std::string::npos, l.out.find("C:\\tree\\" + nihon + "\\B.TXT")) << l.out;
+}
+
 }  // namespace
 }  // namespace e2e
