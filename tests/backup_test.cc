@@ -74,6 +74,12 @@ TEST_F(BackupTest, RestoreWithLhaIntoAFreshFolder) {
     EXPECT_EQ(src.st_mtime, got.st_mtime) << rel;
   }
 
+  // A second restore over the first replaces what changed since.
+  tree_.write("restore/tree/docs/notes.txt", "edited after the restore\n");
+  auto again = run("LHA.EXE", {"x", "C:\\out\\FULL.LZH"}, {}, "restore");
+  EXPECT_EQ(0, again.exit_code) << again.err;
+  EXPECT_EQ(keep["docs/notes.txt"], tree_.read("restore/tree/docs/notes.txt"));
+
   // "e" drops the folders: every file lands in the one target folder.
   tree_.mkdir("flat");
   auto e = run("LHA.EXE", {"e", "C:\\out\\FULL.LZH", "C:\\flat\\", "DEEP.C"});
