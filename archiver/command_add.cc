@@ -17,6 +17,7 @@
 #include "archiver/messages.h"
 #include "archiver/parallel_compress.h"
 #include "archiver/progress.h"
+#include "common/cp932.h"
 #include "common/sjis.h"
 #include "platform/binary_file.h"
 #include "platform/drives.h"
@@ -177,7 +178,7 @@ bool read_response(const std::string& dos, std::vector<std::string>* lines) {
     if (got && (line.empty() || line.back() != '\n')) continue;
     if (!got && line.empty()) break;
     while (!line.empty() && is_white(line.back())) line.pop_back();
-    if (!line.empty()) lines->push_back(typed_to_dos(line));
+    if (!line.empty()) lines->push_back(typed_to_cp932(line));
     line.clear();
     if (!got) break;
   }

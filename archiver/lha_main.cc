@@ -6,13 +6,13 @@
 #include "archiver/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/switches.h"
+#include "common/typed_args.h"
 #include "platform/drives.h"
 
 int main(int argc, char** argv) {
   drives_init();
-  // Words typed on a UTF-8 terminal reach us in UTF-8; the DOS side is cp932.
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(typed_to_dos(argv[i]));
+  TypedArgs typed(argc, argv);
+  std::vector<std::string> args(typed.argv() + 1, typed.argv() + typed.argc());
   Options o;
   std::string why;
   if (!parse_command_line(args, &o, &why)) {

@@ -13,22 +13,6 @@ size_t char_len(std::string_view s, size_t i) {
   return (is_lead_byte(s[i]) && i + 1 < s.size()) ? 2 : 1;
 }
 
-bool valid_utf8_with_multibyte(const std::string& s) {
-  bool multi = false;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-             : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    if (n > 1) multi = true;
-    i += n;
-  }
-  return multi;
-}
-
 bool wild_match(std::string_view p, std::string_view s) {
   // Iterative '*' matching with one back-track point, by characters.
   size_t pi = 0, si = 0, star_p = std::string_view::npos, star_s = 0;
@@ -182,28 +166,10 @@ bool check_member_path(std::string_view stored_path, std::vector<std::string>* p
 
 std::string host_component(const std::string& stored) {
   std::string probe;
-  if (valid_utf8_with_multibyte(stored) && !utf8_to_cp932(stored, &probe)) return stored;
+  if (is_utf8_multibyte(stored) && !utf8_to_cp932(stored, &probe)) return stored;
   std::string utf8;
   if (cp932_to_utf8(stored, &utf8)) return utf8;
   return stored;
-}
-
-std::string typed_to_dos(std::string_view word) {
-  // Component by component: a list line may join a folder typed in UTF-8
-  // with names below it already in cp932. A UTF-8 component never holds the
-  // byte '\\', so cutting at every such byte is exact for it; cp932 pieces
-  // cut at a second byte are not UTF-8 and are put back unchanged.
-  std::string out;
-  size_t start = 0;
-  for (size_t i = 0; i <= word.size(); ++i) {
-    if (i < word.size() && word[i] != '\\' && word[i] != '/') continue;
-    std::string piece(word.substr(start, i - start));
-    std::string cp;
-    out += (valid_utf8_with_multibyte(piece) && utf8_to_cp932(piece, &cp)) ? cp : piece;
-    if (i < word.size()) out.push_back(word[i]);
-    start = i + 1;
-  }
-  return out;
 }
 
 bool member_matches(std::string_view pattern, std::string_view stored_path) {

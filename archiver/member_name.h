@@ -49,12 +49,6 @@ bool check_member_path(std::string_view stored_path, std::vector<std::string>* p
 // reversible form of a host name and is taken as it is.
 std::string host_component(const std::string& stored);
 
-// A path as typed on a UTF-8 terminal or written in a UTF-8 file, in its
-// DOS form, component by component: UTF-8 with characters beyond ASCII that
-// code page 932 can all write becomes code page 932; anything else (already
-// code page 932, or a host name without a code page 932 form) is kept.
-std::string typed_to_dos(std::string_view word);
-
 // Case-insensitive wildcard match ('*', '?') of a pattern against a stored
 // path or its last component, double-byte aware.
 bool member_matches(std::string_view pattern, std::string_view stored_path);

@@ -1,4 +1,5 @@
 #include "archiver/member_name.h"
+#include "common/cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -103,15 +104,15 @@ TEST(MemberNameTest, HostComponents) {
 }
 
 TEST(MemberNameTest, TypedWords) {
-  EXPECT_EQ(typed_to_dos("C:\\tree\\日本.txt"), "C:\\tree\\\x93\xfa\x96\x7b.txt");
-  EXPECT_EQ(typed_to_dos("ASCII\\ONLY"), "ASCII\\ONLY");
+  EXPECT_EQ(typed_to_cp932("C:\\tree\\日本.txt"), "C:\\tree\\\x93\xfa\x96\x7b.txt");
+  EXPECT_EQ(typed_to_cp932("ASCII\\ONLY"), "ASCII\\ONLY");
   // Already code page 932: left alone.
-  EXPECT_EQ(typed_to_dos("\x93\xfa\x96\x7b"), "\x93\xfa\x96\x7b");
-  EXPECT_EQ(typed_to_dos("\xc3\xbd\xc4"), "\xc3\xbd\xc4");  // ﾃｽﾄ
+  EXPECT_EQ(typed_to_cp932("\x93\xfa\x96\x7b"), "\x93\xfa\x96\x7b");
+  EXPECT_EQ(typed_to_cp932("\xc3\xbd\xc4"), "\xc3\xbd\xc4");  // ﾃｽﾄ
   // A folder typed in UTF-8 above names already in cp932 (ソ ends in 0x5C).
-  EXPECT_EQ(typed_to_dos("C:\\資料\\\x83\x5C\\x.txt"), "C:\\\x8e\x91\x97\xbf\\\x83\x5C\\x.txt");
+  EXPECT_EQ(typed_to_cp932("C:\\資料\\\x83\x5C\\x.txt"), "C:\\\x8e\x91\x97\xbf\\\x83\x5C\\x.txt");
   // No code page 932 form: the host bytes stay.
-  EXPECT_EQ(typed_to_dos("emoji\xf0\x9f\x98\x80"), "emoji\xf0\x9f\x98\x80");
+  EXPECT_EQ(typed_to_cp932("emoji\xf0\x9f\x98\x80"), "emoji\xf0\x9f\x98\x80");
 }
 
 TEST(MemberNameTest, Matching) {

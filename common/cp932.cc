@@ -138,3 +138,37 @@ const std::string& cp932_text(const char* utf8_literal) {
   text += piece;
   return cache.emplace(std::string(utf8_literal), std::move(text)).first->second;
 }
+
+bool is_utf8_multibyte(std::string_view s) {
+  bool multi = false;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+             : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    if (n > 1) multi = true;
+    i += n;
+  }
+  return multi;
+}
+
+std::string typed_to_cp932(std::string_view word) {
+  // Component by component: a list line may join a folder typed in UTF-8
+  // with names below it already in cp932. A UTF-8 component never holds the
+  // byte '\\', so cutting at every such byte is exact for it; cp932 pieces
+  // cut at a second byte are not UTF-8 and are put back unchanged.
+  std::string out;
+  size_t start = 0;
+  for (size_t i = 0; i <= word.size(); ++i) {
+    if (i < word.size() && word[i] != '\\' && word[i] != '/') continue;
+    std::string_view piece = word.substr(start, i - start);
+    std::string cp;
+    if (is_utf8_multibyte(piece) && utf8_to_cp932(piece, &cp)) out += cp; else out += piece;
+    if (i < word.size()) out.push_back(word[i]);
+    start = i + 1;
+  }
+  return out;
+}

@@ -18,3 +18,12 @@ bool utf8_to_cp932(std::string_view utf8, std::string* out, size_t* bad_offset =
 // The cp932 bytes of a UTF-8 literal written in the source. The literal must
 // convert (a program text); the result is cached for the program's lifetime.
 const std::string& cp932_text(const char* utf8_literal);
+
+// True when the bytes are valid UTF-8 holding at least one multi-byte character.
+bool is_utf8_multibyte(std::string_view s);
+
+// A path as typed on a UTF-8 terminal or written in a UTF-8 file, in its
+// cp932 form: each component between '\' or '/' that is UTF-8 with a
+// multi-byte character and converts is replaced by its cp932 bytes; every
+// other component (ASCII, already cp932, not convertible) stays as it is.
+std::string typed_to_cp932(std::string_view word);

@@ -1,3 +1,7 @@
+#include "common/typed_args.h"
 #include "lister/kolp.h"
 
-int main(int argc, char** argv) { return kolp_run(argc, argv); }
+int main(int argc, char** argv) {
+  TypedArgs args(argc, argv);
+  return kolp_run(args.argc(), args.argv());
+}
