@@ -126,6 +126,9 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   EXPECT_EQ(describe((Files{{p + "src/util.c", project_["src/util.c"]}})), describe(archive("NIGHTLY.LZH")))
       << "the PELTIX.INI defaults";
   EXPECT_EQ(describe((Files{{"Q1.TXT", "first quarter\n"}})), describe(archive("ACME.LZH"))) << "a mapped drive";
+  const std::string bunsho = "\xe6\x96\x87\xe6\x9b\xb8.LZH";  // 文書.LZH
+  const std::string jp_doc = "docs/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt";
+  EXPECT_EQ(describe((Files{{p + jp_doc, project_[jp_doc]}})), describe(archive(bunsho))) << "a Japanese name";
   EXPECT_TRUE(archive("FULL.LZH") == with_prefix(project_, p)) << "full backup bytes";
 
   // Restored by LHA.EXE x and by lhasa.
@@ -145,7 +148,7 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   for (const auto& e : fs::directory_iterator(at("home/me"))) top.push_back(e.path().filename().string());
   std::sort(top.begin(), top.end());
   EXPECT_EQ(join({"ACME.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "PELTIX.INI", "SOURCES.LZH", "WEEKLY.CMD",
-                  "WEEKLY.LZH", "project", "restore", "restore2", "work"}),
+                  "WEEKLY.LZH", "project", "restore", "restore2", "work", bunsho}),
             join(top));
 }
 
