@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/status.h"
-#include "lister/start_spec.h"
+#include "lister/start_path.h"
 #include "search/date_arg.h"
 
 // Modified on or after the start of the /SINCE day, on or before the end of

@@ -7,7 +7,7 @@
 #include "lister/entry_filter.h"
 #include "lister/lister_options.h"
 #include "lister/list_output.h"
-#include "lister/start_spec.h"
+#include "lister/start_path.h"
 #include "lister/tree_walk.h"
 #include "platform/drives.h"
 

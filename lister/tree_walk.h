@@ -13,7 +13,7 @@
 #include "lister/entry_sort.h"
 #include "lister/list_item.h"
 #include "lister/list_output.h"
-#include "lister/start_spec.h"
+#include "lister/start_path.h"
 #include "platform/dir_scan.h"
 
 // Deeper than this a walk stops with an error: no path down there fits a

@@ -1,4 +1,4 @@
-#include "lister/start_spec.h"
+#include "lister/start_path.h"
 
 #include <cstring>
 
