@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
 #include "platform/drives.h"
 
@@ -53,18 +54,8 @@ std::string read_host(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The lister reports every refusal on stderr; libFuzzer still reports crashes.
-  static std::string quiet = "-close_fd_mask=3";
-  static char** args = new char*[*argc + 2];
-  for (int i = 0; i < *argc; ++i) args[i] = (*argv)[i];
-  args[*argc] = quiet.data();
-  args[*argc + 1] = nullptr;
-  *argc += 1;
-  *argv = args;
-
-  char tmpl[] = "/tmp/zb_kolp_fuzz.XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
+  quiet_program_output(argc, argv);
+  g_root = make_fuzz_root("zb_kolp_fuzz");
   for (const char* d : {"work", "tree/SUB/DEEP", "tree/lower/x", "tree/\xe8\xb3\x87\xe6\x96\x99", "tree/.hidden",
                         "tree/Mixed Case"})
     fs::create_directories(g_root + "/" + d);

@@ -15,6 +15,7 @@
 
 #include "archiver/commands.h"
 #include "archiver/switches.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/drives.h"
 
 namespace fs = std::filesystem;
@@ -96,19 +97,8 @@ void reset_target() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The commands print a line per member: keep libFuzzer's own output
-  // readable (it still reports crashes).
-  static std::string quiet = "-close_fd_mask=3";
-  static char** args = new char*[*argc + 2];
-  for (int i = 0; i < *argc; ++i) args[i] = (*argv)[i];
-  args[*argc] = quiet.data();
-  args[*argc + 1] = nullptr;
-  *argc += 1;
-  *argv = args;
-
-  char tmpl[] = "/tmp/zb_lha_fuzz.XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
+  quiet_program_output(argc, argv);
+  g_root = make_fuzz_root("zb_lha_fuzz");
   fs::create_directories(g_root + "/outside/deeper");
   fs::create_directories(g_root + "/target");
   FILE* f = std::fopen((g_root + "/outside/KEEP.TXT").c_str(), "w");

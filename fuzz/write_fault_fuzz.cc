@@ -17,6 +17,7 @@
 
 #include "driver/lister_response.h"
 #include "driver/run_settings.h"
+#include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
 #include "platform/drives.h"
 #include "platform/files.h"
@@ -104,18 +105,8 @@ void check_driver_response(int fail_at, const std::string& extra) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The programs report every failure on stderr; libFuzzer still reports crashes.
-  static std::string quiet = "-close_fd_mask=3";
-  static char** args = new char*[*argc + 2];
-  for (int i = 0; i < *argc; ++i) args[i] = (*argv)[i];
-  args[*argc] = quiet.data();
-  args[*argc + 1] = nullptr;
-  *argc += 1;
-  *argv = args;
-
-  char tmpl[] = "/tmp/zb_write_fault.XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
+  quiet_program_output(argc, argv);
+  g_root = make_fuzz_root("zb_write_fault");
   fs::create_directories(g_root + "/work");
   fs::create_directories(g_root + "/bin");
   for (int i = 0; i < 40; ++i) {

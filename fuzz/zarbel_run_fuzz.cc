@@ -17,6 +17,7 @@
 
 #include "driver/run_sequence.h"
 #include "driver/run_settings.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/drives.h"
 
 namespace fs = std::filesystem;
@@ -55,18 +56,8 @@ std::map<std::string, std::string> tree_state() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The driver reports every refusal on stderr; libFuzzer still reports crashes.
-  static std::string quiet = "-close_fd_mask=3";
-  static char** args = new char*[*argc + 2];
-  for (int i = 0; i < *argc; ++i) args[i] = (*argv)[i];
-  args[*argc] = quiet.data();
-  args[*argc + 1] = nullptr;
-  *argc += 1;
-  *argv = args;
-
-  char tmpl[] = "/tmp/zb_zarbel_run.XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  g_root = tmpl;
+  quiet_program_output(argc, argv);
+  g_root = make_fuzz_root("zb_zarbel_run");
   for (const char* d : {"work", "empty", "tree/SUB/DEEP", "tree/\xe8\xb3\x87\xe6\x96\x99", "tree/lower"})
     fs::create_directories(g_root + "/" + d);
   write_host(g_root + "/tree/A.TXT", "a\n");
