@@ -3,6 +3,7 @@
 #include "archiver/member_name.h"
 #include "archiver/messages.h"
 #include "platform/binary_file.h"
+#include "platform/console.h"
 #include "platform/drives.h"
 
 std::unique_ptr<ArchiveReader> open_named_archive(const std::string& dos_name) {
@@ -38,4 +39,20 @@ int MemberSelection::report_unused() {
     }
   }
   return n;
+}
+
+WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::string& archive,
+                            MemberHeader* h) {
+  for (;;) {
+    std::string why;
+    *h = MemberHeader();
+    HeaderStatus st = r.next(h, &why);
+    if (st == HeaderStatus::kEnd) return WalkStep::kEnd;
+    if (st != HeaderStatus::kOk) {
+      console_flush(ConsoleStream::kOut);
+      report(Msg::kArchiveBroken, archive, why.empty() ? "read error" : why);
+      return WalkStep::kBroken;
+    }
+    if (sel.wants(h->path)) return WalkStep::kMember;
+  }
 }

@@ -24,3 +24,11 @@ class MemberSelection {
   const std::vector<std::string>& names_;
   std::vector<bool> used_;
 };
+
+enum class WalkStep { kMember, kEnd, kBroken };
+
+// The next member that `sel` wants, into *h. kBroken after a header that
+// cannot be read, which is reported (standard output flushed first, so the
+// message follows what was listed).
+WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::string& archive,
+                            MemberHeader* h);

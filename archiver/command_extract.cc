@@ -83,17 +83,9 @@ int command_extract(const Options& o) {
   Progress progress(!o.no_progress);
   std::vector<std::pair<std::string, int64_t>> dir_times;
   int failed = 0;
-  for (;;) {
-    MemberHeader h;
-    std::string why;
-    HeaderStatus st = r->next(&h, &why);
-    if (st == HeaderStatus::kEnd) break;
-    if (st != HeaderStatus::kOk) {
-      report(Msg::kArchiveBroken, o.archive, why.empty() ? "read error" : why);
-      ++failed;
-      break;
-    }
-    if (!sel.wants(h.path)) continue;
+  MemberHeader h;
+  WalkStep step;
+  while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
     if (is_symlink_member(h)) {
       report(Msg::kMemberSymlink, h.path);
       ++failed;
@@ -103,6 +95,7 @@ int command_extract(const Options& o) {
     // Some writers add a nameless directory entry; there is nothing to make.
     if (is_dir && split_dos_path(h.path).empty()) continue;
     std::vector<std::string> stored;
+    std::string why;
     bool rooted = false;
     if (!check_member_path(h.path, &stored, &why, &rooted)) {
       report(Msg::kMemberRefused, h.path, why);
@@ -143,10 +136,7 @@ int command_extract(const Options& o) {
     DecodeOutcome d = decode_member(h, *data, sink);
     if (d != DecodeOutcome::kOk) {
       w->discard();
-      if (d == DecodeOutcome::kCrcError) report(Msg::kMemberCrc, h.path);
-      else if (d == DecodeOutcome::kUnknownMethod) report(Msg::kMemberMethod, h.path, h.method);
-      else if (d == DecodeOutcome::kWriteError) report(Msg::kMemberNotCreated, h.path, "write error");
-      else report(Msg::kMemberData, h.path, decode_outcome_text(d));
+      report_decode_failure(h, d);
       ++failed;
       continue;
     }
@@ -157,6 +147,7 @@ int command_extract(const Options& o) {
     }
     progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
   }
+  if (step == WalkStep::kBroken) ++failed;
   // Folders last: writing files into them changed their times.
   for (auto it = dir_times.rbegin(); it != dir_times.rend(); ++it) host_set_mtime(it->first, it->second);
   failed += sel.report_unused();

@@ -35,23 +35,15 @@ int command_list(const Options& o) {
   out_write(kRule);
   uint64_t total_orig = 0, total_packed = 0, count = 0;
   int status = kExitOk;
-  for (;;) {
-    MemberHeader h;
-    std::string why;
-    HeaderStatus st = r->next(&h, &why);
-    if (st == HeaderStatus::kEnd) break;
-    if (st != HeaderStatus::kOk) {
-      console_flush(ConsoleStream::kOut);
-      report(Msg::kArchiveBroken, o.archive, why.empty() ? "read error" : why);
-      status = kExitSomeFailed;
-      break;
-    }
-    if (!sel.wants(h.path)) continue;
+  MemberHeader h;
+  WalkStep step;
+  while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
     out_write(member_line(h));
     total_orig += h.original_size;
     total_packed += h.packed_size;
     ++count;
   }
+  if (step == WalkStep::kBroken) status = kExitSomeFailed;
   out_write(kRule);
   char buf[128];
   std::snprintf(buf, sizeof buf, "%12llu %12llu %s %llu member(s)\n", static_cast<unsigned long long>(total_orig),

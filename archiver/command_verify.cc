@@ -15,27 +15,18 @@ int command_verify(const Options& o) {
   MemberSelection sel(o.names);
   int failed = 0;
   unsigned long long tested = 0;
-  for (;;) {
-    MemberHeader h;
-    std::string why;
-    HeaderStatus st = r->next(&h, &why);
-    if (st == HeaderStatus::kEnd) break;
-    if (st != HeaderStatus::kOk) {
-      report(Msg::kArchiveBroken, o.archive, why.empty() ? "read error" : why);
-      ++failed;
-      break;
-    }
-    if (!sel.wants(h.path)) continue;
+  MemberHeader h;
+  WalkStep step;
+  while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
     ++tested;
     std::unique_ptr<ByteSource> data = r->member_data();
     NullSink sink;
     DecodeOutcome d = decode_member(h, *data, sink);
     if (d == DecodeOutcome::kOk) continue;
     ++failed;
-    if (d == DecodeOutcome::kCrcError) report(Msg::kMemberCrc, h.path);
-    else if (d == DecodeOutcome::kUnknownMethod) report(Msg::kMemberMethod, h.path, h.method);
-    else report(Msg::kMemberData, h.path, decode_outcome_text(d));
+    report_decode_failure(h, d);
   }
+  if (step == WalkStep::kBroken) ++failed;
   failed += sel.report_unused();
   char buf[96];
   std::snprintf(buf, sizeof buf, "%llu member(s) tested, %d failed\n", tested, failed);

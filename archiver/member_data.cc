@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "archiver/messages.h"
+
 CodecResult copy_stored(ByteSource& in, ByteSink& out, uint64_t limit) {
   CodecResult r;
   std::vector<uint8_t> buf(kCopyChunk);
@@ -58,4 +60,11 @@ const char* decode_outcome_text(DecodeOutcome o) {
     case DecodeOutcome::kReadError: return "read error";
   }
   return "";
+}
+
+void report_decode_failure(const MemberHeader& h, DecodeOutcome o) {
+  if (o == DecodeOutcome::kCrcError) report(Msg::kMemberCrc, h.path);
+  else if (o == DecodeOutcome::kUnknownMethod) report(Msg::kMemberMethod, h.path, h.method);
+  else if (o == DecodeOutcome::kWriteError) report(Msg::kMemberNotCreated, h.path, "write error");
+  else report(Msg::kMemberData, h.path, decode_outcome_text(o));
 }

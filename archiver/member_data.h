@@ -43,3 +43,5 @@ enum class DecodeOutcome { kOk, kUnknownMethod, kDataError, kCrcError, kWriteErr
 // size and CRC.
 DecodeOutcome decode_member(const MemberHeader& h, ByteSource& in, ByteSink& out);
 const char* decode_outcome_text(DecodeOutcome o);
+// Reports a failed decode of member h with the message its outcome calls for.
+void report_decode_failure(const MemberHeader& h, DecodeOutcome o);
