@@ -364,7 +364,10 @@ int command_add(const Options& o) {
       continue;
     }
     const Input& in = inputs[it.input];
-    MemberInfo mi{in.name, in.st.mtime, dos_attr(in.st)};
+    MemberInfo mi;
+    mi.name = in.name;
+    mi.mtime = in.st.mtime;
+    mi.attr = dos_attr(in.st);
     if (in.is_dir) {
       if (w->add_directory(mi)) progress.member(mi.name.path(), 0, 0, "-lhd-");
       continue;

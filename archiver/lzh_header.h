@@ -32,6 +32,11 @@ struct MemberHeader {
   std::string path;
   bool has_unix_mode = false;
   uint32_t unix_mode = 0;
+  // The exact host path (components joined by '/', bytes as the host had
+  // them) when an extension carries it beside the code page 932 stand-in:
+  // our own raw-bytes extension first, else the UTF-16 names. Empty when
+  // the archive holds none.
+  std::string host_path;
   uint64_t header_size = 0;    // bytes from the member's start to its data
 };
 
@@ -70,7 +75,18 @@ struct NewMemberHeader {
   std::string dir;    // cp932 components joined by '\', empty for none
   std::string name;   // cp932 file name, empty for a directory entry
   bool wide_sizes = false;  // carry the 64-bit size extension
+  // The exact host path (components joined by '/'), written beside the
+  // stand-in when non-empty; see MemberHeader::host_path.
+  std::string host_path;
+  bool has_unix_mode = false;
+  uint32_t unix_mode = 0;   // type and permission bits (extension 0x50)
 };
+
+// Our own extension: the exact host path as raw bytes, for names that are
+// not UTF-8 (UTF-16 cannot carry them). Data: kExtHostPathMagic, then the
+// path with '/' between components. Other readers skip unknown types.
+constexpr uint8_t kExtHostPath = 0x5A;
+constexpr const char* kExtHostPathMagic = "ZB1";
 
 // The encoded header. Its length depends only on the names and wide_sizes,
 // so a placeholder can be written first and overwritten later. The total

@@ -108,3 +108,14 @@ bool find_host_name(const std::string& host_dir, std::string_view dos_name,
   }
   return false;
 }
+
+std::vector<std::string> folder_dos_names(const std::string& host_dir, const std::vector<std::string>& names) {
+  (void)host_dir;
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string& n : names) {
+    std::string form;
+    out.push_back(host_name_to_dos(n, &form) ? form : n);
+  }
+  return out;
+}

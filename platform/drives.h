@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kDriveCount = 26;          // A..Z, numbered 1..26
 constexpr size_t kFullDirMax = 256;      // longest full current directory text we build
@@ -61,3 +62,10 @@ bool host_name_to_dos(std::string_view host_name, std::string* dos_name);
 // also when the form ends in a lone lead byte, which would take the
 // separator as its second byte ("caf\xe9" is fine as a file, not as a folder).
 bool host_dir_name_to_dos(std::string_view host_name, std::string* dos_name);
+
+// The DOS forms of the entries `names` of host folder `host_dir` (as
+// host_list_dir gives them), in the same order: each valid code page 932,
+// unique in its folder without regard to case, and found again by
+// dos_to_host. A name that code page 932 cannot write gets a readable
+// stand-in.
+std::vector<std::string> folder_dos_names(const std::string& host_dir, const std::vector<std::string>& names);
