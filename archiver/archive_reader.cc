@@ -30,6 +30,10 @@ HeaderStatus ArchiveReader::next(MemberHeader* h, std::string* why) {
   FileHeaderInput in(*file_);
   HeaderStatus st = read_member_header(in, h, why);
   if (st == HeaderStatus::kTruncated && why->empty()) *why = "the file ends inside a header";
+  if (st == HeaderStatus::kEnd) {
+    saw_end_mark_ = at < file_->size();
+    bytes_after_end_ = saw_end_mark_ ? file_->size() - at - 1 : 0;
+  }
   if (st != HeaderStatus::kOk) {
     packed_ = 0;
     data_start_ = at;

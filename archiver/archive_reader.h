@@ -22,6 +22,11 @@ class ArchiveReader {
   uint64_t data_start() const { return data_start_; }
   uint64_t data_end() const { return data_start_ + packed_; }
   uint64_t file_size() const { return file_->size(); }
+  // After next() gave kEnd: whether an end mark closed the archive (else the
+  // file simply ended after the last member), and how many bytes follow the
+  // end mark.
+  bool saw_end_mark() const { return saw_end_mark_; }
+  uint64_t bytes_after_end() const { return bytes_after_end_; }
 
   // The current member's data, at most its packed size (less when the file
   // is shorter).
@@ -35,6 +40,8 @@ class ArchiveReader {
   uint64_t member_start_ = 0;
   uint64_t data_start_ = 0;
   uint64_t packed_ = 0;
+  bool saw_end_mark_ = false;
+  uint64_t bytes_after_end_ = 0;
 };
 
 // A source that reads at most `limit` bytes of `file` from its position.
