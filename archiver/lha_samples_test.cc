@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archiver/lha_test_peers.h"
+#include "tests/testutil/shared_fixtures.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ std::vector<std::string> sample_names() {
     if (e.path().extension() == ".lzh") v.push_back(e.path().stem().string());
   }
   std::sort(v.begin(), v.end());
+  if (v.empty()) v.push_back(testutil::kSharedAbsentParam);
   return v;
 }
 
@@ -68,6 +70,7 @@ std::map<std::string, std::string> comparable(const std::map<std::string, std::s
 class SampleTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SampleTest, MatchesLhasa) {
+  ZARBEL_NEED_SHARED("lzh-samples");
   const std::string name = GetParam();
   const std::string archive = testutil::shared_path("lzh-samples/" + name + ".lzh");
   const Expect e = expectation(name);

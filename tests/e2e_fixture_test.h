@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testutil/reachable_bin.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"
 
@@ -209,12 +210,16 @@ class E2E : public ::testing::Test {
 
   // Root ignores file modes: a file nobody may read needs another user.
   static bool can_run_as_nobody() { return ::geteuid() == 0 && testutil::have_command("setpriv"); }
+  // The programs run from copies any user can reach, wherever the checkout
+  // lives; their folder leads PATH so that zarbel finds its companions there.
   testutil::ProgramResult zarbel_as_nobody(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                  testutil::bin_path("zarbel")};
+                                  testutil::reachable_bin_path("zarbel")};
     argv.insert(argv.end(), args.begin(), args.end());
     testutil::ProgramOptions o;
     o.env = env();
+    const char* host_path = std::getenv("PATH");
+    o.env["PATH"] = testutil::reachable_bin_dir() + ":" + (host_path ? host_path : "/usr/bin:/bin");
     o.cwd = at("");
     return testutil::run_program(argv, o);
   }

@@ -9,6 +9,7 @@
 
 #include "archiver/codec/codec_test_support.h"
 #include "tests/testutil/run_program.h"
+#include "tests/testutil/shared_fixtures.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {
@@ -26,6 +27,7 @@ std::vector<std::string> sample_archives() {
     closedir(d);
   }
   std::sort(names.begin(), names.end());
+  if (names.empty()) names.push_back(std::string(testutil::kSharedAbsentParam) + ".lzh");
   return names;
 }
 
@@ -73,6 +75,7 @@ class Samples : public ::testing::TestWithParam<std::string> {};
 // lhasa drops MacBinary headers and stops listing at some odd level-0
 // directory entries, so a member list matching either lhasa or 7-Zip passes.
 TEST_P(Samples, MembersDecodeLikeOtherReaders) {
+  ZARBEL_NEED_SHARED("lzh-samples");
   std::string path = testutil::shared_path("lzh-samples/" + GetParam());
   int decoded = 0;
   bool truncated = false;
@@ -95,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, Samples, ::testing::ValuesIn(sample_archives(
                          });
 
 TEST(Samples, AllMethodsOccur) {
+  ZARBEL_NEED_SHARED("lzh-samples");
   int seen[8] = {};
   for (const std::string& name : sample_archives()) {
     Bytes archive =
