@@ -117,6 +117,12 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   // What the examples promise.
   const std::string p = "home/me/project/";
   EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("FULL.LZH"))) << "full backup";
+  EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("BACKUP.LZH"))) << "an upper-cased 8.3 name";
+  EXPECT_EQ(describe(with_prefix(below(project_, "src/"), p + "src/")), describe(archive("SRC.LZH")))
+      << "a folder name after the recursion marker";
+  EXPECT_EQ(describe((Files{{"src/util.c", project_["src/util.c"]}, {"src/today.BAK", project_["src/today.BAK"]}})),
+            describe(archive("UPDATE.LZH")))
+      << "the run without arguments";
   Files today{{p + "src/util.c", project_["src/util.c"]}, {p + "src/today.BAK", project_["src/today.BAK"]}};
   EXPECT_EQ(describe(today), describe(archive("DAILY.LZH"))) << "since yesterday";
   Files sources = with_prefix(project_, p);
@@ -142,13 +148,16 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   EXPECT_NE(std::string::npos, all_out.find("ユーザ環境バックアップ書庫作成")) << all_out;
   EXPECT_NE(std::string::npos, all_out.find("%ZARBEL-E-INVTIME, 時間指定が正しくありません。")) << all_out;
   EXPECT_NE(std::string::npos, all_out.find("backup done")) << all_out;
+  for (const char* refused : {"refused: a host path", "refused: forward slashes", "refused: backup-2026"})
+    EXPECT_NE(std::string::npos, all_out.find(refused)) << all_out;
 
   // Nothing else was made, and no intermediate file was left behind.
   std::vector<std::string> top;
   for (const auto& e : fs::directory_iterator(at("home/me"))) top.push_back(e.path().filename().string());
   std::sort(top.begin(), top.end());
-  EXPECT_EQ(join({"ACME.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "PELTIX.INI", "SOURCES.LZH", "WEEKLY.CMD",
-                  "WEEKLY.LZH", "project", "restore", "restore2", "work", bunsho}),
+  EXPECT_EQ(join({"ACME.LZH", "BACKUP.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "PELTIX.INI", "SOURCES.LZH",
+                  "SRC.LZH", "UPDATE.LZH", "WEEKLY.CMD", "WEEKLY.LZH", "project", "restore", "restore2", "tmp", "work",
+                  bunsho}),
             join(top));
 }
 
