@@ -207,5 +207,68 @@ TEST_F(ReadmeTest, NamesTypedInUtf8ShowAsTypedOnATerminal) {
   EXPECT_NE(std::string::npos, l.out.find("C:\\tree\\" + nihon + "\\B.TXT")) << l.out;
 }
 
+
+// The readers table: what each reader makes of the names and times that
+// zarbel stores (Shift-JIS names; 0x5C as a second byte in ソ).
+TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
+  for (const char* p : {"lhasa", "7zz", "bsdtar"})
+    if (!testutil::have_command(p)) GTEST_SKIP() << p << " is not installed (scripts/test.sh installs it)";
+  const std::string so_su = "\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xb9.txt";       // ソース.txt
+  const std::string nihongo = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt";     // 日本語.txt
+  const std::string so_su_sjis = "\x83\x5c\x81\x5b\x83\x58.txt";
+  const std::string nihongo_sjis = "\x93\xfa\x96\x7b\x8c\xea.txt";
+  const int64_t when = testutil::local_time(2020, 3, 4, 5, 6, 7);  // an odd second
+  for (const std::string& rel : {"src/" + so_su, "src/sub/" + nihongo, std::string("src/PLAIN.TXT")}) {
+    tree_.write(rel, rel + "\n");
+    tree_.set_mtime(rel, when);
+  }
+  auto made = zarbel({"/SINCE=80-01-01", "C:\\src\\", "C:\\out\\R.LZH"});
+  ASSERT_EQ(0, made.exit_code) << iconv_text(made.err, "CP932", "UTF-8");
+  const std::string archive = at("out/R.LZH");
+
+  struct Reader {
+    const char* name;
+    std::vector<std::string> argv;
+    Files want;  // restored names -> content
+  };
+  const Files utf8{{"src/" + so_su, "src/" + so_su + "\n"},
+                   {"src/sub/" + nihongo, "src/sub/" + nihongo + "\n"},
+                   {"src/PLAIN.TXT", "src/PLAIN.TXT\n"}};
+  const std::vector<Reader> readers = {
+      {"LHA.EXE", {testutil::bin_path("LHA.EXE"), "x", "C:\\out\\R.LZH"}, utf8},
+      {"lhasa", {"lhasa", "xq", archive},
+       {{"src/" + so_su_sjis, utf8.at("src/" + so_su)},
+        {"src/sub/" + nihongo_sjis, utf8.at("src/sub/" + nihongo)},
+        {"src/PLAIN.TXT", "src/PLAIN.TXT\n"}}},
+      {"7zz", {"7zz", "x", "-y", archive},
+       {{"src/\x83/\x81\x5b\x83\x58.txt", utf8.at("src/" + so_su)},  // split at the 0x5C byte
+        {"src/sub/" + nihongo_sjis, utf8.at("src/sub/" + nihongo)},
+        {"src/PLAIN.TXT", "src/PLAIN.TXT\n"}}},
+      {"bsdtar", {"bsdtar", "--options", "hdrcharset=CP932", "-xf", archive}, utf8},
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.name);
+    const std::string dir = std::string("x-") + r.name;
+    tree_.mkdir(dir);
+    testutil::ProgramOptions o;
+    o.env = env();
+    o.cwd = at(dir);
+    auto x = testutil::run_program(r.argv, o);
+    EXPECT_EQ(0, x.exit_code) << x.out << x.err;
+    const Files got = snapshot(at(dir));
+    EXPECT_EQ(describe(r.want), describe(got));
+    for (const auto& [rel, content] : got) {
+      struct stat st;
+      ASSERT_EQ(0, ::stat(at(dir + "/" + rel).c_str(), &st)) << rel;
+      EXPECT_EQ(when, static_cast<int64_t>(st.st_mtime)) << rel;
+    }
+  }
+
+  // Without the code page, bsdtar gives up on the Japanese names.
+  tree_.mkdir("x-bsdtar-plain");
+  auto plain = peer({"bsdtar", "-xf", archive}, "x-bsdtar-plain");
+  EXPECT_NE(0, plain.exit_code) << plain.err;
+}
+
 }  // namespace
 }  // namespace e2e
