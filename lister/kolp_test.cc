@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/cp932.h"
+#include "tests/testutil/reachable_bin.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"
 
@@ -363,7 +364,8 @@ TEST_F(KolpTest, UnreadableDirectoryIsReportedAfterTheRestIsListed) {
   }
   ::chmod(t_.at("LOCK/shut").c_str(), 0);
   std::vector<std::string> args = prefix;
-  args.push_back(testutil::bin_path("KOLP.EXE"));
+  // The unprivileged child may not reach a private checkout: run a copy.
+  args.push_back(prefix.empty() ? testutil::bin_path("KOLP.EXE") : testutil::reachable_bin_path("KOLP.EXE"));
   for (const char* a : {kBare, "/RECURSE", "/SORT=NAME", "D:\\LOCK"}) args.push_back(a);
   testutil::ProgramOptions o;
   o.env["DOSDRIVES"] = "D=" + t_.path();
