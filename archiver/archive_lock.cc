@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kPollMilliseconds = 50;
+// Tries in a row without a pause when the archive changed under us.
+constexpr int kQuickRetries = 8;
 constexpr size_t kMaxNameBytes = 255;  // one path component on the host
 constexpr const char* kScratchSuffix = ".lha-new";
 constexpr const char* kLockSuffix = ".lha-lock";
@@ -68,6 +70,7 @@ std::unique_ptr<ArchiveLock> ArchiveLock::acquire(const std::string& archive_hos
   const std::string lock_file = lock_file_path(archive_host_path);
   const int max_waits = kArchiveLockWaitSeconds * 1000 / kPollMilliseconds;
   bool said_waiting = false;
+  int quick = 0;
   for (int waits = 0;;) {
     std::unique_ptr<FileLock> held;
     std::string err;
@@ -84,9 +87,9 @@ std::unique_ptr<ArchiveLock> ArchiveLock::acquire(const std::string& archive_hos
     if (s == LockStatus::kLocked && on_lock_file && !lock_path_missing(archive_host_path)) {
       // The archive appeared meanwhile: lock the archive itself instead.
       held.reset();
-      continue;
+      s = LockStatus::kChanged;
     }
-    if (s == LockStatus::kChanged) continue;
+    if (s == LockStatus::kChanged && ++quick <= kQuickRetries) continue;
     if (s == LockStatus::kLocked) {
       // What a killed run left: its scratch file, and its lock file when the
       // archive now exists. Only a lock holder uses either name.

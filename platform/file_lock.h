@@ -34,7 +34,8 @@ class FileLock {
   std::string remove_;
 };
 
-// True when the path names nothing (not even a dangling link).
+// True when the path names no file, following links as lock_existing does
+// (a dangling link names none).
 bool lock_path_missing(const std::string& path);
 // Removes a file if it is there; false only when it stays.
 bool lock_remove_file(const std::string& path);

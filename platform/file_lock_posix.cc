@@ -76,7 +76,7 @@ FileLock::~FileLock() {
 
 bool lock_path_missing(const std::string& path) {
   struct stat s;
-  return ::lstat(path.c_str(), &s) != 0 && errno == ENOENT;
+  return ::stat(path.c_str(), &s) != 0 && errno == ENOENT;
 }
 
 bool lock_remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }

@@ -63,10 +63,13 @@ TEST(FileLockTest, PathHelpers) {
   testutil::TempTree t;
   EXPECT_TRUE(lock_path_missing(t.at("none")));
   ASSERT_EQ(symlink(t.at("none").c_str(), t.at("dangling").c_str()), 0);
-  EXPECT_FALSE(lock_path_missing(t.at("dangling")));
+  EXPECT_TRUE(lock_path_missing(t.at("dangling")));  // as opening it would find
+  t.write("here", "");
+  EXPECT_FALSE(lock_path_missing(t.at("here")));
   EXPECT_TRUE(lock_remove_file(t.at("dangling")));
   EXPECT_TRUE(lock_remove_file(t.at("dangling")));
   EXPECT_TRUE(lock_path_missing(t.at("dangling")));
+  EXPECT_TRUE(t.exists("here"));
 }
 
 }  // namespace
