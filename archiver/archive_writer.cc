@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "archiver/archive_lock.h"
 #include "archiver/lzh_header.h"
 #include "archiver/member_data.h"
 
@@ -13,6 +14,9 @@ NewMemberHeader header_for(const MemberInfo& m) {
   h.attr = m.attr;
   h.dir = m.name.dir;
   h.name = m.name.name;
+  h.host_path = m.host_path;
+  h.has_unix_mode = m.has_unix_mode;
+  h.unix_mode = m.unix_mode;
   return h;
 }
 
@@ -23,7 +27,8 @@ bool write_string(BinaryWriter& out, const std::string& s) {
 }  // namespace
 
 std::unique_ptr<ArchiveWriter> ArchiveWriter::create(const std::string& archive_host_path) {
-  std::unique_ptr<BinaryWriter> f = BinaryWriter::create_beside(archive_host_path, /*unnamed=*/true);
+  std::unique_ptr<BinaryWriter> f = BinaryWriter::create_replacing(
+      archive_host_path, ArchiveLock::scratch_path(archive_host_path), kNewArchiveMode);
   if (!f) return nullptr;
   return std::unique_ptr<ArchiveWriter>(new ArchiveWriter(std::move(f)));
 }

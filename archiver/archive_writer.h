@@ -1,8 +1,11 @@
 // Writes a new archive into a new file beside its final name, without a
 // name while it is written where the host allows it; finish() adds the end
-// mark, flushes and renames it over the old archive. Until then (and after
-// any failure, or a kill) the old archive is untouched and nothing is left
-// beside it.
+// mark, flushes, gives it the archive's scratch name and renames it over
+// the old archive. Until then (and after any failure) the old archive is
+// untouched and nothing is left beside it; a kill can leave only the
+// scratch file, which the next ArchiveLock holder removes. The caller holds
+// the archive's ArchiveLock from before it reads the old archive until
+// finish() returns.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,9 @@
 #include "archiver/member_name.h"
 #include "archiver/parallel_compress.h"
 #include "platform/binary_file.h"
+
+// A new archive may hold private files: its owner alone may read it.
+constexpr uint32_t kNewArchiveMode = 0600;
 
 struct MemberInfo {
   StoredName name;
@@ -30,7 +36,8 @@ enum class AddOutcome { kOk, kSourceError, kSourceChanged, kTooLarge, kWriteErro
 class ArchiveWriter {
  public:
   static std::unique_ptr<ArchiveWriter> create(const std::string& archive_host_path);
-  // The new archive keeps the permissions of the one it replaces.
+  // The new archive keeps the permissions of the one it replaces (else it
+  // gets kNewArchiveMode, whatever the umask).
   void keep_mode(uint32_t mode) { out_->set_mode(mode); }
 
   // Copies an existing member (header and data) unchanged.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/archive_lock.h"
 #include "archiver/archive_reader.h"
 #include "archiver/archive_writer.h"
 #include "archiver/commands.h"
@@ -252,6 +253,14 @@ int command_add(const Options& o) {
   for (const std::string& p : paths) c.add(p, nullptr, 0);
   std::vector<Input>& inputs = c.inputs();
 
+  // One writer at a time from before the old archive is read until the new one is in place.
+  std::string lock_why;
+  std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(archive_host, o.archive, &lock_why);
+  if (!lock) {
+    report(Msg::kArchiveNotWritten, o.archive, lock_why);
+    return kExitFailed;
+  }
+  exists = host_stat(archive_host, &ast);
   std::vector<OldMember> olds;
   std::unique_ptr<ArchiveReader> old_reader;
   if (exists) {

@@ -2,11 +2,16 @@
 // listings and extracted bytes must match what went in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "archiver/archive_lock.h"
+#include "archiver/archive_writer.h"
+#include "archiver/codec/codec_test_support.h"
 #include "archiver/lha_test_peers.h"
 #include "common/cp932.h"
 
@@ -187,6 +192,92 @@ TEST(InteropTest, MemberAfterA256ByteHeaderIsFound) {
     std::string dest = t.at(std::string("x-") + lha_test::peer_name(p));
     lha_test::peer_extract(p, t.at("A.LZH"), dest);
     EXPECT_EQ(testutil::read_file(dest + "/after.txt"), "second\n") << lha_test::peer_name(p);
+  }
+}
+
+// Members whose host names code page 932 cannot hold: the exact names
+// travel in extensions beside the stand-ins. Every peer reads every member;
+// bsdtar restores the exact names and the modes.
+TEST(InteropTest, ExactNamesAndModesReachThePeers) {
+  struct Member {
+    std::string dir, name;   // the code page 932 stand-in
+    std::string host_path;   // empty when the stand-in is exact
+    std::string bsdtar_name; // what bsdtar must restore
+    uint32_t mode;
+    bool is_dir = false;
+  };
+  const std::string jp_dir = "\x93\xFA\x96\x7B";  // 日本
+  const std::vector<Member> members = {
+      {"UNI", "__SMILE.TXT", "uni/\xF0\x9F\x98\x80 smile.txt", "uni/\xF0\x9F\x98\x80 smile.txt", 0100755},
+      {"UNI", "CAF_.TXT", "uni/caf\xC3\xA9.txt", "uni/caf\xC3\xA9.txt", 0100600},
+      {"UNI\\_ DIR", "", "uni/\xC3\xA9 dir", "uni/\xC3\xA9 dir/", 040750, true},
+      {"UNI\\_ DIR", "IN.TXT", "uni/\xC3\xA9 dir/in.txt", "uni/\xC3\xA9 dir/in.txt", 0100644},
+      // ソ表ポ: second bytes 0x5C and 0x7C, exact in code page 932.
+      {jp_dir, "\x83\x5C\x95\x5C\x83\x7C.TXT", "", "\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x82\xBD\xE8\xA1\xA8\xE3\x83\x9D.TXT",
+       0100644},
+      // ソ😀: a Japanese folder and name around a character without a code page 932 form.
+      {jp_dir, "\x83\x5C_.txt", "\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x82\xBD\xF0\x9F\x98\x80.txt",
+       "\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x82\xBD\xF0\x9F\x98\x80.txt", 0100640},
+      // Not UTF-8: readers other than ours see the stand-in.
+      {"RAW", "_.BIN", "raw/\xFF\xFE.bin", "RAW/_.BIN", 0100644},
+      {"", "LAST.TXT", "", "LAST.TXT", 0100644},
+  };
+  testutil::TempTree t;
+  std::string archive = t.at("U.LZH");
+  std::multiset<std::string> contents;
+  {
+    std::string why;
+    std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(archive, "U.LZH", &why);
+    ASSERT_TRUE(lock) << why;
+    std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(archive);
+    ASSERT_TRUE(w);
+    for (size_t i = 0; i < members.size(); ++i) {
+      const Member& m = members[i];
+      MemberInfo mi;
+      mi.name.dir = m.dir;
+      mi.name.name = m.name;
+      mi.mtime = 1700000000;
+      mi.host_path = m.host_path;
+      mi.has_unix_mode = true;
+      mi.unix_mode = m.mode;
+      if (m.is_dir) {
+        ASSERT_TRUE(w->add_directory(mi));
+        continue;
+      }
+      std::string content = "member " + std::to_string(i) + "\n";
+      contents.insert(content);
+      codec_test::Bytes bytes = codec_test::to_bytes(content);
+      codec_test::MemSource src(bytes);
+      uint64_t size = 0;
+      ASSERT_EQ(w->add_stored(mi, src, bytes.size(), &size), AddOutcome::kOk);
+    }
+    ASSERT_TRUE(w->finish());
+  }
+
+  for (Peer p : {Peer::kLhasa, Peer::kSevenZip, Peer::kBsdtar}) {
+    if (!lha_test::have_peer(p)) continue;
+    SCOPED_TRACE(lha_test::peer_name(p));
+    testutil::ProgramResult pt = lha_test::peer_test(p, archive);
+    EXPECT_EQ(pt.exit_code, 0) << pt.out << pt.err;
+    std::string dest = t.at(std::string("peer-") + lha_test::peer_name(p));
+    testutil::ProgramResult px = lha_test::peer_extract(p, archive, dest);
+    EXPECT_EQ(px.exit_code, 0) << px.out << px.err;
+    std::map<std::string, std::string> got = lha_test::files_only(lha_test::read_tree(dest));
+    // None stops early: every member's data arrives, whatever it is called.
+    std::multiset<std::string> got_contents;
+    for (const auto& kv : got) got_contents.insert(kv.second);
+    EXPECT_EQ(got_contents, contents) << lha_test::describe(got);
+    if (p != Peer::kBsdtar) continue;
+    for (size_t i = 0; i < members.size(); ++i) {
+      const Member& m = members[i];
+      SCOPED_TRACE(m.bsdtar_name);
+      struct stat st;
+      ASSERT_EQ(lstat((dest + "/" + m.bsdtar_name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, m.mode & 07777);
+      if (!m.is_dir) {
+        EXPECT_EQ(got[m.bsdtar_name], "member " + std::to_string(i) + "\n");
+      }
+    }
   }
 }
 

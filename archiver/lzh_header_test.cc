@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "archiver/codec/codec.h"
 
@@ -204,6 +206,154 @@ TEST(LzhHeaderTest, SymlinkMembers) {
   h.has_unix_mode = true;
   h.unix_mode = 0120777;
   EXPECT_TRUE(is_symlink_member(h));
+}
+
+// Writing: the extensions that carry exact host names and modes.
+
+struct Ext {
+  uint8_t type;
+  std::string data;
+};
+
+// The extension chain of an encoded level-2 header, in order.
+std::vector<Ext> ext_chain(const std::string& h) {
+  std::vector<Ext> out;
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(h.data());
+  size_t at = 24;
+  size_t next = get_u16(b + at);
+  at += 2;
+  while (next != 0) {
+    EXPECT_GE(next, 3u);
+    EXPECT_LE(at + next, h.size());
+    if (next < 3 || at + next > h.size()) break;
+    out.push_back({b[at], h.substr(at + 1, next - 3)});
+    at += next - 2;
+    next = get_u16(b + at);
+    at += 2;
+  }
+  EXPECT_EQ(at, h.size());
+  return out;
+}
+
+std::string utf16le(std::initializer_list<uint16_t> units) {
+  std::string s;
+  for (uint16_t u : units) {
+    s.push_back(static_cast<char>(u & 0xFF));
+    s.push_back(static_cast<char>(u >> 8));
+  }
+  return s;
+}
+
+TEST(LzhHeaderWriteTest, ExactNamesTravelBesideTheStandIn) {
+  const std::string cp932 = std::string("\xA4\x03\0\0", 4);
+  struct Row {
+    const char* label;
+    std::string dir, name, host_path;
+    std::vector<uint8_t> types;   // after CRC, name, dir, attribute
+    std::string name16, dir16;    // expected 0x44 / 0x45 data
+  } rows[] = {
+      {"plain name: nothing extra", "SUB", "A.TXT", "", {}, "", ""},
+      {"file in a folder", "SRC\\_", "__.TXT", "src/\xC3\xA9/\xF0\x9F\x98\x80\xE6\x97\xA5.txt",
+       {0x46, 0x44, 0x45, 0x5A},
+       utf16le({0xD83D, 0xDE00, 0x65E5, '.', 't', 'x', 't'}), utf16le({'s', 'r', 'c', 0xFFFF, 0xE9, 0xFFFF})},
+      {"file without a folder", "", "_.TXT", "\xC3\xA9.txt", {0x46, 0x44, 0x5A}, utf16le({0xE9, '.', 't', 'x', 't'}),
+       ""},
+      {"directory entry", "D\\_", "", "d/\xC3\xA9", {0x46, 0x45, 0x5A}, "", utf16le({'d', 0xFFFF, 0xE9, 0xFFFF})},
+      {"not UTF-8", "", "_.BIN", "\xFF\xFE.bin", {0x46, 0x5A}, "", ""},
+      {"not UTF-8 in the folder only", "_", "A.TXT", "\xE9t\xE9/A.TXT", {0x46, 0x5A}, "", ""},
+      {"encoded surrogate", "", "_", "\xED\xA0\x80", {0x46, 0x5A}, "", ""},
+      {"overlong slash", "", "_", "a\xC0\xAF" "b", {0x46, 0x5A}, "", ""},
+      {"past U+10FFFF", "", "_", "\xF4\x90\x80\x80", {0x46, 0x5A}, "", ""},
+      {"cut short", "", "_", "ab\xE6\x97", {0x46, 0x5A}, "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    NewMemberHeader m;
+    m.method = r.name.empty() ? "-lhd-" : "-lh5-";
+    m.dir = r.dir;
+    m.name = r.name;
+    m.host_path = r.host_path;
+    std::string bytes = encode_level2_header(m);
+    ASSERT_FALSE(bytes.empty());
+    std::vector<Ext> chain = ext_chain(bytes);
+    ASSERT_GE(chain.size(), 3u);
+    std::vector<uint8_t> extra;
+    for (const Ext& e : chain) {
+      if (e.type != 0x00 && e.type != 0x01 && e.type != 0x02 && e.type != 0x40) extra.push_back(e.type);
+    }
+    EXPECT_EQ(extra, r.types);
+    for (const Ext& e : chain) {
+      switch (e.type) {
+        case 0x46: EXPECT_EQ(e.data, cp932); break;
+        case 0x44: EXPECT_EQ(e.data, r.name16); break;
+        case 0x45: EXPECT_EQ(e.data, r.dir16); break;
+        case 0x5A: EXPECT_EQ(e.data, std::string(kExtHostPathMagic) + r.host_path); break;
+        default: break;
+      }
+    }
+    // The stand-in is still what every reader finds in the usual fields.
+    MemberHeader h;
+    ASSERT_EQ(parse(bytes, &h), HeaderStatus::kOk);
+    EXPECT_EQ(h.path, r.name.empty() ? r.dir + "\\" : (r.dir.empty() ? r.name : r.dir + "\\" + r.name));
+  }
+}
+
+TEST(LzhHeaderWriteTest, UnixModeIsTypeAndPermissionBits) {
+  for (uint32_t mode : {0100644u, 0100755u, 040700u, 0104755u}) {
+    SCOPED_TRACE(mode);
+    NewMemberHeader m;
+    m.name = "A";
+    m.has_unix_mode = true;
+    m.unix_mode = mode;
+    std::string bytes = encode_level2_header(m);
+    int found = 0;
+    for (const Ext& e : ext_chain(bytes)) {
+      if (e.type != 0x50) continue;
+      ++found;
+      ASSERT_EQ(e.data.size(), 2u);
+      EXPECT_EQ(get_u16(reinterpret_cast<const uint8_t*>(e.data.data())), mode);
+    }
+    EXPECT_EQ(found, 1);
+    MemberHeader h;
+    ASSERT_EQ(parse(bytes, &h), HeaderStatus::kOk);
+  }
+  NewMemberHeader none;
+  none.name = "A";
+  for (const Ext& e : ext_chain(encode_level2_header(none))) EXPECT_NE(e.type, 0x50);
+}
+
+TEST(LzhHeaderWriteTest, LengthNeverAMultipleOf256WithTheNewExtensions) {
+  int lengthened = 0;
+  for (size_t n = 1; n < 700; ++n) {
+    for (bool mode : {false, true}) {
+      NewMemberHeader m;
+      m.name = std::string(n % 200 + 1, 'N');
+      m.dir = n > 200 ? std::string(n - 200, 'D') : "";
+      m.host_path = std::string(n % 37, 'h') + "\xC3\xA9";
+      m.has_unix_mode = mode;
+      m.unix_mode = 0100644;
+      std::string bytes = encode_level2_header(m);
+      ASSERT_FALSE(bytes.empty());
+      ASSERT_EQ(get_u16(reinterpret_cast<const uint8_t*>(bytes.data())), bytes.size());
+      ASSERT_NE(bytes.size() % 256, 0u) << n;
+      if (ext_chain(bytes)[0].data.size() > 2) ++lengthened;
+      MemberHeader h;
+      ASSERT_EQ(parse(bytes, &h), HeaderStatus::kOk) << n;
+    }
+  }
+  EXPECT_GT(lengthened, 0);  // the rule was really exercised
+}
+
+TEST(LzhHeaderWriteTest, ExactNameTooLongForAHeaderFailsCleanly) {
+  NewMemberHeader m;
+  m.name = "_.TXT";
+  std::string part(200, 'x');
+  while (m.host_path.size() < 30000) m.host_path += part + "/";
+  m.host_path += "\xC3\xA9.txt";
+  // UTF-16 doubles it and the raw copy adds it again: past the 16-bit length.
+  EXPECT_EQ(encode_level2_header(m), "");
+  m.host_path = "\xFF" + m.host_path.substr(0, 20000);  // raw copy only: fits
+  EXPECT_FALSE(encode_level2_header(m).empty());
 }
 
 }  // namespace

@@ -8,7 +8,12 @@ namespace {
 
 constexpr size_t kLevel2BaseBytes = 26;   // up to and including the first ext size
 constexpr uint8_t kExtCrc = 0x00, kExtName = 0x01, kExtDir = 0x02, kExtAttr = 0x40,
-                  kExtWideSizes = 0x42;
+                  kExtWideSizes = 0x42, kExtNameUtf16 = 0x44, kExtDirUtf16 = 0x45, kExtCodePage = 0x46,
+                  kExtUnixMode = 0x50;
+constexpr size_t kExtFraming = 3;          // type byte and the next size field
+constexpr uint32_t kCodePage932 = 932;
+constexpr uint16_t kUtf16DirSeparator = 0xFFFF;
+constexpr uint32_t kUnixModeBits = 0xFFFF;  // type and permission bits, as 0x50 holds them
 
 void put_u16(std::string& s, uint32_t v) {
   s.push_back(static_cast<char>(v & 0xFF));
@@ -17,6 +22,94 @@ void put_u16(std::string& s, uint32_t v) {
 void put_u32(std::string& s, uint64_t v) {
   put_u16(s, static_cast<uint32_t>(v & 0xFFFF));
   put_u16(s, static_cast<uint32_t>((v >> 16) & 0xFFFF));
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF)
+// to UTF-16LE. False when `s` is not UTF-8: a lone surrogate in a UTF-16
+// name would stop some readers, so such names get no UTF-16 form at all.
+bool utf8_to_utf16le(const std::string& s, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp;
+    size_t len;
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      cp = c & 0x1F;
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      cp = c & 0x0F;
+      len = 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      cp = c & 0x07;
+      len = 4;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put_u16(*out, 0xD800 + (cp >> 10));
+      put_u16(*out, 0xDC00 + (cp & 0x3FF));
+    } else {
+      put_u16(*out, cp);
+    }
+    i += len;
+  }
+  return true;
+}
+
+// The extensions that carry the exact host path: data of 0x44 and 0x45
+// (empty when not written) and of our raw-bytes extension.
+struct HostPathExts {
+  bool any = false;
+  std::string name16, dir16, raw;
+};
+
+HostPathExts host_path_exts(const NewMemberHeader& m) {
+  HostPathExts e;
+  if (m.host_path.empty()) return e;
+  e.any = true;
+  e.raw = std::string(kExtHostPathMagic) + m.host_path;
+  // A directory entry has no file name: the whole path is its folder.
+  std::string dir = m.host_path, name;
+  if (!m.name.empty()) {
+    size_t slash = m.host_path.rfind('/');
+    dir = slash == std::string::npos ? std::string() : m.host_path.substr(0, slash);
+    name = m.host_path.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+  std::string name16, dir16, part16;
+  if (!utf8_to_utf16le(name, &name16)) return e;
+  size_t start = 0;
+  while (start < dir.size()) {
+    size_t slash = dir.find('/', start);
+    if (slash == std::string::npos) slash = dir.size();
+    if (slash > start) {
+      if (!utf8_to_utf16le(dir.substr(start, slash - start), &part16)) return e;
+      dir16 += part16;
+      put_u16(dir16, kUtf16DirSeparator);
+    }
+    start = slash + 1;
+  }
+  e.name16 = std::move(name16);
+  e.dir16 = std::move(dir16);
+  return e;
+}
+
+void put_ext(std::string& h, uint8_t type, const std::string& data) {
+  put_u16(h, static_cast<uint32_t>(data.size() + kExtFraming));
+  h.push_back(static_cast<char>(type));
+  h += data;
 }
 
 }  // namespace
@@ -37,11 +130,19 @@ std::string encode_level2_header(const NewMemberHeader& m) {
     }
     if (static_cast<unsigned char>(dir.back()) != 0xFF) dir.push_back(static_cast<char>(0xFF));
   }
+  HostPathExts exact = host_path_exts(m);
+  std::string code_page, mode;
+  put_u32(code_page, kCodePage932);
+  put_u16(mode, m.unix_mode & kUnixModeBits);
   size_t crc_len = 2;
   auto total_for = [&](size_t crc_data) {
     size_t t = kLevel2BaseBytes + (crc_data + 3) + (m.name.size() + 3) + 5;
     if (!dir.empty()) t += dir.size() + 3;
     if (m.wide_sizes) t += 16 + 3;
+    if (m.has_unix_mode) t += mode.size() + kExtFraming;
+    if (exact.any) t += code_page.size() + exact.raw.size() + 2 * kExtFraming;
+    if (!exact.name16.empty()) t += exact.name16.size() + kExtFraming;
+    if (!exact.dir16.empty()) t += exact.dir16.size() + kExtFraming;
     return t;
   };
   size_t total = total_for(crc_len);
@@ -86,7 +187,16 @@ std::string encode_level2_header(const NewMemberHeader& m) {
     put_u32(h, m.original_size);
     put_u32(h, m.original_size >> 32);
   }
+  if (m.has_unix_mode) put_ext(h, kExtUnixMode, mode);
+  if (exact.any) {
+    // The code page must come before the UTF-16 names, or bsdtar ignores them.
+    put_ext(h, kExtCodePage, code_page);
+    if (!exact.name16.empty()) put_ext(h, kExtNameUtf16, exact.name16);
+    if (!exact.dir16.empty()) put_ext(h, kExtDirUtf16, exact.dir16);
+    put_ext(h, kExtHostPath, exact.raw);
+  }
   put_u16(h, 0);
+  if (h.size() != total) return std::string();
   uint16_t crc = crc16_update(0, reinterpret_cast<const uint8_t*>(h.data()), h.size());
   h[crc_at] = static_cast<char>(crc & 0xFF);
   h[crc_at + 1] = static_cast<char>(crc >> 8);

@@ -35,6 +35,7 @@ constexpr MessageText kMessages[] = {
     {Msg::kArchiveBroken, "error: %1: broken archive (%2)"},
     {Msg::kArchiveNotWritten, "error: %1: the archive cannot be written (%2)"},
     {Msg::kArchiveUnchanged, "%1 is left as it was"},
+    {Msg::kArchiveBusy, "%1: another run is writing this archive; waiting for it"},
     {Msg::kFilesFailed, "error: %2 file(s) cannot be added; %1 is not written"},
     {Msg::kTooLarge, "error: %1: too large for an archive member"},
     {Msg::kMemberCrc, "error: %1: CRC error"},

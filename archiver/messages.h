@@ -26,6 +26,7 @@ enum class Msg {
   kArchiveBroken,
   kArchiveNotWritten,
   kArchiveUnchanged,
+  kArchiveBusy,
   kFilesFailed,
   kTooLarge,
   kMemberCrc,

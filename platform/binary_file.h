@@ -57,6 +57,13 @@ class BinaryWriter {
   // commit where the host allows it, so that even a killed run leaves nothing.
   // Null on failure.
   static std::unique_ptr<BinaryWriter> create_beside(const std::string& target_host_path, bool unnamed = false);
+  // For a writer that alone may use `scratch_path` (it holds the target's
+  // lock): a new file in the target's folder with permission bits `mode`
+  // whatever the umask, without a name until commit where the host allows
+  // it. Commit gives it `scratch_path`, replacing whatever a killed run left
+  // there, and renames it over the target. Null on failure.
+  static std::unique_ptr<BinaryWriter> create_replacing(const std::string& target_host_path,
+                                                        const std::string& scratch_path, uint32_t mode);
   // A scratch file without a name, in `host_dir`; it vanishes when closed.
   static std::unique_ptr<BinaryWriter> create_scratch(const std::string& host_dir);
   ~BinaryWriter();
@@ -99,9 +106,14 @@ class BinaryWriter {
   uint64_t buf_start_ = 0;  // file offset of buf_[0]
   bool failed_ = false;
   bool unnamed_ = false;     // no name until commit links one
+  std::string fixed_scratch_;  // the one name commit links, when the caller chose it
   bool has_mtime_ = false;
   int64_t mtime_ = 0;
 };
+
+// For tests: called with the file's name after commit has named it and
+// before it replaces the target (where a kill would leave it). Null: none.
+void binary_writer_set_commit_hook(void (*hook)(const std::string& named_path));
 
 // Creates one folder (its parent must exist). True when it exists afterwards
 // as a real folder (a link to a folder does not count).

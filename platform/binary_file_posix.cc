@@ -47,6 +47,7 @@ bool write_all(int fd, const uint8_t* p, size_t n, uint64_t offset) {
 }
 
 std::atomic<unsigned> g_temp_counter{0};
+void (*g_commit_hook)(const std::string&) = nullptr;
 
 }  // namespace
 
@@ -139,12 +140,33 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(const std::string& tar
   return nullptr;
 }
 
+std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(const std::string& target_host_path,
+                                                            const std::string& scratch_path, uint32_t mode) {
+  int fd = -1;
+  bool unnamed = false;
+#ifdef O_TMPFILE
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    fd = ::open(parent_of(target_host_path).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    unnamed = fd >= 0;
+  }
+#endif
+  if (fd < 0) {
+    // Only the caller uses this name, so whatever is there was left by a killed run.
+    if (::unlink(scratch_path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    fd = ::open(scratch_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+  }
+  std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, unnamed ? "" : scratch_path, target_host_path));
+  w->unnamed_ = unnamed;
+  w->fixed_scratch_ = scratch_path;
+  if (!w->set_mode(mode)) return nullptr;
+  return w;
+}
+
 std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(const std::string& host_dir) {
 #ifdef O_TMPFILE
   int fd = ::open(host_dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd >= 0) return std::unique_ptr<BinaryWriter>(new BinaryWriter(fd, "", ""));
-#else
-  (void)unnamed;
 #endif
   for (int i = 0; i < kTempAttempts; ++i) {
     unsigned n = g_temp_counter.fetch_add(1);
@@ -240,7 +262,12 @@ bool BinaryWriter::commit(bool durable) {
     ok = ::futimens(fd_, ts) == 0;
   }
   ok = ok && (!durable || ::fsync(fd_) == 0);
-  if (ok && unnamed_) {
+  if (ok && unnamed_ && !fixed_scratch_.empty()) {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    ok = (::unlink(fixed_scratch_.c_str()) == 0 || errno == ENOENT) &&
+         ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, fixed_scratch_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (ok) temp_path_ = fixed_scratch_;
+  } else if (ok && unnamed_) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd_);
     ok = false;
     for (int i = 0; i < kTempAttempts && !ok; ++i) {
@@ -255,6 +282,7 @@ bool BinaryWriter::commit(bool durable) {
   }
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;
+  if (ok && g_commit_hook) g_commit_hook(temp_path_);
   // rename replaces a link at the target itself; it never writes through it.
   ok = ok && ::rename(temp_path_.c_str(), target_.c_str()) == 0;
   if (!ok) {
@@ -283,6 +311,8 @@ void BinaryWriter::discard() {
   }
   buf_.clear();
 }
+
+void binary_writer_set_commit_hook(void (*hook)(const std::string& named_path)) { g_commit_hook = hook; }
 
 bool host_make_dir(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;

@@ -119,4 +119,54 @@ TEST(BinaryFileTest, ReaderAndMetadata) {
   EXPECT_EQ(names, (std::vector<std::string>{"ln", "new"}));
 }
 
+// A replacement with a chosen scratch name: mode fixed whatever the umask,
+// nothing named while it is written, a leftover under the scratch name
+// replaced, and the scratch name gone once the target is replaced.
+TEST(BinaryFileTest, ReplacingWithAChosenScratchName) {
+  for (mode_t mask : {022, 000, 0277}) {
+    SCOPED_TRACE(mask);
+    testutil::TempTree t;
+    t.write("A.LZH", "old");
+    t.write(".A.LZH.new", std::string(5000, 'k'));  // what a killed run left
+    mode_t before = umask(mask);
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_replacing(t.at("A.LZH"), t.at(".A.LZH.new"), 0600);
+    umask(before);
+    ASSERT_TRUE(w);
+    const uint8_t data[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(w->write(data, 3));
+    std::vector<std::string> names;
+    ASSERT_TRUE(host_list_dir(t.path(), &names));
+    EXPECT_EQ(names, (std::vector<std::string>{".A.LZH.new", "A.LZH"}));
+    EXPECT_EQ(t.read("A.LZH"), "old");
+
+    static std::string seen;
+    seen.clear();
+    binary_writer_set_commit_hook([](const std::string& named) { seen = named; });
+    ASSERT_TRUE(w->commit(false));
+    binary_writer_set_commit_hook(nullptr);
+    EXPECT_EQ(seen, t.at(".A.LZH.new"));
+    EXPECT_EQ(t.read("A.LZH"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(t.at("A.LZH").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_TRUE(host_list_dir(t.path(), &names));
+    EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
+  }
+}
+
+TEST(BinaryFileTest, DiscardedReplacementLeavesTheTargetAlone) {
+  testutil::TempTree t;
+  t.write("A.LZH", "old");
+  {
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_replacing(t.at("A.LZH"), t.at(".s"), 0600);
+    ASSERT_TRUE(w);
+    const uint8_t data[] = {'x'};
+    ASSERT_TRUE(w->write(data, 1));
+  }
+  EXPECT_EQ(t.read("A.LZH"), "old");
+  std::vector<std::string> names;
+  ASSERT_TRUE(host_list_dir(t.path(), &names));
+  EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
+}
+
 }  // namespace
