@@ -12,6 +12,8 @@ namespace {
 
 // A folder holds fewer names than this; the search for a free "~N" ends.
 constexpr unsigned kMaxSuffix = 100000000;
+// Buckets that the set of forms keeps between folders.
+constexpr size_t kKeptBuckets = 4096;
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -163,16 +165,23 @@ bool dos_form_is_exact(std::string_view form, std::string_view host_name) {
 
 void dos_folder_forms(const std::vector<std::string_view>& names, std::vector<std::string>* forms) {
   const size_t n = names.size();
-  forms->assign(n, std::string());
+  forms->resize(n);
   for (size_t i = 0; i < n; ++i) {
-    if (!plain_name(names[i])) (*forms)[i] = dos_stand_in(names[i]);
+    if (plain_name(names[i])) (*forms)[i].clear();
+    else (*forms)[i] = dos_stand_in(names[i]);
   }
   auto form_of = [&](size_t i) -> std::string_view {
     return (*forms)[i].empty() ? names[i] : std::string_view((*forms)[i]);
   };
   // Every own form is taken first, so that no "~N" can take a form that
   // belongs to a name of its own.
-  std::unordered_set<std::string_view, DosFoldHash, DosFoldEqual> taken;
+  // Kept from folder to folder: a walk reads many.
+  thread_local std::unordered_set<std::string_view, DosFoldHash, DosFoldEqual> taken;
+  if (taken.bucket_count() > kKeptBuckets && taken.bucket_count() > 4 * n) {
+    // Clearing costs the buckets; a huge folder must not slow every other.
+    std::unordered_set<std::string_view, DosFoldHash, DosFoldEqual>().swap(taken);
+  }
+  taken.clear();
   taken.reserve(n);
   std::vector<size_t> clashing;
   for (size_t i = 0; i < n; ++i) {
