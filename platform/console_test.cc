@@ -53,12 +53,15 @@ const char* const kProbeVariable = "ZB_CONSOLE_PROBE";
 std::string probe_first() { return cp932_text("\x1b[33m起動イメージ\n\x1b[m表示 \x1b[3"); }
 std::string probe_second() { return "3mok\x1b[m \x1b" "x\n"; }
 
-TEST(ConsoleProbe, WritesTheSample) {
-  if (!getenv(kProbeVariable)) GTEST_SKIP() << "run by the console terminal tests";
+// A copy of this program started with the probe's variable writes the
+// sample and ends before any test runs.
+const bool kProbeDone = [] {
+  if (!getenv(kProbeVariable)) return false;
   console_write(ConsoleStream::kErr, probe_first());
   console_write(ConsoleStream::kErr, probe_second());
   console_flush(ConsoleStream::kErr);
-}
+  _exit(0);
+}();
 
 enum class Sink { kTerminal, kPipe };
 
@@ -82,9 +85,8 @@ std::string run_probe(Sink sink, const std::map<std::string, std::string>& env) 
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(&e[0]);
   envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=ConsoleProbe.WritesTheSample";
   std::string self = "/proc/self/exe";
-  char* argv[] = {&self[0], &filter[0], nullptr};
+  char* argv[] = {&self[0], nullptr};
   pid_t pid = fork();
   if (pid == 0) {
     int null_fd = open("/dev/null", O_WRONLY);
@@ -111,6 +113,7 @@ std::string run_probe(Sink sink, const std::map<std::string, std::string>& env) 
 }
 
 TEST(ConsoleTerminal, CharacterSetFromTheVariablesAndColourOnlyOnATerminal) {
+  ASSERT_FALSE(kProbeDone);
   const std::string utf8_colour = "\x1b[33m起動イメージ\n\x1b[m表示 \x1b[33mok\x1b[m \x1bx\n";
   const std::string utf8_plain = "起動イメージ\n表示 ok \x1bx\n";
   const std::string cp932_colour = probe_first() + probe_second();
