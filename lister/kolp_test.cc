@@ -436,6 +436,8 @@ TEST_F(KolpTest, HelpGoesToStandardOutput) {
   ProgramResult r = kolp({"/HELP"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("/EXCLUDE"), std::string::npos);
+  EXPECT_NE(r.out.find("3 partial"), std::string::npos);
+  EXPECT_NE(r.out.find("# left out: N"), std::string::npos);
 }
 
 TEST_F(KolpTest, NoStartListsTheCurrentDirectory) {
