@@ -15,8 +15,7 @@ int64_t local_seconds(const DateArg& d, int hour, int minute, int second) {
 }
 
 // True when host path `inner` is `outer` or lies below it; *between gets the
-// DOS forms of the components in between. False too when one of them has
-// no DOS form (nothing below it is walked then).
+// DOS forms of the components in between, as their folders name them.
 bool host_below(const std::string& inner, const std::string& outer, std::vector<std::string>* between) {
   between->clear();
   size_t from;
@@ -29,13 +28,17 @@ bool host_below(const std::string& inner, const std::string& outer, std::vector<
     if (inner[outer.size()] != '/') return false;
     from = outer.size() + 1;
   }
+  std::string folder = outer;
   while (from < inner.size()) {
     size_t slash = inner.find('/', from);
     if (slash == std::string::npos) slash = inner.size();
     if (slash > from) {
+      std::string name = inner.substr(from, slash - from);
       std::string dos;
-      if (!host_name_to_dos(std::string_view(inner).substr(from, slash - from), &dos)) return false;
+      if (!host_entry_to_dos(folder, name, &dos)) return false;
       between->push_back(std::move(dos));
+      if (folder.empty() || folder.back() != '/') folder += '/';
+      folder += name;
     }
     from = slash + 1;
   }

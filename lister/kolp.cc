@@ -78,5 +78,6 @@ int kolp_run(int argc, char** argv) {
   }
   if (!writer.finish()) ok = false;
   if (!ok) return kExitError;
+  if (writer.left_out() > 0) return kExitPartial;
   return writer.files() > 0 ? kExitListed : kExitNothing;
 }

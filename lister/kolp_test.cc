@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/cp932.h"
+#include "platform/drives.h"
 #include "tests/testutil/reachable_bin.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"
@@ -304,7 +306,7 @@ TEST_F(KolpTest, JapaneseAndUnconvertibleNames) {
   ProgramResult r = kolp({kBare, "D:\\J"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(sorted(lines_of(r.out)),
-            sorted({"D:\\J\\" + cp932_text("日本語.txt"), "D:\\J\\caf\xE9.txt", "D:\\J\\emoji\xF0\x9F\x98\x80.txt"}));
+            sorted({"D:\\J\\" + cp932_text("日本語.txt"), "D:\\J\\caf{E9}.txt", "D:\\J\\emoji{U1F600}.txt"}));
   // A Japanese pattern matches the converted name.
   r = kolp({kBare, "D:\\J\\" + cp932_text("日") + "*.*"});
   EXPECT_EQ(lines_of(r.out), std::vector<std::string>{"D:\\J\\" + cp932_text("日本語.txt")});
@@ -325,7 +327,7 @@ TEST_F(KolpTest, SymbolicLinks) {
   EXPECT_NE(r.out.find("     4  D:\\L\\tofile"), std::string::npos) << r.out;
 }
 
-TEST_F(KolpTest, EntriesTheListCannotCarryAreErrorsAndTheRestIsListed) {
+TEST_F(KolpTest, OnlyAPathTooLongIsLeftOutAndTheListSaysSo) {
   std::string deep = "LONG";
   for (int i = 0; i < 5; ++i) deep += "/" + std::string(50, static_cast<char>('a' + i));
   t_.write(deep + "/far.txt", "f");
@@ -336,20 +338,31 @@ TEST_F(KolpTest, EntriesTheListCannotCarryAreErrorsAndTheRestIsListed) {
   t_.write("BAD/good.txt", "x");
   t_.write("LONG/near.txt", "n");
   ProgramResult r = kolp({kBare, "/RECURSE", "D:\\BAD", "D:\\LONG\\*.TXT"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\BAD\\good.txt", "D:\\LONG\\near.txt"}));
-  for (const char* name : {"a<DIR>b", "back\\slash.txt", "blank ", "far.txt", "line"}) {
-    EXPECT_NE(r.err.find(name), std::string::npos) << name << "\n" << r.err;
-  }
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  // Odd names have stand-ins; only the path over 255 characters is left out.
+  std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "# left out: 1");
+  lines.pop_back();
+  EXPECT_EQ(sorted(lines), sorted({"D:\\BAD\\a{3C}DIR{3E}b", "D:\\BAD\\back{5C}slash.txt", "D:\\BAD\\line{0A}break",
+                                   "D:\\BAD\\blank{20}", "D:\\BAD\\good.txt", "D:\\LONG\\near.txt"}));
+  EXPECT_NE(r.err.find("far.txt"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("longer than 255"), std::string::npos) << r.err;
+  // The readable format ends with the same line, after the trailer.
+  r = kolp({"/RECURSE", "D:\\LONG\\*.TXT"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  lines = lines_of(r.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "# left out: 1");
+  EXPECT_NE(lines[lines.size() - 2].find("1 file(s)"), std::string::npos) << r.out;
 }
 
 TEST_F(KolpTest, ADirectoryPassedOverOnTheWayCannotHideFiles) {
   t_.write("BAD2/a\\b/SUB/f.txt", "x");
   t_.write("BAD2/ok/SUB/g.txt", "x");
   ProgramResult r = kolp({kBare, "D:\\BAD2\\...\\SUB"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(lines_of(r.out), std::vector<std::string>{"D:\\BAD2\\ok\\SUB\\g.txt"});
-  EXPECT_NE(r.err.find("D:\\BAD2\\a\\b"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\BAD2\\a{5C}b\\SUB\\f.txt", "D:\\BAD2\\ok\\SUB\\g.txt"}));
 }
 
 TEST_F(KolpTest, UnreadableDirectoryIsReportedAfterTheRestIsListed) {
@@ -362,23 +375,33 @@ TEST_F(KolpTest, UnreadableDirectoryIsReportedAfterTheRestIsListed) {
     prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
     for (const char* d : {"", "LOCK", "LOCK/open", "LOCK/shut"}) ::chmod(t_.at(d).c_str(), 0755);
   }
+  std::string deep = "LONG";
+  for (int i = 0; i < 5; ++i) {
+    deep += "/" + std::string(50, static_cast<char>('a' + i));
+    t_.mkdir(deep);
+    ::chmod(t_.at(deep).c_str(), 0755);
+  }
+  ::chmod(t_.at("LONG").c_str(), 0755);
+  t_.write(deep + "/far.txt", "f");
+  ::chmod(t_.at(deep + "/far.txt").c_str(), 0644);
   ::chmod(t_.at("LOCK/shut").c_str(), 0);
   std::vector<std::string> args = prefix;
   // The unprivileged child may not reach a private checkout: run a copy.
   args.push_back(prefix.empty() ? testutil::bin_path("KOLP.EXE") : testutil::reachable_bin_path("KOLP.EXE"));
-  for (const char* a : {kBare, "/RECURSE", "/SORT=NAME", "D:\\LOCK"}) args.push_back(a);
+  for (const char* a : {kBare, "/RECURSE", "/SORT=NAME", "D:\\LOCK", "D:\\LONG\\*.TXT"}) args.push_back(a);
   testutil::ProgramOptions o;
   o.env["DOSDRIVES"] = "D=" + t_.path();
   o.cwd = "/";
   ProgramResult r = testutil::run_program(args, o);
   ::chmod(t_.at("LOCK/shut").c_str(), 0755);
-  if (r.exit_code != 1 && r.err.find("KOLP") == std::string::npos) {
+  if (r.exit_code != 3 && r.err.find("KOLP") == std::string::npos) {
     GTEST_SKIP() << "could not run as an unprivileged user: " << r.err;
   }
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{"D:\\LOCK\\open <DIR>", "D:\\LOCK\\open\\a.txt",
-                                                        "D:\\LOCK\\shut <DIR>"}));
+                                                        "D:\\LOCK\\shut <DIR>", "# left out: 2"}));
   EXPECT_NE(r.err.find("D:\\LOCK\\shut"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("far.txt"), std::string::npos) << r.err;
 }
 
 TEST_F(KolpTest, BadCommandLinesAndStarts) {
@@ -415,6 +438,8 @@ TEST_F(KolpTest, HelpGoesToStandardOutput) {
   ProgramResult r = kolp({"/HELP"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("/EXCLUDE"), std::string::npos);
+  EXPECT_NE(r.out.find("3 partial"), std::string::npos);
+  EXPECT_NE(r.out.find("# left out: N"), std::string::npos);
 }
 
 TEST_F(KolpTest, NoStartListsTheCurrentDirectory) {
@@ -429,6 +454,126 @@ TEST_F(KolpTest, CommentLikeNamesInARelativeListStayPaths) {
   ProgramResult r = kolp({kBare, "*"}, t_.at("H"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(sorted(lines_of(r.out)), sorted({".\\#notes", ".\\ lead"}));
+}
+
+// Host names that code page 932 cannot write as they are, and names that
+// meet once case or stand-ins are taken into account.
+const std::vector<std::string>& odd_names() {
+  static const std::vector<std::string> names = {
+      "smile\xF0\x9F\x98\x80.txt",  // emoji
+      "caf\xC3\xA9.txt",            // é in UTF-8
+      "caf\xE9.txt",                // é as a Latin-1 byte, no UTF-8
+      "\xFF",
+      "back\\slash",
+      "a:b",
+      "a{3A}b",                     // what a:b would stand for
+      "tab\there",
+      "ctl\x01\x7F",
+      "UPPER.TXT",
+      "upper.txt",
+      "Upper~2.txt",                // what upper.txt would take first
+      "\xE8\xA1\xA8\xE7\xA4\xBA.txt",  // 表示.txt: second byte 0x5C
+      "\xE3\x83\x9D.txt",              // ポ.txt: second byte 0x7C
+  };
+  return names;
+}
+
+std::string fold_ascii(const std::string& dos) {
+  std::string out = dos;
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ++i;
+    else if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+TEST_F(KolpTest, EveryHostNameHasAStandInThatLeadsBackToIt) {
+  for (const std::string& n : odd_names()) {
+    t_.write("N/files/" + n, n);
+    t_.write("N/dirs/" + n + "/in.txt", n);
+  }
+  ProgramResult r = kolp({kBare, "/RECURSE", "D:\\N"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  drives_init_from("D=" + t_.path(), t_.path());
+  for (const char* kind : {"files", "dirs"}) {
+    SCOPED_TRACE(kind);
+    const std::string prefix = std::string("D:\\N\\") + kind + "\\";
+    const bool dirs = std::string(kind) == "dirs";
+    std::vector<std::string> forms;
+    for (const std::string& line : lines_of(r.out)) {
+      if (line.compare(0, prefix.size(), prefix) != 0) continue;
+      std::string rest = line.substr(prefix.size());
+      if (dirs) {
+        if (rest.size() < 7 || rest.compare(rest.size() - 7, 7, "\\in.txt") != 0) continue;
+        rest.resize(rest.size() - 7);
+      }
+      forms.push_back(rest);
+    }
+    ASSERT_EQ(forms.size(), odd_names().size()) << r.out;
+    std::vector<std::string> folded;
+    std::vector<std::string> found;
+    for (const std::string& f : forms) {
+      SCOPED_TRACE(f);
+      std::string utf8, back;
+      ASSERT_TRUE(cp932_to_utf8(f, &utf8));
+      ASSERT_TRUE(utf8_to_cp932(utf8, &back));
+      EXPECT_EQ(back, f);
+      folded.push_back(fold_ascii(f));
+      std::string host;
+      ASSERT_TRUE(dos_to_host(prefix + f, &host));
+      found.push_back(host);
+    }
+    EXPECT_EQ(std::set<std::string>(folded.begin(), folded.end()).size(), forms.size());
+    std::vector<std::string> expected;
+    for (const std::string& n : odd_names()) expected.push_back(t_.at(std::string("N/") + kind + "/" + n));
+    EXPECT_EQ(sorted(found), sorted(expected));
+    // Names that convert keep their characters, also double-byte ones
+    // whose second byte is '\' or '|'.
+    for (const char* kept : {"a{3A}b", "UPPER.TXT", "Upper~2.txt", "\xE8\xA1\xA8\xE7\xA4\xBA.txt",
+                             "\xE3\x83\x9D.txt"}) {
+      std::string dos;
+      ASSERT_TRUE(utf8_to_cp932(kept, &dos));
+      EXPECT_NE(std::find(forms.begin(), forms.end(), dos), forms.end()) << kept;
+    }
+    // An exclusion written against a stand-in leaves out that entry only.
+    for (const std::string& f : forms) {
+      SCOPED_TRACE("excluding " + f);
+      ProgramResult x = kolp({kBare, "/RECURSE", "/EXCLUDE=" + f, prefix});
+      ASSERT_EQ(x.exit_code, 0) << x.err;
+      std::vector<std::string> lines = lines_of(x.out);
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), prefix + f), 0) << x.out;
+      EXPECT_EQ(lines.size(), dirs ? 2 * forms.size() - 2 : forms.size() - 1) << x.out;
+    }
+  }
+  // A pattern over a stand-in's visible code matches it.
+  r = kolp({kBare, "/EXCLUDE=*{U1F600}*", "D:\\N\\files"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.find("smile"), std::string::npos) << r.out;
+  EXPECT_EQ(lines_of(r.out).size(), odd_names().size() - 1) << r.out;
+}
+
+TEST_F(KolpTest, AsRootALinkIsFollowedOnlyWhenItsOwnerOwnsTheTarget) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const uid_t other = 65534;
+  t_.write("R/root.txt", "r");
+  t_.write("R/theirs.txt", "t");
+  ASSERT_EQ(::chown(t_.at("R/theirs.txt").c_str(), other, other), 0);
+  ASSERT_EQ(::symlink("root.txt", t_.at("R/mine").c_str()), 0);
+  ASSERT_EQ(::symlink("root.txt", t_.at("R/planted").c_str()), 0);
+  ASSERT_EQ(::lchown(t_.at("R/planted").c_str(), other, other), 0);
+  ASSERT_EQ(::symlink("theirs.txt", t_.at("R/own").c_str()), 0);
+  ASSERT_EQ(::lchown(t_.at("R/own").c_str(), other, other), 0);
+  ProgramResult r = kolp({kBare, "D:\\R"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\R\\mine", "D:\\R\\own", "D:\\R\\root.txt", "D:\\R\\theirs.txt",
+                                             "# left out: 1"}));
+  EXPECT_NE(r.err.find("D:\\R\\planted"), std::string::npos) << r.err;
+  // Excluded or not asked for, it is no loss.
+  r = kolp({kBare, "/EXCLUDE=planted", "D:\\R"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = kolp({kBare, "D:\\R\\*.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ bool ListWriter::entry(const std::string& dir_path, std::string_view name, bool 
     std::string path = (here ? kHereDir : "") + dir_path;
     path.append(name.data(), name.size());
     report_error("NOTLISTED", std::string(is_dir ? "not listed, nor anything in it, " : "not listed, ") + why, path);
+    count_left_out();
     return false;
   }
   if (!format_.bare) {
@@ -117,6 +118,11 @@ bool ListWriter::finish() {
     std::snprintf(line, sizeof line, "%ld file(s), %lld bytes, %ld dir(s)\n", files_,
                   static_cast<long long>(bytes_), dirs_);
     put(line);
+  }
+  if (left_out_ > 0) {
+    put(kLeftOutLine);
+    put(std::to_string(left_out_));
+    put("\n");
   }
   flush();
   bool ok = !failed_;

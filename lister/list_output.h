@@ -4,8 +4,9 @@
 //                 2026-12-20 10:00         <DIR>  C:\WORK\SUB
 // A header line per start (unless /NOHEAD) and a trailer
 // with the counts (unless /NOTRAIL). A line that the backup driver could not
-// read back as the same path is never written: such an entry is reported on
-// standard error instead.
+// read back as the same path is never written: such an entry is named on
+// standard error and counted as left out instead. When anything was left
+// out, the last line is the comment "# left out: N", in every format.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 
 constexpr size_t kMaxListPath = 255;   // longest path a list line may carry
 constexpr const char* kDirMark = "<DIR>";
+constexpr const char* kLeftOutLine = "# left out: ";
 
 struct ListFormat {
   bool bare = false;
@@ -39,6 +41,9 @@ class ListWriter {
   // Trailer, flush, close. False when writing failed (reported).
   bool finish();
 
+  // One entry named on standard error and not listed.
+  void count_left_out() { ++left_out_; }
+  long left_out() const { return left_out_; }
   long files() const { return files_; }
   long dirs() const { return dirs_; }
 
@@ -53,6 +58,7 @@ class ListWriter {
   std::string buf_;
   long files_ = 0;
   long dirs_ = 0;
+  long left_out_ = 0;
   int64_t bytes_ = 0;
 };
 

@@ -215,7 +215,13 @@ void print_usage(bool to_stdout) {
       "             a path in that directory; an excluded directory is not entered",
       "Only regular files and directories are listed. A symbolic link to a file is",
       "listed as that file; a link to a directory is listed but never descended.",
-      "Exit code: 0 files listed, 2 no file matched (the list is still written), 1 error.",
+      "Run as root, a link to a file is listed only when its owner owns the file.",
+      "Names that code page 932 cannot write are listed in a stand-in form:",
+      "{XX} a byte, {UXXXX} a character by its code point, ~N keeps names apart.",
+      "Exit code: 0 files listed, 2 no file matched (the list is still written),",
+      "3 partial: entries the list cannot carry (a path longer than 255 characters,",
+      "an unreadable directory) were left out, each named on standard error, and the",
+      "list ends with the line \"# left out: N\"; 1 error that stops the listing.",
   };
   std::string text;
   for (const char* l : kLines) {

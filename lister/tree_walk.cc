@@ -1,7 +1,8 @@
 #include "lister/tree_walk.h"
 
-#include "lister/dos_name.h"
 #include "lister/name_match.h"
+#include "platform/dos_stand_in.h"
+#include "platform/link_policy.h"
 
 namespace {
 
@@ -27,9 +28,21 @@ std::string TreeWalk::display_path(std::string_view name) const {
   return p;
 }
 
+void TreeWalk::leave_out(const char* ident, const std::string& text, std::string_view path) {
+  report_error(ident, text, path);
+  writer_->count_left_out();
+}
+
+bool TreeWalk::link_allowed(ScanDir& dir, const char* host, const EntryStat& target) {
+  if (!as_root_) return true;
+  EntryStat link{};
+  if (!dir.stat_entry(host, false, &link)) return false;
+  return link_rule_allows(0, link.uid, target.uid);
+}
+
 bool TreeWalk::run(const StartSpec& start) {
   start_ = &start;
-  ok_ = true;
+  as_root_ = running_as_root();
   if (start.prefix.find(kDirMark) != std::string::npos) {
     // Every line would read as a directory to the driver.
     report_error("NOTLISTED", "not listed, the start directory holds <DIR>", start.written);
@@ -44,7 +57,7 @@ bool TreeWalk::run(const StartSpec& start) {
   pool_.clear();
   path_ = start.prefix;
   walk_dir(base, 0, false, start.pattern);
-  return ok_;
+  return true;
 }
 
 bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& pattern) {
@@ -54,28 +67,23 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
   lv.items.clear();
   lv.pending.clear();
   lv.pending_names.clear();
+  // Forms depend on every name of the directory, so they are found first.
+  lv.host_names.clear();
+  for (const ScanEntry& e : lv.listing.entries) lv.host_names.push_back(lv.listing.name_view(e));
+  dos_folder_forms(lv.host_names, &lv.forms);
   for (uint32_t i = 0; i < lv.listing.entries.size(); ++i) {
     const ScanEntry& e = lv.listing.entries[i];
     if (descend_only && e.type != EntryType::kDir && e.type != EntryType::kUnknown) continue;
     const char* host = lv.listing.name(e);
     if (pool_.size() > kMaxPoolBytes) {
-      ok_ = false;
-      report_error("TOOMANY", "too many names to list at once in", path_);
+      leave_out("TOOMANY", "too many names to list at once in", path_);
       break;
     }
     ListItem item{};
     item.entry = i;
     item.dos_offset = static_cast<uint32_t>(pool_.size());
-    if (!append_dos_name(lv.listing.name_view(e), &pool_)) {
-      // Below a directory passed over here, files may be looked for too.
-      if (listed || e.type == EntryType::kDir) {
-        ok_ = false;
-        const char* what = e.type == EntryType::kDir ? "not listed, nor anything in it, the name has no DOS form"
-                                                     : "not listed, the name has no DOS form";
-        report_error("NOTLISTED", what, display_path(lv.listing.name_view(e)));
-      }
-      continue;
-    }
+    if (lv.forms[i].empty()) pool_.append(lv.host_names[i].data(), lv.host_names[i].size());
+    else pool_ += lv.forms[i];
     item.dos_length = static_cast<uint32_t>(pool_.size() - item.dos_offset);
     std::string_view dos = item.dos_name(pool_);
 
@@ -97,6 +105,13 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
       item.stated = true;
       item.kind = st.type == EntryType::kDir ? ItemKind::kDirLink : ItemKind::kFile;
       if (st.type != EntryType::kDir && st.type != EntryType::kFile) item.kind = ItemKind::kSkip;
+      if (item.kind == ItemKind::kFile && listed && pattern_accepts(pattern, dos) &&
+          !(!lv.excluded.empty() && is_excluded(lv.excluded, dos)) && !link_allowed(dir, host, st)) {
+        leave_out("NOTLISTED", "not listed, a symbolic link whose owner does not own its target",
+                  display_path(dos));
+        pool_.resize(item.dos_offset);
+        continue;
+      }
     } else if (type == EntryType::kFile) {
       item.kind = ItemKind::kFile;
     } else if (type == EntryType::kDir) {
@@ -166,8 +181,7 @@ void TreeWalk::finish_pending(ScanDir& dir, Level& lv) {
 void TreeWalk::walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::string& pattern) {
   Level& lv = level(depth);
   if (!dir.read_all(&lv.listing)) {
-    ok_ = false;
-    report_error("NOTREAD", "cannot read directory (" + dir.error_text() + ")", path_);
+    leave_out("NOTREAD", "cannot read directory (" + dir.error_text() + ")", path_);
   }
   const DirPattern& dirs = start_->dirs;
   const bool listed = inherited || dirs.matches(rel_, depth);
@@ -187,12 +201,11 @@ void TreeWalk::walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::s
   for (const ListItem& item : lv.items) {
     std::string_view dos = item.dos_name(pool_);
     if (item.kind == ItemKind::kFile) {
-      if (!writer_->file_line(path_, dos, item.size, item.mtime)) ok_ = false;
+      writer_->file_line(path_, dos, item.size, item.mtime);
       continue;
     }
     bool shown = listed && pattern_accepts(pattern, dos);
     if (shown && !writer_->dir_line(path_, dos, item.mtime)) {
-      ok_ = false;
       continue;  // a name the list cannot carry: nothing below it can be carried either
     }
     if (item.kind == ItemKind::kDir) descend(dir, lv, item, depth, listed, pattern);
@@ -217,21 +230,18 @@ void TreeWalk::descend(ScanDir& dir, const Level& lv, const ListItem& item, size
     return;
   }
   if (const char* why = name_problem(dos, true)) {
-    ok_ = false;
-    report_error("NOTLISTED", std::string("not listed, nor anything in it, ") + why, display_path(dos));
+    leave_out("NOTLISTED", std::string("not listed, nor anything in it, ") + why, display_path(dos));
     return;
   }
   if (depth + 1 > kMaxWalkDepth) {
-    ok_ = false;
-    report_error("TOODEEP", "directory too deep, its contents are not listed", display_path(dos));
+    leave_out("TOODEEP", "directory too deep, its contents are not listed", display_path(dos));
     return;
   }
   ScanDir child;
   const ScanEntry& e = lv.listing.entries[item.entry];
   if (!child.open_at(dir, lv.listing.name(e))) {
     if (child.error_is_missing()) return;  // gone since the directory was read
-    ok_ = false;
-    report_error("NOTREAD", "cannot read directory (" + child.error_text() + ")", display_path(dos));
+    leave_out("NOTREAD", "cannot read directory (" + child.error_text() + ")", display_path(dos));
     return;
   }
   if (rel_.size() <= depth) rel_.resize(depth + 1);

@@ -2,12 +2,17 @@
 // the entries to list. Each directory is read once through its open
 // descriptor and sorted on its own; memory grows with the largest directory
 // and the depth, not with the tree. Symbolic links: a link to a file is
-// listed as that file; a link to a directory is listed but never descended.
+// listed as that file (run as root: only when the link's owner owns the
+// file, see platform/link_policy.h); a link to a directory is listed but
+// never descended. Whatever cannot be listed is named on standard error and
+// counted as left out; the walk goes on with everything else.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <string_view>
 
 #include "lister/entry_filter.h"
 #include "lister/entry_sort.h"
@@ -32,7 +37,8 @@ class TreeWalk {
  public:
   TreeWalk(const WalkSettings& settings, ExclusionSet* exclusions, ListWriter* writer)
       : settings_(settings), exclusions_(exclusions), writer_(writer) {}
-  // Lists one start. False when an error was reported.
+  // Lists one start; what it leaves out below it is counted by the writer.
+  // False when the start itself cannot be listed (reported).
   bool run(const StartSpec& start);
 
  private:
@@ -45,6 +51,9 @@ class TreeWalk {
     std::vector<const char*> pending_names;
     std::vector<EntryStat> stats;
     std::vector<uint8_t> stat_ok;
+    // DOS forms of the listing's names (empty: the name itself).
+    std::vector<std::string_view> host_names;
+    std::vector<std::string> forms;
   };
 
   void walk_dir(ScanDir& dir, size_t depth, bool inherited, const std::string& pattern);
@@ -53,6 +62,8 @@ class TreeWalk {
   void descend(ScanDir& dir, const Level& level, const ListItem& item, size_t depth, bool inherited,
                const std::string& pattern);
   std::string display_path(std::string_view name) const;
+  void leave_out(const char* ident, const std::string& text, std::string_view path);
+  bool link_allowed(ScanDir& dir, const char* host, const EntryStat& target);
   Level& level(size_t depth);
 
   WalkSettings settings_;
@@ -63,5 +74,5 @@ class TreeWalk {
   std::string pool_;               // DOS names of the levels being walked
   std::vector<std::string> rel_;   // DOS names of the directories below the base
   std::string path_;               // prefix and rel_ joined, as listed
-  bool ok_ = true;
+  bool as_root_ = false;
 };

@@ -1,6 +1,10 @@
 // Program texts to standard output and standard error. Texts are cp932
-// bytes; on a terminal whose locale character set is UTF-8 they are turned
-// into UTF-8 on the way out, elsewhere written unchanged.
+// bytes; on a terminal whose character set is UTF-8 they are turned into
+// UTF-8 on the way out, elsewhere written unchanged. The character set is
+// read from the first of LC_ALL, LC_CTYPE, LANG that is set and not empty
+// (a value naming UTF-8 or utf8), whether or not the host has that locale.
+// Colour sequences (ESC [ ... m) reach a terminal only, and none at all when
+// NO_COLOR is set and not empty; everything else is written as given.
 #pragma once
 
 #include <string_view>
@@ -13,7 +17,7 @@ void console_flush(ConsoleStream s);
 bool console_is_terminal(ConsoleStream s);
 
 // Test hook: convert to UTF-8 (true) or write bytes unchanged (false),
-// whatever the stream and locale are.
+// colour included, whatever the stream, locale and NO_COLOR are.
 void console_force_conversion(ConsoleStream s, bool convert);
 
 // Shortcuts: write and flush standard error; write standard output.

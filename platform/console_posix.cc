@@ -1,8 +1,6 @@
 #include "platform/console.h"
 
 #include <errno.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -23,7 +21,9 @@ struct Stream {
   int fd;
   bool decided = false;
   bool convert = false;
+  bool strip_colour = false;
   std::string buf;
+  std::string colour_pending;  // the start of a colour sequence cut by a write
   std::string pending;  // a lead byte whose trail byte has not come yet
 };
 
@@ -38,19 +38,48 @@ Stream& stream(ConsoleStream s) {
   return s == ConsoleStream::kOut ? out : err;
 }
 
+// The variables that choose the character set, strongest first; the first
+// one set to a non-empty value decides.
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+constexpr const char* kNoColourVariable = "NO_COLOR";
+
+bool names_utf8(const char* value) {
+  // Whether or not the host has that locale installed: the terminal does.
+  for (const char* p = value; *p; ++p) {
+    if (strncasecmp(p, "utf-8", 5) == 0 || strncasecmp(p, "utf8", 4) == 0) return true;
+  }
+  return false;
+}
+
 bool locale_is_utf8() {
   static const bool utf8 = [] {
-    const char* old = setlocale(LC_CTYPE, nullptr);
-    std::string saved = old ? old : "C";
-    bool yes = false;
-    if (setlocale(LC_CTYPE, "")) {
-      const char* cs = nl_langinfo(CODESET);
-      yes = cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+    for (const char* name : kLocaleVariables) {
+      const char* v = getenv(name);
+      if (v && *v) return names_utf8(v);
     }
-    setlocale(LC_CTYPE, saved.c_str());
-    return yes;
+    return false;
   }();
   return utf8;
+}
+
+bool colour_refused() {
+  const char* v = getenv(kNoColourVariable);
+  return v && *v;
+}
+
+// Length of the colour sequence ESC [ digits-and-semicolons m at text[i],
+// 0 when there is none, or kIncomplete when the text ends inside one.
+constexpr size_t kIncomplete = static_cast<size_t>(-1);
+size_t colour_sequence_at(std::string_view text, size_t i) {
+  size_t j = i + 1;
+  if (j == text.size()) return kIncomplete;
+  if (text[j] != '[') return 0;
+  for (++j; j < text.size(); ++j) {
+    char c = text[j];
+    if (c == 'm') return j + 1 - i;
+    if (!((c >= '0' && c <= '9') || c == ';')) return 0;
+  }
+  return kIncomplete;
 }
 
 void write_all(int fd, const std::string& bytes) {
@@ -94,10 +123,52 @@ void append_converted(Stream& st, std::string_view bytes) {
   st.buf += piece;
 }
 
+// The bytes without colour sequences; ESC is never part of a double-byte
+// character, so the bytes can be searched for it directly.
+std::string without_colour(Stream& st, std::string_view bytes) {
+  std::string text = st.colour_pending;
+  text.append(bytes.data(), bytes.size());
+  st.colour_pending.clear();
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t esc = text.find('\x1b', i);
+    if (esc == std::string::npos) {
+      out.append(text, i, std::string::npos);
+      break;
+    }
+    out.append(text, i, esc - i);
+    size_t len = colour_sequence_at(text, esc);
+    if (len == kIncomplete) {
+      st.colour_pending = text.substr(esc);
+      break;
+    }
+    if (len == 0) {
+      out.push_back(text[esc]);
+      i = esc + 1;
+    } else {
+      i = esc + len;
+    }
+  }
+  return out;
+}
+
+void append_bytes(Stream& st, std::string_view bytes) {
+  if (st.convert) append_converted(st, bytes);
+  else st.buf.append(bytes.data(), bytes.size());
+}
+
 void flush_all_at_exit() {
   std::lock_guard<std::mutex> lock(console_mutex());
   for (ConsoleStream s : {ConsoleStream::kOut, ConsoleStream::kErr}) {
     Stream& st = stream(s);
+    if (!st.colour_pending.empty()) {
+      // Never completed, so no colour: the bytes as they were.
+      std::string rest;
+      rest.swap(st.colour_pending);
+      append_bytes(st, rest);
+    }
     if (!st.pending.empty()) {
       st.buf += st.convert ? std::string("?") : st.pending;
       st.pending.clear();
@@ -109,7 +180,9 @@ void flush_all_at_exit() {
 void decide(Stream& st) {
   if (st.decided) return;
   st.decided = true;
-  st.convert = ::isatty(st.fd) && locale_is_utf8();
+  const bool terminal = ::isatty(st.fd) == 1;
+  st.convert = terminal && locale_is_utf8();
+  st.strip_colour = !terminal || colour_refused();
   static bool registered = false;
   if (!registered) {
     registered = true;
@@ -123,8 +196,11 @@ void console_write(ConsoleStream s, std::string_view cp932_bytes) {
   std::lock_guard<std::mutex> lock(console_mutex());
   Stream& st = stream(s);
   decide(st);
-  if (st.convert) append_converted(st, cp932_bytes);
-  else st.buf.append(cp932_bytes.data(), cp932_bytes.size());
+  if (st.strip_colour && (!st.colour_pending.empty() || cp932_bytes.find('\x1b') != std::string_view::npos)) {
+    append_bytes(st, without_colour(st, cp932_bytes));
+  } else {
+    append_bytes(st, cp932_bytes);
+  }
   if (st.buf.size() >= kOutBufferMax) flush_locked(st);
 }
 
@@ -142,4 +218,5 @@ void console_force_conversion(ConsoleStream s, bool convert) {
   Stream& st = stream(s);
   decide(st);
   st.convert = convert;
+  st.strip_colour = false;
 }

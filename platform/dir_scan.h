@@ -36,6 +36,7 @@ struct EntryStat {
   int64_t mtime;   // Unix seconds
   uint64_t device;
   uint64_t inode;
+  uint32_t uid;    // owner
 };
 
 class ScanDir {

@@ -47,6 +47,7 @@ void fill_stat(const struct stat& s, EntryStat* st) {
   st->mtime = static_cast<int64_t>(s.st_mtim.tv_sec);
   st->device = static_cast<uint64_t>(s.st_dev);
   st->inode = static_cast<uint64_t>(s.st_ino);
+  st->uid = static_cast<uint32_t>(s.st_uid);
 }
 
 char* dent_buffer() {

@@ -2,7 +2,9 @@
 
 #include "common/cp932.h"
 #include "common/sjis.h"
+#include "platform/dos_stand_in.h"
 #include "platform/drives.h"
+#include "platform/folder_forms.h"
 #include "platform/host_fs.h"
 
 namespace {
@@ -62,22 +64,13 @@ bool dos_name_ends_clean(std::string_view dos_name) {
 
 bool host_name_to_dos(std::string_view host_name, std::string* dos_name) {
   if (host_name.empty() || host_name == "." || host_name == "..") return false;
-  std::string form;
-  if (!utf8_to_cp932(host_name, &form)) form.assign(host_name);
-  // A single-byte '\' in the DOS form would split the name in two.
-  for (size_t i = 0; i < form.size(); ++i) {
-    if (is_lead_byte(form[i])) ++i;
-    else if (form[i] == '\\' || form[i] == '\0') return false;
-  }
-  *dos_name = std::move(form);
+  *dos_name = dos_stand_in(host_name);
   return true;
 }
 
 bool host_dir_name_to_dos(std::string_view host_name, std::string* dos_name) {
-  std::string form;
-  if (!host_name_to_dos(host_name, &form) || !dos_name_ends_clean(form)) return false;
-  *dos_name = std::move(form);
-  return true;
+  // Every stand-in is whole characters, so a separator after it stays one.
+  return host_name_to_dos(host_name, dos_name);
 }
 
 std::string new_host_name(std::string_view dos_name) {
@@ -99,23 +92,17 @@ bool find_host_name(const std::string& host_dir, std::string_view dos_name,
     *host_name = raw;
     return true;
   }
-  for (const std::string& entry : host_list_dir(host_dir)) {
-    std::string form;
-    if (host_name_to_dos(entry, &form) && dos_name_equal_ci(form, dos_name)) {
-      *host_name = entry;
-      return true;
-    }
-  }
-  return false;
+  // The folder's forms are unique ignoring case: one lookup is both the
+  // stand-in rule and the case-insensitive rule.
+  return folder_host_name(host_dir, dos_name, host_name);
 }
 
 std::vector<std::string> folder_dos_names(const std::string& host_dir, const std::vector<std::string>& names) {
-  (void)host_dir;
-  std::vector<std::string> out;
-  out.reserve(names.size());
-  for (const std::string& n : names) {
-    std::string form;
-    out.push_back(host_name_to_dos(n, &form) ? form : n);
-  }
-  return out;
+  return folder_forms_of(host_dir, names);
+}
+
+bool host_entry_to_dos(const std::string& host_dir, std::string_view host_name, std::string* dos_name) {
+  if (host_name.empty() || host_name == "." || host_name == "..") return false;
+  if (!folder_entry_form(host_dir, host_name, dos_name)) *dos_name = dos_stand_in(host_name);
+  return true;
 }

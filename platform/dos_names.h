@@ -18,8 +18,9 @@ bool dos_name_equal_ci(std::string_view a, std::string_view b);
 // becoming the second byte of a double-byte character.
 bool dos_name_ends_clean(std::string_view dos_name);
 // Finds the host entry in folder `host_dir` for one DOS name: the name
-// converted to UTF-8, then its bytes unchanged, then the first entry (in byte
-// order) whose DOS form matches without regard to case. False when none.
+// converted to UTF-8, then its bytes unchanged, then the entry whose form
+// among the folder's forms (unique ignoring case) matches without regard to
+// case. False when none.
 bool find_host_name(const std::string& host_dir, std::string_view dos_name,
                     std::string* host_name);
 // The host name to create for a DOS name that does not exist yet: UTF-8 when

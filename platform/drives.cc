@@ -227,16 +227,17 @@ bool resolve(std::string_view dos, Want want, int* drive, std::vector<std::strin
   return true;
 }
 
-// DOS form of names below a root, joined by '\'. False when a name cannot
-// be carried.
-bool dos_below(const std::vector<std::string>& names, std::string* out) {
+// DOS form of names below a drive's root, joined by '\\', each as its
+// folder names it.
+bool dos_below(const Drive& d, const std::vector<std::string>& names, std::string* out) {
   out->clear();
+  std::string folder = drive_host_path(d, {});
   for (size_t i = 0; i < names.size(); ++i) {
     std::string form;
-    if (!host_name_to_dos(names[i], &form)) return false;
-    if (i + 1 < names.size() && !dos_name_ends_clean(form)) return false;
+    if (!host_entry_to_dos(folder, names[i], &form)) return false;
     if (i) out->push_back('\\');
     *out += form;
+    folder = host_join(folder, names[i]);
   }
   return true;
 }
@@ -313,7 +314,7 @@ int drive_current_dir(char letter, char* buf, size_t size) {
   int idx = drive_index(letter);
   if (idx < 0 || !state().drives[idx].exists || !buf || size == 0) return -1;
   std::string text;
-  if (!dos_below(state().drives[idx].dir, &text) || text.size() + 1 > size) return -1;
+  if (!dos_below(state().drives[idx], state().drives[idx].dir, &text) || text.size() + 1 > size) return -1;
   std::memcpy(buf, text.c_str(), text.size() + 1);
   return 0;
 }
@@ -326,7 +327,7 @@ const char* full_current_dir(int drive) {
   int idx = drive == 0 ? state().current : drive - 1;
   if (!state().drives[idx].exists) return nullptr;
   std::string text;
-  if (!dos_below(state().drives[idx].dir, &text)) return nullptr;
+  if (!dos_below(state().drives[idx], state().drives[idx].dir, &text)) return nullptr;
   text.insert(0, std::string(1, static_cast<char>('A' + idx)) + ":\\");
   if (text.size() + 1 > sizeof buffer) return nullptr;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -364,7 +365,7 @@ bool host_to_dos(std::string_view host_path, std::string* dos_path) {
   int idx = containing_drive(host_split(host_path), &below);
   if (idx < 0) return false;
   std::string text;
-  if (!dos_below(below, &text)) return false;
+  if (!dos_below(state().drives[idx], below, &text)) return false;
   *dos_path = std::string(1, static_cast<char>('A' + idx)) + ":\\" + text;
   return true;
 }

@@ -41,9 +41,9 @@ int change_to_path(const char* path);
 void restore_dirs(const char* target, const char* origin);
 
 // Translates a DOS path (drive optional, relative or absolute, '\' or '/')
-// to a host path. Existing names are matched case-insensitively (exact first,
-// else the first in host byte order); cp932 names map to UTF-8, and a name in
-// the reversible form of host_name_to_dos is found again. A missing last
+// to a host path. A name is looked for as its UTF-8 form, then as its bytes,
+// then among the DOS forms of the folder's entries (folder_dos_names)
+// without regard to case, which finds every stand-in again. A missing last
 // component is kept as written (for files to create). False when the drive
 // does not exist or a directory before the last component is missing.
 bool dos_to_host(std::string_view dos_path, std::string* host_path);
@@ -52,16 +52,17 @@ bool dos_to_host(std::string_view dos_path, std::string* host_path);
 // contains it most closely. False when no drive contains it.
 bool host_to_dos(std::string_view host_path, std::string* dos_path);
 
-// One host file name to its DOS form: cp932 when it converts, else the host
-// bytes unchanged (which dos_to_host finds again by existence, unless a file
-// whose name is those bytes read as cp932 exists beside it).
-// False for a name that no DOS form can carry: one holding a '\' that is not
-// the second byte of a double-byte character, and "." or "..".
+// One host file name to its DOS form on its own, as dos_stand_in gives it
+// (platform/dos_stand_in.h): cp932 when it converts, else a readable
+// stand-in. Within a folder a form may also take "~N" to stay unique;
+// host_entry_to_dos gives that form. False only for "", "." and "..".
 bool host_name_to_dos(std::string_view host_name, std::string* dos_name);
-// As host_name_to_dos, for a folder name that a separator will follow: false
-// also when the form ends in a lone lead byte, which would take the
-// separator as its second byte ("caf\xe9" is fine as a file, not as a folder).
+// The same: every form is whole characters, so a separator may follow it.
 bool host_dir_name_to_dos(std::string_view host_name, std::string* dos_name);
+// The DOS form of entry `host_name` of folder `host_dir`, as
+// folder_dos_names gives it (the form on its own when the folder has no
+// such entry). False only for "", "." and "..".
+bool host_entry_to_dos(const std::string& host_dir, std::string_view host_name, std::string* dos_name);
 
 // The DOS forms of the entries `names` of host folder `host_dir` (as
 // host_list_dir gives them), in the same order: each valid code page 932,

@@ -108,15 +108,33 @@ TEST_F(PathTranslationTest, UnconvertibleHostNamesRoundTrip) {
   }
 }
 
-TEST_F(PathTranslationTest, NamesThatNoDosFormCarries) {
+TEST_F(PathTranslationTest, EveryNameHasAFormThatLeadsBack) {
   std::string form = "unchanged";
-  EXPECT_FALSE(host_name_to_dos("back\\slash", &form));
-  EXPECT_FALSE(host_name_to_dos("", &form));
+  for (const char* none : {"", ".", ".."}) EXPECT_FALSE(host_name_to_dos(none, &form)) << none;
   EXPECT_EQ(form, "unchanged");
-  // A folder whose DOS form would swallow the separator after it.
-  t_.mkdir("c/caf\xe9/sub");
-  EXPECT_EQ(dos(t_.at("c/caf\xe9/sub")), "(none)");
-  EXPECT_EQ(dos(t_.at("c/caf\xe9")), "C:\\caf\xe9");
+  ASSERT_TRUE(host_name_to_dos("back\\slash", &form));
+  EXPECT_EQ(form, "back{5C}slash");
+  // A folder with a stand-in is a path like any other, both ways.
+  t_.write("c/caf\xe9/sub/f.txt", "x");
+  EXPECT_EQ(dos(t_.at("c/caf\xe9/sub")), "C:\\caf{E9}\\sub");
+  EXPECT_EQ(host("C:\\CAF{e9}\\SUB\\F.TXT"), t_.at("c/caf\xe9/sub/f.txt"));
+  ASSERT_EQ(change_to_path("\\caf{E9}\\sub"), 0);
+  EXPECT_EQ(std::string(full_current_dir(0)), "C:\\caf{E9}\\sub");
+  EXPECT_EQ(host("NEW"), t_.at("c/caf\xe9/sub/NEW"));
+  ASSERT_EQ(change_to_path("\\"), 0);
+}
+
+TEST_F(PathTranslationTest, NamesMeetingIgnoringCaseStayApart) {
+  t_.write("c/pair/README", "1");
+  t_.write("c/pair/readme", "2");
+  EXPECT_EQ(dos(t_.at("c/pair/README")), "C:\\pair\\README");
+  EXPECT_EQ(dos(t_.at("c/pair/readme")), "C:\\pair\\readme~2");
+  EXPECT_EQ(host("C:\\PAIR\\README~2"), t_.at("c/pair/readme"));
+  EXPECT_EQ(host("C:\\PAIR\\readme"), t_.at("c/pair/readme"));  // an exact name first
+  EXPECT_EQ(host("C:\\PAIR\\Readme"), t_.at("c/pair/README"));
+  // A name that arrives later is found by its stand-in too.
+  t_.write("c/pair/a:b", "3");
+  EXPECT_EQ(host("C:\\PAIR\\A{3A}B"), t_.at("c/pair/a:b"));
 }
 
 }  // namespace

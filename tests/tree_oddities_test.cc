@@ -30,22 +30,24 @@ TEST_F(TreeOdditiesTest, LinksAndPipesNeitherHangNorLeak) {
   EXPECT_NE(std::string::npos, r.err.find("DANGLING")) << r.err;
 }
 
-TEST_F(TreeOdditiesTest, UnreadableFolderIsNamedAndTheArchiveKept) {
+TEST_F(TreeOdditiesTest, UnreadableFolderIsNamedAndEverythingElseBackedUp) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "needs root to run as nobody";
   tree_.write("tree/A.TXT", "alpha\n");
   tree_.write("tree/PRIVATE/SECRET.TXT", "private\n");
   ASSERT_EQ(0, zarbel({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"}).exit_code);
-  const std::string before = tree_.read("out/FULL.LZH");
   tree_.write("tree/A.TXT", "changed\n");
   ::chmod(at("tree/PRIVATE").c_str(), 0700);
   for (const char* dir : {"work", "out"}) ::chmod(at(dir).c_str(), 0777);
 
   auto r = zarbel_as_nobody({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"});
   if (r.exit_code == 127 || r.err.find("setpriv") != std::string::npos) GTEST_SKIP() << r.err;
-  // A folder left out is a failed backup, said so, with the old archive kept.
+  // A folder left out is named and the run fails, yet everything else is
+  // backed up and the member already there stays as it was.
   EXPECT_NE(0, r.exit_code);
   EXPECT_NE(std::string::npos, r.err.find("PRIVATE")) << iconv_text(r.err, "CP932", "UTF-8");
-  EXPECT_TRUE(before == tree_.read("out/FULL.LZH")) << "archive changed";
+  ::chmod(at("tree/PRIVATE").c_str(), 0755);
+  expect_peers_read(at("out/FULL.LZH"), {{"tree/A.TXT", "changed\n"}, {"tree/PRIVATE/SECRET.TXT", "private\n"}},
+                    "partial");
 }
 
 }  // namespace
