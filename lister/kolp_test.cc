@@ -318,9 +318,9 @@ TEST_F(KolpTest, SymbolicLinks) {
   ASSERT_EQ(::symlink("..", t_.at("L/real/up").c_str()), 0);  // a loop
   ASSERT_EQ(::symlink("nowhere", t_.at("L/dangling").c_str()), 0);
   ProgramResult r = kolp({kBare, "/RECURSE", "D:\\L"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 3) << r.err;  // the dangling link is left out, and said to be
   EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\L\\real <DIR>", "D:\\L\\real\\file.txt", "D:\\L\\real\\up <DIR>",
-                                             "D:\\L\\tofile"}));
+                                             "D:\\L\\tofile", "# left out: 1"}));
   EXPECT_NE(r.err.find("dangling"), std::string::npos);
   // The link to a file is listed with its target's size.
   r = kolp({"/NOHEAD/NOTRAIL", "D:\\L\\tofile"});

@@ -96,8 +96,9 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
     }
     if (type == EntryType::kLink) {
       if (!dir.stat_entry(host, true, &st)) {
-        if (listed && pattern_accepts(pattern, dos)) {
-          report_warning("DANGLING", "symbolic link to nothing, not listed", display_path(dos));
+        // A link to nothing cannot be backed up; it is still the user's entry.
+        if (listed && pattern_accepts(pattern, dos) && !(!lv.excluded.empty() && is_excluded(lv.excluded, dos))) {
+          leave_out("DANGLING", "symbolic link to nothing, not listed", display_path(dos));
         }
         pool_.resize(item.dos_offset);
         continue;

@@ -21,10 +21,12 @@ TEST_F(TreeOdditiesTest, LinksAndPipesNeitherHangNorLeak) {
   ASSERT_EQ(0, ::mkfifo(at("tree/PIPE").c_str(), 0644));
 
   auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\ODD.LZH"});
-  EXPECT_EQ(0, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
+  // The dangling link is the one entry left out: the rest is archived, and
+  // the run says it is not whole.
+  EXPECT_EQ(1, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
   EXPECT_EQ(0, r.signal);
   // A link to a file is that file; a linked folder is not entered (no loop,
-  // nothing from outside); a dangling link is named.
+  // nothing from outside); a dangling link is named and left out.
   expect_peers_read(at("out/ODD.LZH"),
                     {{"tree/A.TXT", "alpha\n"}, {"tree/LINK.TXT", "alpha\n"}, {"tree/sub/B.TXT", "beta\n"}}, "odd");
   EXPECT_NE(std::string::npos, r.err.find("DANGLING")) << r.err;
