@@ -6,6 +6,7 @@
 #include "config/command_assembly.h"
 #include "config/program_dir.h"
 #include "config/setting_line.h"
+#include "platform/dir_trust.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ int config_read(const char* argv0, CommandText* text) {
   // The record refers to the path text, so the text outlives it.
   std::string beside_program;
   LineFile file;
-  if (!lf_open(&file, kConfigFileName, "r")) {
+  // Settings from a folder that others may write into are not taken.
+  if (!current_dir_trusted() || !lf_open(&file, kConfigFileName, "r")) {
     beside_program = program_directory(argv0) + kConfigFileName;
     if (!lf_open(&file, beside_program.c_str(), "r")) return 0;
   }
