@@ -218,7 +218,7 @@ BackupResult run_backup(const RunSettings& s) {
 
   bool converted = convert_list(&list, list_path, own, &response);
   std::optional<long> left_out = list.left_out();
-  list = ListReader();
+  list.close();
   // A full disk may show only when the last buffer is written at the close.
   if (!lf_close(&response) && converted) {
     print_pipeline_message(PipelineMsg::kWriteError);

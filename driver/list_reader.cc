@@ -9,10 +9,9 @@ const char* const kLeftOutComment = "# left out: ";
 
 namespace {
 
-// Reading stops keeping bytes here: such a line is refused all the same,
-// and only its start is shown.
-constexpr size_t kKeptLineMax = 4096;
-constexpr size_t kPieceMax = 4096;
+// Of a longer line only this much is kept: such a line is refused all the
+// same, unless the rest is blanks, and only its start is shown.
+constexpr size_t kKeptLineMax = 16 * kLineMax;
 
 size_t first_non_blank(const std::string& s) {
   size_t i = 0;
@@ -45,31 +44,41 @@ std::optional<long> parse_left_out(const std::string& line) {
 }
 
 bool ListReader::open(const std::string& dos_path) {
-  input_ = InputFile::open(dos_path.c_str());
+  close();
+  path_ = dos_path;
   left_out_.reset();
-  return input_ != nullptr;
+  open_ = lf_open(&file_, path_.c_str(), "r") == 1;
+  return open_;
+}
+
+void ListReader::close() {
+  if (open_) lf_close(&file_);
+  open_ = false;
 }
 
 ListLine ListReader::next(std::string* line) {
-  if (!input_) return ListLine::kEnd;
+  if (!open_) return ListLine::kEnd;
+  char piece[kLineBufferSize];
   for (;;) {
-    line->clear();
-    std::string piece;
-    bool any = false;
-    bool dropped_text = false;  // beyond what is kept, more than blanks
-    while (input_->read_line(&piece, kPieceMax)) {
-      any = true;
-      bool ends = !piece.empty() && piece.back() == '\n';
-      if (ends) piece.pop_back();
-      size_t room = kKeptLineMax - line->size();
-      line->append(piece, 0, room);
-      if (piece.size() > room && first_non_blank(piece.substr(room)) < piece.size() - room) {
+    if (!lf_next_piece(&file_, piece)) {
+      return lf_read_failed(&file_) ? ListLine::kReadError : ListLine::kEnd;
+    }
+    *line = piece;
+    // The rest of a long line, in further pieces: kept up to a point, and
+    // beyond it only whether it held more than blanks.
+    bool dropped_text = false;
+    while (file_.line_cut) {
+      if (!lf_next_piece(&file_, piece)) {
+        if (lf_read_failed(&file_)) return ListLine::kReadError;
+        break;
+      }
+      std::string rest = piece;
+      if (line->size() + rest.size() <= kKeptLineMax) {
+        *line += rest;
+      } else if (first_non_blank(rest) < rest.size()) {
         dropped_text = true;
       }
-      if (ends) break;
     }
-    if (input_->error()) return ListLine::kReadError;
-    if (!any) return ListLine::kEnd;
     trim_end(line);
     size_t start = first_non_blank(*line);
     if (start == line->size() && !dropped_text) continue;

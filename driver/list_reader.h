@@ -4,11 +4,10 @@
 // "# left out: N" says how many entries the lister could not list.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
+#include "config/line_file.h"
 
 extern const char* const kLeftOutComment;  // "# left out: "
 
@@ -21,14 +20,22 @@ enum class ListLine {
 
 class ListReader {
  public:
+  ListReader() = default;
+  ~ListReader() { close(); }
+  ListReader(const ListReader&) = delete;
+  ListReader& operator=(const ListReader&) = delete;
+
   // False when the list cannot be opened.
   bool open(const std::string& dos_path);
+  void close();
   ListLine next(std::string* line);
   // N from the last "# left out: N" comment read so far.
   std::optional<long> left_out() const { return left_out_; }
 
  private:
-  std::unique_ptr<InputFile> input_;
+  std::string path_;  // the record refers to it
+  LineFile file_;
+  bool open_ = false;
   std::optional<long> left_out_;
 };
 
