@@ -17,9 +17,17 @@ constexpr mode_t kLockFileMode = 0644;
 // try again; more rounds than this mean something else is wrong.
 constexpr int kMaxTakeRounds = 16;
 
+// Only a plain file will do; a planted FIFO or device must not block or
+// stand in for the lock.
 int open_lock_file(const std::string& host) {
-  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-  if (fd < 0 && errno == EACCES) fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(host.c_str(), O_RDWR | O_CREAT | kFlags, kLockFileMode);
+  if (fd < 0 && errno == EACCES) fd = open(host.c_str(), O_RDONLY | kFlags);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/work_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,9 @@ TEST_F(WorkLockTest, NoLockThroughALinkOrInAMissingFolder) {
   EXPECT_EQ(lock.take(path_), WorkLockState::kNotCreated);
   EXPECT_EQ(t_.read("elsewhere"), "keep");
   EXPECT_EQ(lock.take("C:\\NOWHERE\\_ZARBEL_.LCK"), WorkLockState::kNotCreated);
+  // A FIFO in its place neither blocks nor serves as the lock.
+  ASSERT_EQ(mkfifo(t_.at("work/FIFO.LCK").c_str(), 0644), 0);
+  EXPECT_EQ(lock.take("C:\\work\\FIFO.LCK"), WorkLockState::kNotCreated);
 }
 
 }  // namespace
