@@ -216,6 +216,7 @@ std::string held_lister(const std::string& marks) {
 }
 
 TEST_F(SharedHost, ASecondRunOnABusyWorkDirectoryFailsAndTouchesNothing) {
+  if (!testutil::have_command("bsdtar")) GTEST_SKIP() << "bsdtar reads the archives back";
   Names tree_a = make_tree("TA", "A");
   make_tree("TB", "B");
   testutil::write_script(at("slow/KOLP.EXE"), held_lister(at("marks")));
@@ -247,6 +248,7 @@ TEST_F(SharedHost, ASecondRunOnABusyWorkDirectoryFailsAndTouchesNothing) {
 }
 
 TEST_F(SharedHost, RunsStartedTogetherNeverMixTheirLists) {
+  if (!testutil::have_command("bsdtar")) GTEST_SKIP() << "bsdtar reads the archives back";
   Names tree_a = make_tree("TA", "A");
   Names tree_b = make_tree("TB", "B");
   int refused = 0;
@@ -279,6 +281,7 @@ TEST_F(SharedHost, RunsStartedTogetherNeverMixTheirLists) {
 }
 
 TEST_F(SharedHost, BackupOfTheFolderThatIsItsOwnWorkDirectory) {
+  if (!testutil::have_command("bsdtar")) GTEST_SKIP() << "bsdtar reads the archives back";
   tree_.mkdir("home");
   Names files;
   for (const char* f : {"NOTES.TXT", "DATA.BIN", "SUB/DEEP.TXT"}) {
