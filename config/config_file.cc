@@ -6,6 +6,7 @@
 #include "config/command_assembly.h"
 #include "config/program_dir.h"
 #include "config/setting_line.h"
+#include "platform/dir_trust.h"
 
 namespace {
 
@@ -49,8 +50,13 @@ int config_read(const char* argv0, CommandText* text) {
   // The record refers to the path text, so the text outlives it.
   std::string beside_program;
   LineFile file;
-  if (!lf_open(&file, kConfigFileName, "r")) {
-    beside_program = program_directory(argv0) + kConfigFileName;
+  // Settings from a folder that others may write into are not taken.
+  if (!current_dir_trusted() || !lf_open(&file, kConfigFileName, "r")) {
+    // A program folder that cannot be told would mean the current directory
+    // again, which has had its turn.
+    std::string dir = program_directory(argv0);
+    if (dir.empty()) return 0;
+    beside_program = dir + kConfigFileName;
     if (!lf_open(&file, beside_program.c_str(), "r")) return 0;
   }
   g_options_target = text;

@@ -14,8 +14,10 @@ constexpr char kConfigFileName[] = "PELTIX.INI";
 extern const SectionEntry SECTION_TABLE[];
 constexpr int16_t kSectionTableCount = 2;
 
-// Reads PELTIX.INI from the current directory, else from the directory of
-// the running program (argv0). Appends the [zarbel] option lines to *text.
+// Reads PELTIX.INI from the current directory when it is trusted (see
+// platform/dir_trust.h), else from the directory of the running program
+// (argv0; none when that cannot be told). Appends the [zarbel] option lines
+// to *text.
 // 0 when no configuration file could be opened, else 1. Prints nothing.
 int config_read(const char* argv0, CommandText* text);
 

@@ -76,7 +76,10 @@ void lf_unread(LineFile* file, const char* line) {
   file->pushback_pending = 1;
 }
 
-int lf_next_line(LineFile* file, char* buf) {
+namespace {
+
+// The next piece; with significant_only, blank and comment lines are passed over.
+int next_piece(LineFile* file, char* buf, bool significant_only) {
   if (file->pushback_pending) {
     // As it was given, without the significance test; the flags still
     // describe this line, which the last read returned.
@@ -102,7 +105,7 @@ int lf_next_line(LineFile* file, char* buf) {
       }
     }
     file->rest_follows = cut;
-    if (is_significant(piece.c_str())) {
+    if (!significant_only || is_significant(piece.c_str())) {
       copy_line(buf, piece.c_str());
       file->line_cut = cut ? 1 : 0;
       file->line_rest = rest ? 1 : 0;
@@ -111,6 +114,14 @@ int lf_next_line(LineFile* file, char* buf) {
   }
   return 0;
 }
+
+}  // namespace
+
+int lf_next_line(LineFile* file, char* buf) { return next_piece(file, buf, true); }
+
+int lf_next_piece(LineFile* file, char* buf) { return next_piece(file, buf, false); }
+
+int lf_read_failed(const LineFile* file) { return file->input && file->input->error() ? 1 : 0; }
 
 int lf_write_line(LineFile* file, const char* text, uint8_t add_line_end) {
   if (!file->output || text == nullptr) return 0;

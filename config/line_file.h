@@ -46,6 +46,12 @@ void lf_unread(LineFile* file, const char* line);
 // not only white space, first non-blank character not '#'; leading white
 // space kept, line end removed. 0 at the end of the file or on a read error.
 int lf_next_line(LineFile* file, char* buf);
+// As lf_next_line, but every piece as it is, blank and comment lines too
+// (a reader that must see comments, or judge a whole line by its pieces).
+int lf_next_piece(LineFile* file, char* buf);
+// 1 when reading has met a read error (after lf_next_line or lf_next_piece
+// returned 0: the file did not end, it failed).
+int lf_read_failed(const LineFile* file);
 // Writes text and, when add_line_end is 1, a line end. 1, or 0 when the write
 // failed (or an earlier one did).
 int lf_write_line(LineFile* file, const char* text, uint8_t add_line_end);

@@ -121,6 +121,44 @@ TEST(LineFile, MarksCutLinesAndTheirRest) {
   }
 }
 
+TEST(LineFile, PiecesComeAsTheyAreWithTheirFlags) {
+  struct Piece {
+    std::string text;
+    int cut, rest;
+    bool operator==(const Piece& o) const { return text == o.text && cut == o.cut && rest == o.rest; }
+  };
+  const std::string a255(255, 'a'), b255(255, ' ');
+  testutil::TempTree tree;
+  tree.write("in.txt", "\n  # note\n" + a255 + b255 + "  \n" + a255 + "  #x\nz");
+  std::string path = dos(tree.at("in.txt"));
+  LineFile f;
+  ASSERT_EQ(lf_open(&f, path.c_str(), "r"), 1);
+  char buf[kLineBufferSize];
+  std::vector<Piece> got;
+  while (lf_next_piece(&f, buf)) got.push_back({buf, f.line_cut, f.line_rest});
+  EXPECT_EQ(lf_read_failed(&f), 0);
+  lf_close(&f);
+  const std::vector<Piece> expected = {
+      {"", 0, 0}, {"  # note", 0, 0}, {a255, 1, 0}, {b255, 1, 1}, {"  ", 0, 1},
+      {a255, 1, 0}, {"  #x", 0, 1}, {"z", 0, 0},
+  };
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << i << ": [" << got[i].text << "]";
+}
+
+TEST(LineFile, AReadErrorIsToldFromTheEnd) {
+  // Reading a process's memory from address 0 fails: a file that opens but
+  // cannot be read.
+  std::string path;
+  if (!host_to_dos("/proc/self/mem", &path)) GTEST_SKIP() << "/proc not reachable";
+  LineFile f;
+  if (!lf_open(&f, path.c_str(), "r")) GTEST_SKIP() << "/proc/self/mem cannot be opened";
+  char buf[kLineBufferSize];
+  EXPECT_EQ(lf_next_piece(&f, buf), 0);
+  EXPECT_EQ(lf_read_failed(&f), 1);
+  lf_close(&f);
+}
+
 TEST(LineFile, OpenFailuresLeaveNoStream) {
   testutil::TempTree tree;
   std::string missing = dos(tree.at("missing.txt"));

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/sjis.h"
 #include "config/line_file.h"
 #include "driver/command_runner.h"
+#include "driver/list_reader.h"
 #include "driver/lister_response.h"
+#include "driver/own_files.h"
 #include "driver/pipeline_messages.h"
 #include "filespec/markers.h"
 #include "platform/files.h"
@@ -15,83 +18,121 @@
 
 namespace {
 
+// Lister exit codes.
 constexpr int kListerFailed = 1;          // the lister has reported why
+constexpr int kListerPartial = 3;         // entries left out, each named
+// LHA exit codes.
+constexpr int kLhaPartial = 1;            // archive written, files left out, each named
+
 constexpr const char* kDirMark = "<DIR>";
 constexpr size_t kShownLinePart = 40;     // of a refused list line, in the message
+
+enum class Step { kStop, kGoOn, kGoOnPartial };
 
 // Every path below is an intermediate file of this run.
 void remove_file(const std::string& path) { delete_file(path.c_str()); }
 
-// Runs the lister; 1 when its list may be read. Removes what /KEEP does not keep.
-int run_lister(const RunSettings& s, const std::string& command_line, const std::string& lister_name,
-               const std::string& response_path, const std::string& list_path) {
+// True (after the message) when a stop signal has come.
+bool stopped() {
+  int sig = stop_signal();
+  if (sig == 0) return false;
+  print_pipeline_message(PipelineMsg::kStopped, {std::to_string(sig)});
+  return true;
+}
+
+// Runs the lister. Removes what /KEEP does not keep.
+Step run_lister(const RunSettings& s, const std::string& command_line, const std::string& lister_name,
+                const std::string& response_path, const std::string& list_path) {
   // Words past the runner's limit would be dropped: refuse rather than run
   // the lister on part of the start directories.
   if (count_command_words(command_line) > kMaxCommandWords) {
     print_pipeline_message(PipelineMsg::kTooManyWords, {command_line});
     if (!s.opt_keep) remove_file(response_path);
-    return 0;
+    return Step::kStop;
   }
   // A list left by an earlier /KEEP run must never pass for this run's.
   remove_file(list_path);
   if (file_exists(list_path.c_str())) {
     print_pipeline_message(PipelineMsg::kOldListNotRemoved, {list_path});
     if (!s.opt_keep) remove_file(response_path);
-    return 0;
+    return Step::kStop;
   }
 
   print_pipeline_message(PipelineMsg::kCollecting, {command_line});
   int result = run_command(command_line);
 
-  if (result == kListerFailed || result == kStartFailed || result == kKilledBySignal) {
-    if (result == kStartFailed) print_pipeline_message(PipelineMsg::kListerNotStarted, {lister_name});
-    if (result == kKilledBySignal) print_pipeline_message(PipelineMsg::kListerKilled, {lister_name});
+  bool stop = stopped();
+  if (stop || result == kListerFailed || result == kStartFailed || result == kKilledBySignal) {
+    if (!stop && result == kStartFailed) print_pipeline_message(PipelineMsg::kListerNotStarted, {lister_name});
+    if (!stop && result == kKilledBySignal) print_pipeline_message(PipelineMsg::kListerKilled, {lister_name});
     if (!s.opt_keep) {
       remove_file(list_path);
       remove_file(response_path);
     }
-    return 0;
+    return Step::kStop;
   }
   if (!s.opt_keep) remove_file(response_path);
-  return 1;
+  return result == kListerPartial ? Step::kGoOnPartial : Step::kGoOn;
 }
 
-// Copies the file lines of the list into LHA's response file. 1, or 0 after
-// a printed message.
-int convert_list(LineFile* list, LineFile* response) {
-  char line[kLineBufferSize];
-  while (lf_next_line(list, line)) {
-    // A path cut into pieces would name files that do not exist.
-    if (list->line_cut || list->line_rest) {
-      size_t shown = std::min(std::strlen(line), kShownLinePart);
-      if (shown > 0 && sjis_class_at(line, shown - 1) == SJIS_LEAD) --shown;  // whole characters
-      print_pipeline_message(PipelineMsg::kListLineTooLong, {std::string_view(line, shown)});
-      return 0;
+// Shows the start of a refused line, in whole characters.
+void report_long_line(const std::string& line) {
+  size_t shown = std::min(line.size(), kShownLinePart);
+  if (shown > 0 && sjis_class_at(line.c_str(), shown - 1) == SJIS_LEAD) --shown;
+  print_pipeline_message(PipelineMsg::kListLineTooLong, {std::string_view(line.data(), shown)});
+}
+
+// Copies the file lines of the list, less this run's own files, into LHA's
+// response file. True, or false after a printed message.
+bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles& own,
+                  LineFile* response) {
+  std::string line;
+  for (;;) {
+    switch (list->next(&line)) {
+      case ListLine::kEnd:
+        return true;
+      case ListLine::kReadError:
+        print_pipeline_message(PipelineMsg::kListNotRead, {list_path});
+        return false;
+      case ListLine::kTooLong:
+        // A path cut short would name a file that does not exist.
+        report_long_line(line);
+        return false;
+      case ListLine::kEntry:
+        break;
     }
-    trim_trailing_blanks(line);
-    if (line[0] == '\0') continue;
-    if (std::strstr(line, kDirMark) != nullptr) continue;
-    if (!lf_write_line(response, line, 1)) {
+    if (line.find(kDirMark) != std::string::npos) continue;
+    if (own.names_own_file(line)) continue;
+    if (!lf_write_line(response, line.c_str(), 1)) {
       print_pipeline_message(PipelineMsg::kWriteError);
-      return 0;
+      return false;
     }
   }
-  return 1;
 }
 
-// Runs LHA; 1 when it ended with exit code 0.
-int run_lha(const RunSettings& s, const std::string& response_path) {
+// Runs LHA. The response file stays after a fault, so that the user can run
+// LHA again by hand; it goes after a stop unless /KEEP.
+Step run_lha(const RunSettings& s, const std::string& response_path) {
   std::string command_line = lha_command_line(s, response_path);
-  // Dropped words would lose the archive or response name; the response
-  // file stays for a run by hand.
+  // Dropped words would lose the archive or response name.
   if (count_command_words(command_line) > kMaxCommandWords) {
     print_pipeline_message(PipelineMsg::kTooManyWords, {command_line});
-    return 0;
+    return Step::kStop;
   }
   print_pipeline_message(PipelineMsg::kStartingLha, {command_line});
-  int result = run_command(command_line);
-  if (result == 0) return 1;
-  // The response file stays so that the user can run LHA again by hand.
+  bool direct = false;
+  int result = run_command(command_line, &direct);
+  if (stopped()) {
+    if (!s.opt_keep) remove_file(response_path);
+    return Step::kStop;
+  }
+  if (result == 0) return Step::kGoOn;
+  // Through the interpreter, exit code 1 may be the interpreter's own fault
+  // (no LHA at all): only LHA itself says that it left files out.
+  if (result == kLhaPartial && direct) {
+    print_pipeline_message(PipelineMsg::kLhaLeftOut, {response_path});
+    return Step::kGoOnPartial;
+  }
   if (result == kStartFailed) {
     print_pipeline_message(PipelineMsg::kLhaNotStarted, {response_path});
   } else if (result == kKilledBySignal) {
@@ -99,7 +140,15 @@ int run_lha(const RunSettings& s, const std::string& response_path) {
   } else {
     print_pipeline_message(PipelineMsg::kLhaFailed, {std::to_string(result), response_path});
   }
-  return 0;
+  return Step::kStop;
+}
+
+void report_lister_left_out(const std::optional<long>& count) {
+  if (count) {
+    print_pipeline_message(PipelineMsg::kListerLeftOut, {std::to_string(*count)});
+  } else {
+    print_pipeline_message(PipelineMsg::kListerLeftSome);
+  }
 }
 
 }  // namespace
@@ -132,48 +181,65 @@ std::string lha_command_line(const RunSettings& s, const std::string& response_p
   return line;
 }
 
-int run_backup(const RunSettings& s) {
+BackupResult run_backup(const RunSettings& s) {
+  if (stopped()) return BackupResult::kFailed;
   std::string command_line, lister_response, list_path;
-  if (!write_lister_response(s, &command_line, &lister_response, &list_path)) return 0;
+  if (!write_lister_response(s, &command_line, &lister_response, &list_path)) {
+    return BackupResult::kFailed;
+  }
   std::string lister_name = command_line.substr(0, command_line.find(' '));
 
   for (int i = 0; i < s.start_dir_count; ++i) {
     if (i > 0) command_line += " ";
     command_line += s.start_dirs[i].raw;
   }
-  if (!run_lister(s, command_line, lister_name, lister_response, list_path)) return 0;
+  Step listed = run_lister(s, command_line, lister_name, lister_response, list_path);
+  if (listed == Step::kStop) return BackupResult::kFailed;
 
   std::string response_path = lha_response_path(s);
+  OwnFiles own;
+  own.add(std::string(s.work_dir) + kWorkLockName);
+  own.add(lister_response);
+  own.add(list_path);
+  own.add(response_path);
+  own.add(archive_file_name(s.archive_name[0].text));
 
-  LineFile list;
-  if (!lf_open(&list, list_path.c_str(), "r")) {
+  ListReader list;
+  if (!list.open(list_path)) {
     print_pipeline_message(PipelineMsg::kNothingToBackUp);
-    return 0;
+    return BackupResult::kFailed;
   }
   LineFile response;
   if (!lf_open(&response, response_path.c_str(), "w")) {
     print_pipeline_message(PipelineMsg::kLhaResponseNotOpened);
-    lf_close(&list);
-    return 0;
+    return BackupResult::kFailed;
   }
   print_pipeline_message(PipelineMsg::kMakingLhaResponse, {response_path});
 
-  bool converted = convert_list(&list, &response);
-  lf_close(&list);
+  bool converted = convert_list(&list, list_path, own, &response);
+  std::optional<long> left_out = list.left_out();
+  list.close();
   // A full disk may show only when the last buffer is written at the close.
   if (!lf_close(&response) && converted) {
     print_pipeline_message(PipelineMsg::kWriteError);
     converted = false;
   }
   if (!s.opt_keep) remove_file(list_path);
-  if (!converted) {
-    remove_file(response_path);
-    return 0;
+  if (!converted || stopped()) {
+    if (!converted || !s.opt_keep) remove_file(response_path);
+    return BackupResult::kFailed;
   }
 
-  if (s.opt_exec == 1 && !run_lha(s, response_path)) return 0;
-  if (s.opt_delete == 1) remove_file(response_path);
-  return 1;
+  Step archived = Step::kGoOn;
+  if (s.opt_exec == 1) {
+    archived = run_lha(s, response_path);
+    if (archived == Step::kStop) return BackupResult::kFailed;
+  }
+  // After LHA left files out, its response file stays for a rerun by hand.
+  if (s.opt_delete == 1 && archived == Step::kGoOn) remove_file(response_path);
+  if (listed == Step::kGoOnPartial) report_lister_left_out(left_out);
+  bool partial = listed == Step::kGoOnPartial || archived == Step::kGoOnPartial;
+  return partial ? BackupResult::kPartial : BackupResult::kDone;
 }
 
-int run_backup() { return run_backup(run_settings()); }
+BackupResult run_backup() { return run_backup(run_settings()); }

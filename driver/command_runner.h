@@ -27,4 +27,6 @@ bool needs_interpreter(std::string_view text, std::string_view first_word);
 // 0 when the text holds only blanks (nothing started); otherwise the
 // program's exit code 0..255, kStartFailed when neither the program nor the
 // interpreter could be started, kKilledBySignal when the child was killed.
-int run_command(std::string_view text);
+// *direct (when given) tells whether the program itself was started, not
+// the interpreter, whose own faults also end in exit code 1.
+int run_command(std::string_view text, bool* direct = nullptr);

@@ -35,6 +35,16 @@ constexpr MessageEntry kMessages[] = {
     {PipelineMsg::kNoCurrentDir, "\n\x1b[33mカレントﾃﾞｨﾚｸﾄﾘｨが取得できません。\n\x1b[m"},
     {PipelineMsg::kLhaOptionsTooLong, "\n\x1b[33m/LHA の値が長すぎます(128文字まで)。\n\x1b[m"},
     {PipelineMsg::kTooManyWords, "\n\x1b[33mｺﾏﾝﾄﾞ行の語が多すぎます(30語まで)。\n\x1b[m%s\n"},
+    {PipelineMsg::kWorkDirBusy,
+     "\n\x1b[33m作業ﾃﾞｨﾚｸﾄﾘｨ(%s)は別の実行が使用中です。終わってから実行してください。\n\x1b[m"},
+    {PipelineMsg::kStopped, "\n\x1b[33mシグナル %s を受けたため中断しました。\n\x1b[m"},
+    {PipelineMsg::kListerLeftOut,
+     "\n\x1b[33mﾘｽﾄに載せられなかった項目が %s 件あります(上に表示)。\n\x1b[m"},
+    {PipelineMsg::kListerLeftSome, "\n\x1b[33mﾘｽﾄに載せられなかった項目があります(上に表示)。\n\x1b[m"},
+    {PipelineMsg::kLhaLeftOut,
+     "\n\x1b[33mLHA が格納できなかったファイルがあります(上に表示)。アーカイブは作成されました。"
+     "LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙ(%s)は残します。\n\x1b[m"},
+    {PipelineMsg::kListNotRead, "\n\x1b[33mﾘｽﾄ(%s)が読めません。\n\x1b[m"},
 };
 
 const char* find_template(PipelineMsg id) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 enum class PipelineMsg {
-  kOutputNotCreated,      // %s: the response file
+  kOutputNotCreated,      // %s: the file (lock or response file)
   kWriteError,
   kNoLister,
   kCollecting,            // %s: the lister's command line
@@ -26,6 +26,12 @@ enum class PipelineMsg {
   kNoCurrentDir,
   kLhaOptionsTooLong,
   kTooManyWords,          // %s: the command line
+  kWorkDirBusy,           // %s: the work directory
+  kStopped,               // %s: the signal's number
+  kListerLeftOut,         // %s: how many entries
+  kListerLeftSome,
+  kLhaLeftOut,            // %s: LHA's response file
+  kListNotRead,           // %s: the list
 };
 
 // The message with each "%s" replaced, in order, by the next argument

@@ -9,12 +9,15 @@
 #include "driver/backup_run.h"
 #include "driver/command_table.h"
 #include "driver/help_screen.h"
+#include "driver/own_files.h"
 #include "driver/pipeline_messages.h"
 #include "driver/run_settings.h"
 #include "driver/work_dir.h"
 #include "filespec/dir_parameter.h"
 #include "platform/drives.h"
+#include "platform/process.h"
 #include "platform/self.h"
+#include "platform/work_lock.h"
 #include "search/lister_options.h"
 
 namespace {
@@ -105,13 +108,35 @@ int prepare(int argc, char** argv, RunSettings* s) {
   return read_lha_options(s);
 }
 
+// Takes the work directory for this run alone. 1, or 0 after a message.
+int lock_work_dir(const RunSettings& s, WorkLock* lock) {
+  std::string path = std::string(s.work_dir) + kWorkLockName;
+  switch (lock->take(path)) {
+    case WorkLockState::kHeld:
+      return 1;
+    case WorkLockState::kBusy:
+      print_pipeline_message(PipelineMsg::kWorkDirBusy, {s.work_dir});
+      return 0;
+    case WorkLockState::kNotCreated:
+      break;
+  }
+  // The first file of the run that cannot be made, as for the others.
+  print_pipeline_message(PipelineMsg::kOutputNotCreated, {path});
+  return 0;
+}
+
 }  // namespace
 
 int zarbel_run(int argc, char** argv) {
+  // Before any child: a stop ends the child and cleans up instead of
+  // leaving both behind.
+  catch_stop_signals();
   drives_init();
   RunSettings& s = run_settings();
   int ready = prepare(argc, argv, &s);
   cli_release();  // also after a failure: the parser's storage goes in every case
   if (!ready) return kExitFailed;
-  return run_backup(s) ? kExitFinished : kExitFailed;
+  WorkLock lock;  // held until the last intermediate file is gone
+  if (!lock_work_dir(s, &lock)) return kExitFailed;
+  return run_backup(s) == BackupResult::kDone ? kExitFinished : kExitFailed;
 }

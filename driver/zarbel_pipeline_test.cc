@@ -181,7 +181,8 @@ TEST_F(ZarbelRun, NoListerOnThePath) {
 TEST_F(ZarbelRun, WorkDirectoryThatCannotBeWritten) {
   auto r = zarbel({"/KEEP", "C:\\DATA\\"}, {{"TMP", "C:\\NOWHERE"}});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Output File(C:\\NOWHERE\\_KOLP_.RES) not Created\n");
+  // The lock file is the first file a run makes in its work directory.
+  EXPECT_EQ(r.err, "Output File(C:\\NOWHERE\\_ZARBEL_.LCK) not Created\n");
   EXPECT_FALSE(lister_ran());
 }
 

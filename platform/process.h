@@ -9,7 +9,8 @@ constexpr int kStartFailed = -1;     // nothing found, or it could not be starte
 constexpr int kKilledBySignal = -2;  // the child was ended by a signal
 
 // Looks for a file: a name with a drive or a separator only where it points;
-// otherwise the current directory, then each PATH directory (a '\' is put
+// otherwise the current directory (only when it is trusted, see
+// dir_trust.h), then each PATH directory (a '\' is put
 // between directory and name unless the directory ends in '\', '/' or ':').
 // Names match case-insensitively. No extension is added. Found: the full
 // DOS path with the names as stored on the host.
@@ -28,7 +29,10 @@ bool search_program(const std::string& name, std::string* found_dos_path);
 // searched as a program. "command" with no interpreter file on the search
 // path runs interpreter_run in a child of its own. Starts that lead back to
 // themselves fail after a few levels. While the child runs, this process
-// ignores SIGINT and SIGQUIT (as system() does): Ctrl-C ends the child.
+// ignores SIGQUIT and SIGINT (as system() does: Ctrl-C ends the child);
+// once catch_stop_signals was called, the child leads a process group of
+// its own instead (the interpreter stand-in's children stay in it), SIGINT
+// is caught, and after a stop signal nothing more starts (kStartFailed).
 // Returns the exit code 0..255, kStartFailed or kKilledBySignal.
 int program_start(const std::vector<std::string>& argv);
 
@@ -41,3 +45,13 @@ int program_start(const std::vector<std::string>& argv);
 // not found" (<), "File creation error" (>, >>; never through a symbolic
 // link at the last component). Only redirections: the files are made, 0.
 int interpreter_run(const std::vector<std::string>& args);
+
+// From now on SIGINT, SIGTERM and SIGHUP (each unless it was ignored when
+// this is called) no longer end this process: they are remembered, and they
+// end the running child's process group (SIGTERM), whose members are all
+// waited for before program_start returns. Children start with the
+// dispositions from before. Call once, before the first start.
+void catch_stop_signals();
+
+// The first stop signal caught since catch_stop_signals, 0 when none.
+int stop_signal();

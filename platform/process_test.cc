@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +73,83 @@ TEST_F(ProcessTest, CurrentDirectoryBeforePath) {
   recorder("d/bin/TOOL.EXE", "path");
   EXPECT_EQ(found("TOOL"), "C:\\work\\TOOL.EXE");
   EXPECT_EQ(found("TOOL.EXE", false), "C:\\work\\TOOL.EXE");
+}
+
+TEST_F(ProcessTest, AnUntrustedCurrentDirectoryIsPassedOver) {
+  recorder("c/work/PROG.EXE", "here");
+  recorder("d/bin/PROG.EXE", "path");
+  t_.write("c/work/ONLY.TXT", "x");
+  const struct {
+    mode_t mode;
+    const char* prog;
+    const char* only;
+  } cases[] = {
+      {0700, "C:\\work\\PROG.EXE", "C:\\work\\ONLY.TXT"},
+      {01777, "D:\\bin\\PROG.EXE", "(none)"},
+      {0775, "D:\\bin\\PROG.EXE", "(none)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(chmod(t_.at("c/work").c_str(), c.mode), 0);
+    EXPECT_EQ(found("PROG"), c.prog) << std::oct << c.mode;
+    EXPECT_EQ(found("ONLY.TXT", false), c.only) << std::oct << c.mode;
+    // A name that points at the folder is still taken as written.
+    EXPECT_EQ(found(".\\ONLY.TXT", false), "C:\\work\\ONLY.TXT") << std::oct << c.mode;
+  }
+  chmod(t_.at("c/work").c_str(), 0755);
+}
+
+// Each case in a child of its own: catching stop signals is for the life of
+// a process.
+int in_child(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ProcessTest, AfterAStopSignalNothingStarts) {
+  recorder("d/bin/PROG.EXE", "ran");
+  int code = in_child([] {
+    catch_stop_signals();
+    if (stop_signal() != 0) return 10;
+    if (program_start({"PROG"}) != 0) return 11;
+    raise(SIGHUP);  // caught: this process goes on
+    if (stop_signal() != SIGHUP) return 12;
+    raise(SIGTERM);
+    if (stop_signal() != SIGHUP) return 13;  // the first one counts
+    return program_start({"PROG"}) == kStartFailed ? 0 : 14;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(ProcessTest, AStopEndsTheChildsWholeGroup) {
+  // The child waits on a grandchild; the stop reaches both, and both are
+  // gone when program_start returns.
+  write_script(t_.at("d/bin/SLOW.EXE"),
+               "sleep 600 &\necho $! > \"$ZB_LOG.child\"\necho $$ > \"$ZB_LOG\"\nwait\n");
+  std::string log = t_.at("log");
+  int code = in_child([&log] {
+    catch_stop_signals();
+    pid_t parent = getpid();
+    pid_t killer = fork();
+    if (killer == 0) {
+      // Signals the caller once the grandchild is known.
+      for (int i = 0; i < 12000 && access((log + ".child").c_str(), F_OK) != 0; ++i) usleep(10000);
+      usleep(10000);
+      kill(parent, SIGTERM);
+      _exit(0);
+    }
+    int r = program_start({"SLOW"});
+    waitpid(killer, nullptr, 0);
+    if (r != kKilledBySignal) return 20;
+    if (stop_signal() != SIGTERM) return 21;
+    pid_t grandchild = static_cast<pid_t>(std::atol(testutil::read_file(log + ".child").c_str()));
+    if (grandchild <= 1) return 22;
+    // Reaped here: no process of that id is left.
+    return kill(grandchild, 0) != 0 ? 0 : 23;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(ProcessTest, ComAndExeMustBeExecutable) {

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "common/sjis.h"
+#include "platform/dir_trust.h"
 #include "platform/dos_names.h"
 #include "platform/drives.h"
 #include "platform/env.h"
@@ -59,10 +60,14 @@ bool search_with(const std::string& name, const Accept& accept, std::string* fou
     return true;
   };
   if (names_a_place(name)) return try_one(name, name);
-  const char* here = full_current_dir(0);
-  std::string here_path = here ? std::string(here) : std::string();
-  if (!here_path.empty() && !ends_in_separator(here_path)) here_path.push_back('\\');
-  if (try_one(name, here_path + name)) return true;
+  // A folder that others may write into could hold a planted program: it is
+  // passed over as if the file were not there.
+  if (current_dir_trusted()) {
+    const char* here = full_current_dir(0);
+    std::string here_path = here ? std::string(here) : std::string();
+    if (!here_path.empty() && !ends_in_separator(here_path)) here_path.push_back('\\');
+    if (try_one(name, here_path + name)) return true;
+  }
   for (const std::string& dir : env_path_dirs()) {
     std::string path = dir;
     if (!ends_in_separator(path)) path.push_back('\\');

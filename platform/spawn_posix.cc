@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,29 +12,46 @@
 
 namespace {
 
-// While a child runs this process ignores the terminal's interrupt and quit
-// keys, as system() does: Ctrl-C ends the child, and the caller hears of it.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
+volatile sig_atomic_t g_stop_signal = 0;
+volatile sig_atomic_t g_child_group = 0;  // the running child's group, 0 when none
+bool g_catching = false;
+struct sigaction g_before[kStopSignalCount];
+
+void on_stop_signal(int sig) {
+  int saved = errno;
+  if (g_stop_signal == 0) g_stop_signal = sig;
+  pid_t group = g_child_group;
+  if (group > 0) {
+    kill(-group, SIGTERM);
+    kill(-group, SIGCONT);  // a stopped member must wake to die
+  }
+  errno = saved;
+}
+
+// While a child runs this process ignores the terminal's quit key, and its
+// interrupt key unless stop signals are caught, as system() does.
 class IgnoreTerminalSignals {
  public:
-  IgnoreTerminalSignals() {
+  IgnoreTerminalSignals() : with_int_(!g_catching) {
     struct sigaction ign = {};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
-    sigaction(SIGINT, &ign, &old_int_);
+    if (with_int_) sigaction(SIGINT, &ign, &old_int_);
     sigaction(SIGQUIT, &ign, &old_quit_);
   }
-  ~IgnoreTerminalSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGQUIT, &old_quit_, nullptr);
-  }
-  // In the child: the dispositions the caller had.
-  void restore_in_child() const {
-    sigaction(SIGINT, &old_int_, nullptr);
+  ~IgnoreTerminalSignals() { restore(); }
+  // Also in the child: the dispositions the caller had.
+  void restore() const {
+    if (with_int_) sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGQUIT, &old_quit_, nullptr);
   }
 
  private:
-  struct sigaction old_int_, old_quit_;
+  bool with_int_;
+  struct sigaction old_int_ = {}, old_quit_ = {};
 };
 
 int wait_for(pid_t pid) {
@@ -45,21 +63,81 @@ int wait_for(pid_t pid) {
   return kKilledBySignal;
 }
 
+// After a stop: what is left of the child's group goes too, and is reaped
+// (orphans come to this process, a subreaper, as their parents die).
+void end_group(pid_t group) {
+  kill(-group, SIGKILL);
+  int status;
+  while (waitpid(-group, &status, 0) > 0 || errno == EINTR) {
+  }
+}
+
 void flush_console() {
   console_flush(ConsoleStream::kOut);
   console_flush(ConsoleStream::kErr);
 }
 
+// In a new child, before its work: its own group (when stop signals are
+// caught) and the signal dispositions from before.
+void enter_child(bool own_group, const IgnoreTerminalSignals& guard) {
+  if (own_group) setpgid(0, 0);
+  guard.restore();
+  if (g_catching) {
+    for (int i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &g_before[i], nullptr);
+  }
+  // What a forked child (the interpreter stand-in) starts stays in the
+  // group that the caller will signal.
+  g_catching = false;
+  g_child_group = 0;
+}
+
+// In the parent, right after the fork.
+void child_started(pid_t pid, bool own_group) {
+  if (!own_group) return;
+  setpgid(pid, pid);  // also done by the child: whichever comes first
+  g_child_group = pid;
+  // A signal that came before the group was known.
+  if (g_stop_signal != 0) kill(-pid, SIGTERM);
+}
+
+int child_ended(pid_t pid, bool own_group, int result) {
+  if (!own_group) return result;
+  g_child_group = 0;
+  if (g_stop_signal != 0) end_group(pid);
+  return result;
+}
+
 }  // namespace
 
+void catch_stop_signals() {
+  if (g_catching) return;
+  // Orphaned members of a child's group become ours, so that none is left
+  // running after a stop.
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+  struct sigaction on = {};
+  on.sa_handler = on_stop_signal;
+  on.sa_flags = SA_RESTART;
+  sigemptyset(&on.sa_mask);
+  for (int sig : kStopSignals) sigaddset(&on.sa_mask, sig);
+  for (int i = 0; i < kStopSignalCount; ++i) {
+    sigaction(kStopSignals[i], nullptr, &g_before[i]);
+    // A signal ignored by whoever started us (nohup) stays ignored.
+    if (g_before[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &on, nullptr);
+  }
+  g_catching = true;
+}
+
+int stop_signal() { return g_stop_signal; }
+
 int spawn_and_wait(const std::string& host_path, const std::vector<std::string>& argv) {
-  if (argv.empty()) return kStartFailed;
+  if (argv.empty() || g_stop_signal != 0) return kStartFailed;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kStartFailed;
   flush_console();
+  bool own_group = g_catching;
   IgnoreTerminalSignals guard;
   pid_t pid = fork();
   if (pid < 0) {
@@ -68,7 +146,7 @@ int spawn_and_wait(const std::string& host_path, const std::vector<std::string>&
     return kStartFailed;
   }
   if (pid == 0) {
-    guard.restore_in_child();
+    enter_child(own_group, guard);
     close(pipe_fds[0]);
     execv(host_path.c_str(), args.data());
     int err = errno;
@@ -76,6 +154,7 @@ int spawn_and_wait(const std::string& host_path, const std::vector<std::string>&
     (void)ignored;
     _exit(127);
   }
+  child_started(pid, own_group);
   close(pipe_fds[1]);
   int err = 0;
   ssize_t n;
@@ -83,17 +162,19 @@ int spawn_and_wait(const std::string& host_path, const std::vector<std::string>&
     n = read(pipe_fds[0], &err, sizeof err);
   } while (n < 0 && errno == EINTR);
   close(pipe_fds[0]);
-  int result = wait_for(pid);
+  int result = child_ended(pid, own_group, wait_for(pid));
   return n > 0 ? kStartFailed : result;  // bytes arrive only when exec failed
 }
 
 int run_in_child(const std::function<int()>& body) {
+  if (g_stop_signal != 0) return kStartFailed;
   flush_console();
+  bool own_group = g_catching;
   IgnoreTerminalSignals guard;
   pid_t pid = fork();
   if (pid < 0) return kStartFailed;
   if (pid == 0) {
-    guard.restore_in_child();
+    enter_child(own_group, guard);
     int r = body();
     flush_console();
     if (r == kKilledBySignal) {
@@ -102,9 +183,9 @@ int run_in_child(const std::function<int()>& body) {
     }
     _exit(r < 0 ? 1 : r & 0xFF);
   }
-  return wait_for(pid);
+  child_started(pid, own_group);
+  return child_ended(pid, own_group, wait_for(pid));
 }
-
 StdRedirect::~StdRedirect() {
   if (saved_in_ >= 0 || saved_out_ >= 0) console_flush(ConsoleStream::kOut);
   if (saved_in_ >= 0) {

@@ -1,0 +1,41 @@
+#include "driver/own_files.h"
+
+#include "platform/dos_names.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+
+const char* const kWorkLockName = "_ZARBEL_.LCK";
+const char* const kArchiveExt = ".LZH";
+
+namespace {
+
+std::string last_component(const std::string& path) {
+  PathParts parts = split_path(path);
+  return parts.name + parts.ext;
+}
+
+}  // namespace
+
+std::string archive_file_name(const std::string& archive_name) {
+  if (!split_path(archive_name).ext.empty()) return archive_name;
+  return archive_name + kArchiveExt;
+}
+
+void OwnFiles::add(const std::string& dos_path) {
+  std::string host;
+  if (!dos_to_host(dos_path, &host)) return;  // no such folder: nothing there to list
+  files_.push_back({last_component(dos_path), host});
+}
+
+bool OwnFiles::names_own_file(const std::string& entry) const {
+  std::string name = last_component(entry);
+  std::string host;
+  bool resolved = false;
+  for (const Own& own : files_) {
+    if (!dos_name_equal_ci(name, own.name)) continue;
+    if (!resolved && !dos_to_host(entry, &host)) return false;
+    resolved = true;
+    if (host == own.host) return true;
+  }
+  return false;
+}

@@ -1,0 +1,42 @@
+#include "driver/own_files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/drives.h"
+#include "tests/testutil/temp_tree.h"
+
+namespace {
+
+TEST(ArchiveFileName, LzhOnlyWithoutExtension) {
+  EXPECT_EQ(archive_file_name("UPDATE"), "UPDATE.LZH");
+  EXPECT_EQ(archive_file_name("C:\\OUT\\B"), "C:\\OUT\\B.LZH");
+  EXPECT_EQ(archive_file_name("B.ARC"), "B.ARC");
+  EXPECT_EQ(archive_file_name("C:\\A.D\\B"), "C:\\A.D\\B.LZH");
+}
+
+TEST(OwnFiles, SameFileUnderAnySpellingOnly) {
+  testutil::TempTree t;
+  t.mkdir("work");
+  t.mkdir("data");
+  t.write("work/_TEMP_.DAT", "");
+  drives_init_from("C=" + t.path(), t.at("data"));
+  OwnFiles own;
+  own.add("C:\\work\\_TEMP_.DAT");
+  own.add("C:\\work\\_LHA_.RES");  // not made yet
+  own.add("UPDATE.LZH");           // in the current directory
+  const struct {
+    const char* entry;
+    bool own;
+  } cases[] = {
+      {"C:\\work\\_TEMP_.DAT", true},   {"c:\\WORK\\_temp_.dat", true},
+      {"\\work\\.\\_TEMP_.DAT", true},  {"..\\work\\_TEMP_.DAT", true},
+      {"C:\\work\\_LHA_.RES", true},    {"UPDATE.LZH", true},
+      {"C:\\data\\UPDATE.LZH", true},   {"C:\\data\\_TEMP_.DAT", false},
+      {"C:\\work\\OTHER.DAT", false},   {"C:\\work\\UPDATE.LZH", false},
+      {"C:\\nowhere\\x\\_TEMP_.DAT", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(own.names_own_file(c.entry), c.own) << c.entry;
+  drives_init_from("C=/", "/");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "platform/work_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/drives.h"
+#include "tests/testutil/temp_tree.h"
+
+namespace {
+
+using testutil::TempTree;
+
+class WorkLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_.mkdir("work");
+    drives_init_from("C=" + t_.path(), t_.path());
+  }
+  void TearDown() override { drives_init_from("C=/", "/"); }
+
+  TempTree t_;
+  const std::string path_ = "C:\\work\\_ZARBEL_.LCK";
+};
+
+TEST_F(WorkLockTest, OneHolderAtATimeAndTheFileGoesWithTheLock) {
+  WorkLock first, second;
+  ASSERT_EQ(first.take(path_), WorkLockState::kHeld);
+  EXPECT_TRUE(t_.exists("work/_ZARBEL_.LCK"));
+  // Another open of the same file, even in this process, is kept out.
+  EXPECT_EQ(second.take(path_), WorkLockState::kBusy);
+  EXPECT_TRUE(t_.exists("work/_ZARBEL_.LCK"));
+  first.release();
+  EXPECT_FALSE(t_.exists("work/_ZARBEL_.LCK"));
+  EXPECT_EQ(second.take(path_), WorkLockState::kHeld);
+}
+
+TEST_F(WorkLockTest, AFileLeftByAKilledHolderIsTakenOver) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    WorkLock lock;
+    _exit(lock.take(path_) == WorkLockState::kHeld ? 0 : 1);  // no release: as if killed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(t_.exists("work/_ZARBEL_.LCK"));
+  WorkLock lock;
+  EXPECT_EQ(lock.take(path_), WorkLockState::kHeld);
+}
+
+TEST_F(WorkLockTest, ALockHeldInAnotherProcessKeepsUsOut) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    WorkLock lock;
+    char c = lock.take(path_) == WorkLockState::kHeld ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(done[0], &c, 1) < 0) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  WorkLock lock;
+  EXPECT_EQ(lock.take(path_), WorkLockState::kBusy);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(lock.take(path_), WorkLockState::kHeld);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+TEST_F(WorkLockTest, NoLockThroughALinkOrInAMissingFolder) {
+  t_.write("elsewhere", "keep");
+  ASSERT_EQ(symlink(t_.at("elsewhere").c_str(), t_.at("work/_ZARBEL_.LCK").c_str()), 0);
+  WorkLock lock;
+  EXPECT_EQ(lock.take(path_), WorkLockState::kNotCreated);
+  EXPECT_EQ(t_.read("elsewhere"), "keep");
+  EXPECT_EQ(lock.take("C:\\NOWHERE\\_ZARBEL_.LCK"), WorkLockState::kNotCreated);
+  // A FIFO in its place neither blocks nor serves as the lock.
+  ASSERT_EQ(mkfifo(t_.at("work/FIFO.LCK").c_str(), 0644), 0);
+  EXPECT_EQ(lock.take("C:\\work\\FIFO.LCK"), WorkLockState::kNotCreated);
+}
+
+}  // namespace
