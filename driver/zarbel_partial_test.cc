@@ -10,7 +10,7 @@ namespace {
 
 using Files = std::set<std::string>;
 
-std::string yellow(const char* utf8) { return "\n\x1b[33m" + cp(utf8) + "\n\x1b[m"; }
+std::string yellow(const char* utf8) { return "\n" + cp(utf8) + "\n"; }
 
 struct ListerPartialCase {
   const char* name;

@@ -26,9 +26,9 @@ TEST_F(ZarbelRun, DefaultRunPassesFileLinesToLha) {
   EXPECT_EQ(work_files(), Files{});
 
   const std::string progress =
-      "\n\x1b[33m" + cp("ﾃﾞｨﾚｸﾄﾘｨﾘｽﾄ収集中．．．") + "\n\x1b[mKOLP.EXE @C:\\work\\_KOLP_.RES C:\\DATA\\\n" +
-      "\n\x1b[33m" + cp("LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙ作成中．．．") + "\n\x1b[mC:\\work\\_LHA_.RES\n" +
-      "\n\x1b[33m" + cp("LHA 起動中．．．") + "\n\x1b[mLHA a -x UPDATE @C:\\work\\_LHA_.RES\n";
+      "\n" + cp("ﾃﾞｨﾚｸﾄﾘｨﾘｽﾄ収集中．．．") + "\nKOLP.EXE @C:\\work\\_KOLP_.RES C:\\DATA\\\n" +
+      "\n" + cp("LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙ作成中．．．") + "\nC:\\work\\_LHA_.RES\n" +
+      "\n" + cp("LHA 起動中．．．") + "\nLHA a -x UPDATE @C:\\work\\_LHA_.RES\n";
   EXPECT_EQ(r.err, progress);
 }
 
@@ -153,10 +153,11 @@ TEST_F(ZarbelRun, ListerResults) {
     EXPECT_EQ(lha_ran(), c.exit_code == 0) << c.name;
     EXPECT_EQ(work_files(), c.left) << c.name;
     if (c.message) {
-      EXPECT_NE(r.err.find("\n\x1b[33m" + cp(c.message) + "\n\x1b[m"), std::string::npos) << c.name;
+      EXPECT_NE(r.err.find("\n" + cp(c.message) + "\n"), std::string::npos) << c.name;
     } else if (c.exit_code != 0) {
       // Only the progress line: the lister has spoken for itself.
-      EXPECT_EQ(r.err.rfind("\x1b[33m"), r.err.find("\x1b[33m")) << c.name << r.err;
+      const std::string progress = cp("ﾃﾞｨﾚｸﾄﾘｨﾘｽﾄ収集中．．．");
+      EXPECT_EQ(r.err.find('\n', r.err.find(progress) + progress.size() + 1), r.err.size() - 1) << c.name << r.err;
     }
   }
 }
@@ -174,7 +175,7 @@ TEST_F(ZarbelRun, NoListerOnThePath) {
   std::filesystem::remove(tree_.at("fake/KOLP.EXE"));
   auto r = zarbel({"/KEEP", "C:\\DATA\\"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "\n\x1b[33m" + cp("起動イメージ(kolp)が存在しません。") + "\n\x1b[m");
+  EXPECT_EQ(r.err, "\n" + cp("起動イメージ(kolp)が存在しません。") + "\n");
   EXPECT_EQ(work_files(), Files{});
 }
 
@@ -210,7 +211,7 @@ TEST_F(ZarbelRun, ProgramsThatCannotBeStarted) {
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     auto r = zarbel({"C:\\DATA\\"});
     EXPECT_EQ(r.exit_code, 1) << c.name;
-    EXPECT_NE(r.err.find("\n\x1b[33m" + cp(c.message.c_str()) + "\n\x1b[m"), std::string::npos)
+    EXPECT_NE(r.err.find("\n" + cp(c.message.c_str()) + "\n"), std::string::npos)
         << c.name << r.err;
     EXPECT_EQ(work_files(), c.left) << c.name;
   }
@@ -222,7 +223,7 @@ TEST_F(ZarbelRun, KolpbIsFoundWhenKolpIsAbsent) {
   auto r = zarbel({"C:\\DATA\\"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(kolp_who(), "kolpb\n");
-  EXPECT_NE(r.err.find("\x1b[mKOLPB.EXE @C:\\work\\_KOLP_.RES C:\\DATA\\\n"), std::string::npos);
+  EXPECT_NE(r.err.find("KOLPB.EXE @C:\\work\\_KOLP_.RES C:\\DATA\\\n"), std::string::npos);
 }
 
 TEST_F(ZarbelRun, KolpInTheCurrentDirectoryComesFirst) {
@@ -230,7 +231,7 @@ TEST_F(ZarbelRun, KolpInTheCurrentDirectoryComesFirst) {
   auto r = zarbel({"C:\\DATA\\"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(kolp_who(), "cwd\n");
-  EXPECT_NE(r.err.find("\x1b[mKOLP.EXE @C:\\work\\_KOLP_.RES C:\\DATA\\\n"), std::string::npos);
+  EXPECT_NE(r.err.find("KOLP.EXE @C:\\work\\_KOLP_.RES C:\\DATA\\\n"), std::string::npos);
 }
 
 struct LhaFailCase {
@@ -250,7 +251,7 @@ TEST_F(ZarbelRun, FailedLhaRunFailsAndKeepsItsResponseFile) {
     reset();
     auto r = zarbel({"C:\\DATA\\"}, c.env);
     EXPECT_EQ(r.exit_code, 1) << c.name;
-    EXPECT_NE(r.err.find("\n\x1b[33m" + cp(c.message) + "\n\x1b[m"), std::string::npos)
+    EXPECT_NE(r.err.find("\n" + cp(c.message) + "\n"), std::string::npos)
         << c.name << r.err;
     EXPECT_EQ(work_files(), Files{"_LHA_.RES"}) << c.name;
   }
@@ -275,7 +276,7 @@ TEST_F(ZarbelRun, LhaResponseFileThatCannotBeCreated) {
   // The response name resolves to an existing directory.
   auto r = zarbel({"C:\\DATA\\", "UPDATE", "C:\\DATA"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("\n\x1b[33m" + cp("LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙがオープンできません。") + "\n\x1b[m"),
+  EXPECT_NE(r.err.find("\n" + cp("LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙがオープンできません。") + "\n"),
             std::string::npos) << r.err;
   EXPECT_FALSE(lha_ran());
   EXPECT_EQ(work_files(), Files{"_TEMP_.DAT"});
@@ -287,7 +288,7 @@ TEST_F(ZarbelRun, WriteFailuresRemoveTheFileBeingWritten) {
   std::string list;
   for (int i = 0; i < 200; ++i) list += "C:\\DATA\\FILE" + std::to_string(i) + ".TXT\n";
   set_list(list);
-  const std::string write_error = "\n\x1b[33m" + cp("書き込みエラーがおきました。") + "\n\x1b[m";
+  const std::string write_error = "\n" + cp("書き込みエラーがおきました。") + "\n";
 
   auto r = zarbel_limited("1", {"C:\\DATA\\"}, {{"KOLP_LIMIT", "1"}});
   EXPECT_EQ(r.exit_code, 1);

@@ -42,7 +42,7 @@ TEST_F(ZarbelRun, TooLongWorkDirectoryIsRefused) {
   std::string tmp = "C:\\" + std::string(77, 'T');  // 80, and the backslash makes 81
   auto r = zarbel({"C:\\DATA\\"}, {{"TMP", tmp}});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "\n\x1b[33m" + cp("作業ﾃﾞｨﾚｸﾄﾘｨ名が長すぎます(80文字まで)。") + "\n\x1b[m" +
+  EXPECT_EQ(r.err, "\n" + cp("作業ﾃﾞｨﾚｸﾄﾘｨ名が長すぎます(80文字まで)。") + "\n" +
                        tmp + "\\\n");
   EXPECT_FALSE(lister_ran());
 }
@@ -120,7 +120,7 @@ TEST_F(ZarbelRun, LhaValueUpTo128Characters) {
   reset();
   r = zarbel({"/LHA=" + fits + "n", "C:\\DATA\\"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "\n\x1b[33m" + cp("/LHA の値が長すぎます(128文字まで)。") + "\n\x1b[m");
+  EXPECT_EQ(r.err, "\n" + cp("/LHA の値が長すぎます(128文字まで)。") + "\n");
   EXPECT_FALSE(lister_ran());
 }
 
