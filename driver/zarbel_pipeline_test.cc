@@ -22,7 +22,9 @@ TEST_F(ZarbelRun, DefaultRunPassesFileLinesToLha) {
   EXPECT_EQ(kolp_args(), (Lines{"@C:\\work\\_KOLP_.RES", "C:\\DATA\\"}));
   EXPECT_EQ(kolp_response(), default_kolp_response());
   EXPECT_EQ(lha_args(), (Lines{"a", "-x", "UPDATE", "@C:\\work\\_LHA_.RES"}));
-  EXPECT_EQ(lha_response(), (Lines{"C:\\DATA\\A.TXT", "  C:\\DATA\\LEAD.TXT", "C:\\DATA\\SUB\\B.TXT"}));
+  // Folders go too, so that their modes and times are stored.
+  EXPECT_EQ(lha_response(),
+            (Lines{"C:\\DATA\\A.TXT", "  C:\\DATA\\LEAD.TXT", "C:\\DATA\\SUB\\B.TXT", "C:\\DATA\\SUB"}));
   EXPECT_EQ(work_files(), Files{});
 
   const std::string progress =
@@ -30,6 +32,13 @@ TEST_F(ZarbelRun, DefaultRunPassesFileLinesToLha) {
       "\n" + cp("LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙ作成中．．．") + "\nC:\\work\\_LHA_.RES\n" +
       "\n" + cp("LHA 起動中．．．") + "\nLHA a -x UPDATE @C:\\work\\_LHA_.RES\n";
   EXPECT_EQ(r.err, progress);
+}
+
+TEST_F(ZarbelRun, WithoutDirectoryNamesFoldersStayOutOfTheResponseFile) {
+  set_list("C:\\DATA\\SUB <DIR>\nC:\\DATA\\SUB\\B.TXT\n");
+  auto r = zarbel({"/NOXDIR", "C:\\DATA\\"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(lha_response(), (Lines{"C:\\DATA\\SUB\\B.TXT"}));
 }
 
 TEST_F(ZarbelRun, StartDirectoriesGoToTheListerAsWritten) {

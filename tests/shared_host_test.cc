@@ -308,7 +308,7 @@ TEST_F(SharedHost, BackupOfTheFolderThatIsItsOwnWorkDirectory) {
     peer.cwd = at("home");
     auto l = testutil::run_program({"lhasa", "l", "UPDATE.LZH"}, peer);
     EXPECT_EQ(l.exit_code, 0);
-    EXPECT_NE(l.out.find(" 3 files"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find(" 4 files"), std::string::npos) << l.out;  // lhasa counts the folder SUB too
   }
 }
 
