@@ -4,6 +4,7 @@
 
 #include "cli/parser.h"
 #include "cli/status.h"
+#include "common/sjis.h"
 #include "config/command_assembly.h"
 #include "config/config_file.h"
 #include "driver/backup_run.h"
@@ -21,6 +22,24 @@
 #include "search/lister_options.h"
 
 namespace {
+
+// A file the run writes must be one file: a wildcard would become part of a
+// host name ("*.LZH") instead of choosing anything.
+bool holds_wildcard(const char* text) {
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (sjis_class_at(text, i) != SJIS_SINGLE) continue;
+    if (text[i] == '*' || text[i] == '?' || text[i] == '[') return true;
+  }
+  return false;
+}
+
+bool refuse_wildcard(const FileSpec* specs, int count) {
+  if (count > 0 && holds_wildcard(specs[0].raw)) {
+    report_status(STS_NOTWILD, kFacility, 1, specs[0].raw);
+    return true;
+  }
+  return false;
+}
 
 constexpr int kExitFinished = 0;
 constexpr int kExitFailed = 1;
@@ -96,8 +115,10 @@ int prepare(int argc, char** argv, RunSettings* s) {
   }
   if (!get_dir_parameter("INP1", &s->start_dir_count, s->start_dirs, kFacility)) return 0;
   if (!get_dir_parameter("INP2", &s->archive_name_count, s->archive_name, kFacility)) return 0;
+  if (refuse_wildcard(s->archive_name, s->archive_name_count)) return 0;
   if (s->archive_name_count == 0) set_text(&s->archive_name[0], kDefaultArchiveName);
   if (!get_dir_parameter("INP3", &s->response_name_count, s->response_name, kFacility)) return 0;
+  if (refuse_wildcard(s->response_name, s->response_name_count)) return 0;
   if (s->response_name_count == 0) set_text(&s->response_name[0], kDefaultResponseName);
 
   read_switch("EXEC", &s->opt_exec);

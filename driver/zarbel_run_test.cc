@@ -124,6 +124,25 @@ TEST_F(ZarbelRun, LhaValueUpTo128Characters) {
   EXPECT_FALSE(lister_ran());
 }
 
+TEST_F(ZarbelRun, WildcardsInTheArchiveOrResponseNameAreRefused) {
+  struct Case {
+    Lines args;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {{"C:\\DATA\\", "C:\\DATA\\*.LZH"}, "C:\\DATA\\*.LZH"},
+      {{"C:\\DATA\\", "BACK?"}, "BACK?"},
+      {{"C:\\DATA\\", "BACKUP", "R[12].RES"}, "R[12].RES"},
+  };
+  for (const Case& c : cases) {
+    reset();
+    auto r = zarbel(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.refused;
+    EXPECT_NE(r.err.find(std::string("NOTWILD, ") + cp("ファイル名( ") + c.refused), std::string::npos) << r.err;
+    EXPECT_FALSE(lister_ran()) << c.refused;
+  }
+}
+
 TEST_F(ZarbelRun, OptionsFromACommandFile) {
   tree_.write("cwd/OPTS.CMD", "/NOEXEC /KEEP\n/NORECURSE\n");
   auto r = zarbel({"@OPTS.CMD", "C:\\DATA\\"});
