@@ -1,14 +1,16 @@
 // "a": add or replace files. The new archive is built beside the old one:
 // old members that are not replaced are copied unchanged, replaced ones keep
-// their place, new ones follow in the order given. The archive is all or
-// nothing: every file that cannot be added is named in a message, and then
-// no archive is written (an existing one stays exactly as it was).
-#include <map>
-#include <set>
+// their place, new ones follow in the order given. Everything that can be
+// taken is taken: a file that cannot be (missing, unreadable, a link that may
+// not be followed, changed type, a name that cannot be stored, a folder that
+// cannot be read) is named and left out, an old member of its name stays as
+// it was, and the run ends with exit code 1. An old archive that cannot be
+// read whole is never updated.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archiver/add_inputs.h"
 #include "archiver/archive_reader.h"
 #include "archiver/archive_writer.h"
 #include "archiver/commands.h"
@@ -22,19 +24,13 @@
 #include "platform/binary_file.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/snapshot_input.h"
 
 namespace {
 
 constexpr size_t kResponseLineMax = 4096;
 constexpr int kMaxDepth = 64;
-
-struct Input {
-  std::string dos;      // as given (or built while recursing)
-  std::string host;
-  StoredName name;
-  HostStat st;
-  bool is_dir = false;
-};
+constexpr const char* kStoredMethod = "-lh0-";
 
 // Components joined by '\', case kept.
 std::string exact_key(const std::string& stored_path) {
@@ -43,10 +39,38 @@ std::string exact_key(const std::string& stored_path) {
   return k;
 }
 
-struct OldMember {
-  std::string key, path;
-  uint64_t from = 0, to = 0;
-};
+std::vector<std::string> host_split(std::string_view host) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < host.size()) {
+    size_t j = host.find('/', i);
+    if (j == std::string_view::npos) j = host.size();
+    if (j > i) out.emplace_back(host.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+// The exact host path below what is stored, when the stored components do
+// not convert back to the host's own.
+std::string exact_host_path(const StoredName& n, std::string_view host) {
+  std::vector<std::string> stored = split_dos_path(n.path());
+  std::vector<std::string> hostc = host_split(host);
+  if (stored.empty() || hostc.size() < stored.size()) return {};
+  size_t first = hostc.size() - stored.size();
+  bool differ = false;
+  for (size_t i = 0; i < stored.size() && !differ; ++i) differ = host_component(stored[i]) != hostc[first + i];
+  if (!differ) return {};
+  std::string out;
+  for (size_t i = first; i < hostc.size(); ++i) out += (out.empty() ? "" : "/") + hostc[i];
+  return out;
+}
+
+uint8_t dos_attr(uint32_t st_mode) {
+  uint8_t a = kAttrArchive;
+  if ((st_mode & 0200) == 0) a |= kAttrReadOnly;
+  return a;
+}
 
 class Collector {
  public:
@@ -57,51 +81,35 @@ class Collector {
     if (known_host) {
       host = *known_host;
     } else if (!dos_to_host(dos, &host)) {
-      fail(Msg::kFileMissing, dos);
-      return;
+      return fail(Msg::kFileMissing, dos);
     }
-    Input in;
-    in.dos = dos;
-    in.host = host;
-    if (!host_stat(host, &in.st)) {
-      fail(Msg::kFileMissing, dos);
-      return;
-    }
-    if (host == archive_host_) {
-      report(Msg::kSkipArchiveItself, dos);
-      return;
-    }
+    HostStat st;
+    if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
+    if (host == archive_host_) return report(Msg::kSkipArchiveItself, dos);
+    StoredName name;
     std::string why;
-    if (!make_stored_name(dos, o_.store_dirs, &in.name, &why)) {
-      fail(Msg::kNameNotStorable, dos, why);
-      return;
+    if (!make_stored_name(dos, o_.store_dirs, &name, &why)) return fail(Msg::kNameNotStorable, dos, why);
+    if (st.is_symlink) {
+      // What a link stands for is decided when it is opened; here only
+      // whether it is a folder.
+      HostStat target;
+      if (!host_stat(host, &target)) return fail(Msg::kFileMissing, dos);
+      if (target.is_dir) {
+        // A linked folder met while recursing is not entered: no loops, and
+        // nothing from outside the tree.
+        if (depth > 0) return report(Msg::kLinkNotFollowed, dos);
+        return add_dir(dos, host, name, depth);
+      }
+      st = target;
     }
-    if (in.st.is_dir) {
-      add_dir(std::move(in), depth);
-      return;
-    }
-    if (!in.st.is_regular || !BinaryReader::open(host)) {
-      fail(Msg::kFileUnreadable, dos);
-      return;
-    }
-    // Names that differ only in case are different host files; both are
-    // kept. The very same stored name twice would lose one of them.
-    // The same file spelt in another case is the same member, as on DOS.
-    std::string spelt = host + '\0' + name_key(in.name.path());
-    if (!spellings_.insert(spelt).second) return;
-    std::string exact = exact_key(in.name.path());
-    auto it = names_.find(exact);
-    if (it != names_.end()) {
-      // The same file named twice is stored once; another file of that
-      // stored name would be lost.
-      if (it->second != host) fail(Msg::kDuplicateName, dos, in.name.path());
-      return;
-    }
-    names_[exact] = host;
-    inputs_.push_back(std::move(in));
+    if (st.is_dir) return add_dir(dos, host, name, depth);
+    if (!st.is_regular) return fail(Msg::kNotRegular, dos);
+    InputRecord meta;
+    meta.size_hint = st.size;
+    take(dos, host, name, meta);
   }
 
-  std::vector<Input>& inputs() { return inputs_; }
+  InputStore& inputs() { return inputs_; }
   int failures() const { return failures_; }
 
  private:
@@ -110,57 +118,70 @@ class Collector {
     ++failures_;
   }
 
-  void add_dir(Input in, int depth) {
-    if (!o_.store_dirs && !o_.recurse) {
-      fail(Msg::kDirNeedsX, in.dos);
+  // Records an input unless its stored name is already taken. The same
+  // file spelt in another case is the same member, as on DOS; names that
+  // differ only in case are different host files, and both are kept; the
+  // very same stored name for another file would lose one of them.
+  void take(const std::string& dos, const std::string& host, const StoredName& name, const InputRecord& meta) {
+    const std::string path = name.path();
+    const std::string exact = exact_key(path);
+    const uint64_t h = name_hash(name_key(path));
+    bool same_file = false, taken = false;
+    by_key_.find(h, [&](uint32_t i) {
+      StoredName other;
+      std::string why;
+      make_stored_name(inputs_.dos(i), o_.store_dirs, &other, &why);
+      if (name_key(other.path()) != name_key(path)) return false;
+      if (inputs_.host(i) == host) return same_file = true;
+      if (exact_key(other.path()) == exact) taken = true;
+      return taken;
+    });
+    if (same_file) return;
+    if (taken) {
+      if (!meta.is_dir) fail(Msg::kDuplicateName, dos, path);
       return;
     }
+    by_key_.add(h, inputs_.add(dos, host, meta));
+  }
+
+  void add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth) {
+    if (!o_.store_dirs && !o_.recurse) return fail(Msg::kDirNeedsX, dos);
+    std::unique_ptr<SnapshotInput> d;
+    SnapshotOpen how = SnapshotInput::open(host, &d);
+    if (how == SnapshotOpen::kLinkRefused) return fail(Msg::kLinkRefused, dos);
+    if (!d) return fail(Msg::kDirUnreadable, dos);
+    if (!d->info().is_dir) return fail(Msg::kChangedType, dos);
     if (o_.store_dirs) {
-      std::string exact = exact_key(in.name.path());
-      if (!names_.count(exact)) {
-        names_[exact] = in.host;
-        in.is_dir = true;
-        inputs_.push_back(in);
-      }
+      InputRecord meta;
+      meta.is_dir = true;
+      meta.mtime = d->info().mtime;
+      meta.st_mode = d->info().st_mode;
+      take(dos, host, name, meta);
     }
     if (!o_.recurse) return;
-    if (depth >= kMaxDepth) {
-      fail(Msg::kDirUnreadable, in.dos);
-      return;
-    }
+    if (depth >= kMaxDepth) return fail(Msg::kDirUnreadable, dos);
     std::vector<std::string> names;
-    if (!host_list_dir(in.host, &names)) {
-      fail(Msg::kDirUnreadable, in.dos);
-      return;
-    }
-    std::string prefix = in.dos;
+    if (!d->list(&names)) return fail(Msg::kDirUnreadable, dos);
+    d.reset();
+    std::vector<std::string> dos_names = folder_dos_names(host, names);
+    std::string prefix = dos;
     if (!prefix.empty()) {
       char last = prefix.back();
       bool sep = (last == '\\' || last == '/' || last == ':') &&
                  sjis_class_at(prefix.c_str(), prefix.size() - 1) == SJIS_SINGLE;
       if (!sep) prefix += '\\';
     }
-    for (const std::string& n : names) {
-      std::string dos_name;
-      if (!host_name_to_dos(n, &dos_name)) dos_name = n;
-      std::string child_host = in.host + (in.host == "/" ? "" : "/") + n;
-      HostStat lst;
-      if (host_lstat(child_host, &lst) && lst.is_symlink) {
-        HostStat target;
-        if (host_stat(child_host, &target) && target.is_dir) {
-          report(Msg::kLinkNotFollowed, prefix + dos_name);
-          continue;
-        }
-      }
-      add(prefix + dos_name, &child_host, depth + 1);
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string child_host = host + (host == "/" ? "" : "/") + names[i];
+      const std::string& dn = i < dos_names.size() ? dos_names[i] : names[i];
+      add(prefix + dn, &child_host, depth + 1);
     }
   }
 
   const Options& o_;
   std::string archive_host_;
-  std::vector<Input> inputs_;
-  std::map<std::string, std::string> names_;  // stored name -> host path
-  std::set<std::string> spellings_;           // host path + name key
+  InputStore inputs_;
+  HashIndex by_key_;   // input numbers by the hash of their name key
   int failures_ = 0;
 };
 
@@ -195,32 +216,130 @@ std::string host_dir_of(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-uint8_t dos_attr(const HostStat& st) {
-  uint8_t a = kAttrArchive;
-  if ((st.mode & 0200) == 0) a |= kAttrReadOnly;
-  return a;
-}
+struct OldMember {
+  uint64_t from = 0, to = 0;
+  uint32_t path = 0;   // into OldArchive::paths
+};
 
-bool scan_old(const std::string& dos, const std::string& host, std::vector<OldMember>* olds) {
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(host);
-  if (!r) {
+struct OldArchive {
+  std::unique_ptr<ArchiveReader> reader;
+  std::vector<OldMember> members;
+  std::vector<std::string> paths;
+};
+
+// Reads the whole old archive. False (with the reason named) when any part
+// of it cannot be read: updating it would drop what follows.
+bool scan_old(const std::string& dos, const std::string& host, OldArchive* old) {
+  old->reader = ArchiveReader::open(host);
+  if (!old->reader) {
     report(Msg::kArchiveUnreadable, dos);
     return false;
   }
+  ArchiveReader& r = *old->reader;
   for (;;) {
     MemberHeader h;
     std::string why;
-    HeaderStatus st = r->next(&h, &why);
-    if (st == HeaderStatus::kEnd) return true;
+    HeaderStatus st = r.next(&h, &why);
+    if (st == HeaderStatus::kEnd) break;
     if (st != HeaderStatus::kOk) {
       report(Msg::kArchiveBroken, dos, why.empty() ? "read error" : why);
       return false;
     }
-    if (r->data_end() > r->file_size()) {
+    if (r.data_end() > r.file_size()) {
       report(Msg::kArchiveBroken, dos, "the last member's data is cut short");
       return false;
     }
-    olds->push_back({name_key(h.path), h.path, r->member_start(), r->data_end()});
+    old->members.push_back({r.member_start(), r.data_end(), static_cast<uint32_t>(old->paths.size())});
+    old->paths.push_back(h.path);
+  }
+  if (!r.saw_end_mark()) {
+    report(Msg::kNoEndMark, dos);
+    return false;
+  }
+  if (r.bytes_after_end() > 0) report(Msg::kJunkDropped, dos, std::to_string(r.bytes_after_end()));
+  return true;
+}
+
+// The member order: old members in place (replaced where a new input has
+// the same name), then the new inputs.
+struct Item {
+  int64_t old = -1;
+  int64_t input = -1;
+};
+
+// A member is replaced by the input of exactly its name, else by one whose
+// name differs only in case (as DOS matches names).
+std::vector<Item> plan_items(const OldArchive& old, const InputStore& inputs, bool store_dirs) {
+  HashIndex exact, ci;
+  auto input_path = [&](size_t i) {
+    StoredName n;
+    std::string why;
+    make_stored_name(inputs.dos(i), store_dirs, &n, &why);
+    return n.path();
+  };
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::string p = input_path(i);
+    exact.add(name_hash(exact_key(p)), static_cast<uint32_t>(i));
+    ci.add(name_hash(name_key(p)), static_cast<uint32_t>(i));
+  }
+  std::vector<bool> used(inputs.size(), false);
+  std::vector<int64_t> replaced_by(old.members.size(), -1);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t m = 0; m < old.members.size(); ++m) {
+      if (replaced_by[m] >= 0) continue;
+      const std::string& op = old.paths[old.members[m].path];
+      std::string key = pass == 0 ? exact_key(op) : name_key(op);
+      int64_t best = -1;
+      (pass == 0 ? exact : ci).find(name_hash(key), [&](uint32_t i) {
+        if (used[i]) return false;
+        std::string p = input_path(i);
+        if ((pass == 0 ? exact_key(p) : name_key(p)) != key) return false;
+        if (best < 0 || i < best) best = i;
+        return false;
+      });
+      if (best < 0) continue;
+      used[best] = true;
+      replaced_by[m] = best;
+    }
+  }
+  std::vector<Item> items;
+  items.reserve(old.members.size() + inputs.size());
+  for (size_t m = 0; m < old.members.size(); ++m) items.push_back({static_cast<int64_t>(m), replaced_by[m]});
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!used[i]) items.push_back({-1, static_cast<int64_t>(i)});
+  }
+  return items;
+}
+
+// The files to read, in member order.
+class InputTasks : public TaskList {
+ public:
+  InputTasks(const InputStore& in, const Method* method) : in_(in), method_(method) {}
+  void push(uint32_t input) { order_.push_back(input); }
+  size_t count() const override { return order_.size(); }
+  CompressTask task(size_t i) const override {
+    return {std::string(in_.host(order_[i])), method_, in_.rec(order_[i]).size_hint};
+  }
+  uint64_t size_hint(size_t i) const override { return in_.rec(order_[i]).size_hint; }
+
+ private:
+  const InputStore& in_;
+  const Method* method_;
+  std::vector<uint32_t> order_;
+};
+
+// The message for a file that could not be read when its turn came.
+Msg failure_message(const CompressResult& r) {
+  switch (r.outcome) {
+    case CompressResult::kIsDirectory: return Msg::kChangedType;
+    case CompressResult::kReadError: return Msg::kFileReadError;
+    default: break;
+  }
+  switch (r.open_status) {
+    case SnapshotOpen::kMissing: return Msg::kFileMissing;
+    case SnapshotOpen::kLinkRefused: return Msg::kLinkRefused;
+    case SnapshotOpen::kNotRegular: return Msg::kChangedType;
+    default: return Msg::kFileUnreadable;
   }
 }
 
@@ -248,83 +367,42 @@ int command_add(const Options& o) {
   }
   paths.insert(paths.end(), o.names.begin(), o.names.end());
 
-  Collector c(o, archive_host);
-  for (const std::string& p : paths) c.add(p, nullptr, 0);
-  std::vector<Input>& inputs = c.inputs();
-
-  std::vector<OldMember> olds;
-  std::unique_ptr<ArchiveReader> old_reader;
-  if (exists) {
-    if (!scan_old(o.archive, archive_host, &olds)) {
-      report(Msg::kArchiveUnchanged, o.archive);
-      return kExitFailed;
-    }
-    old_reader = ArchiveReader::open(archive_host);
-    if (!old_reader) {
-      report(Msg::kArchiveUnreadable, o.archive);
-      return kExitFailed;
-    }
-  }
-
-  // Every file that cannot be added is named; then nothing is written.
-  if (c.failures() > 0) {
-    report(Msg::kFilesFailed, o.archive, std::to_string(c.failures()));
-    if (exists) report(Msg::kArchiveUnchanged, o.archive);
-    return kExitSomeFailed;
-  }
-  if (inputs.empty()) {
-    if (!exists) report(Msg::kNothingToAdd, o.archive);
-    return kExitOk;
-  }
-
-  // The member order: old members in place (replaced where a new file has
-  // the same name), then the new files.
-  struct Item {
-    int old = -1;
-    int input = -1;
-    int task = -1;
-  };
-  std::vector<Item> items;
-  // A member is replaced by the file of exactly its name, else by one whose
-  // name differs only in case (as DOS matches names).
-  std::vector<bool> used(inputs.size(), false);
-  std::vector<int> replaced_by(olds.size(), -1);
-  std::map<std::string, std::vector<size_t>> by_exact, by_key;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    by_exact[exact_key(inputs[i].name.path())].push_back(i);
-    by_key[name_key(inputs[i].name.path())].push_back(i);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t i = 0; i < olds.size(); ++i) {
-      if (replaced_by[i] >= 0) continue;
-      auto& index = pass == 0 ? by_exact : by_key;
-      auto it = index.find(pass == 0 ? exact_key(olds[i].path) : olds[i].key);
-      if (it == index.end()) continue;
-      for (size_t in : it->second) {
-        if (used[in]) continue;
-        used[in] = true;
-        replaced_by[i] = static_cast<int>(in);
-        break;
-      }
-    }
-  }
-  for (size_t i = 0; i < olds.size(); ++i) items.push_back({static_cast<int>(i), replaced_by[i], -1});
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!used[i]) items.push_back({-1, static_cast<int>(i), -1});
-  }
-
-  std::vector<CompressTask> tasks;
   const Method* method = o.store_only ? nullptr : find_method(o.method);
   if (!o.store_only && !method) {
     report(Msg::kMemberMethod, o.archive, o.method);
     return kExitFailed;
   }
-  for (Item& it : items) {
-    if (it.input < 0) continue;
-    const Input& in = inputs[it.input];
-    if (in.is_dir || o.store_only || in.st.size == 0) continue;
-    it.task = static_cast<int>(tasks.size());
-    tasks.push_back({in.host, method, in.st.size});
+
+  OldArchive old;
+  if (exists && !scan_old(o.archive, archive_host, &old)) {
+    report(Msg::kArchiveUnchanged, o.archive);
+    return kExitFailed;
+  }
+
+  Collector c(o, archive_host);
+  for (const std::string& p : paths) c.add(p, nullptr, 0);
+  std::vector<std::string>().swap(paths);
+  InputStore& inputs = c.inputs();
+  int left_out = c.failures();
+  int changed = 0;   // stored, but not as one consistent state
+
+  auto finish_left_out = [&]() {
+    if (left_out > 0) report(Msg::kFilesLeftOut, o.archive, std::to_string(left_out));
+    return left_out + changed > 0 ? kExitSomeFailed : kExitOk;
+  };
+  if (inputs.size() == 0) {
+    if (left_out > 0) {
+      report(exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o.archive);
+    } else if (!exists) {
+      report(Msg::kNothingToAdd, o.archive);
+    }
+    return finish_left_out();
+  }
+
+  std::vector<Item> items = plan_items(old, inputs, o.store_dirs);
+  InputTasks tasks(inputs, method);
+  for (const Item& it : items) {
+    if (it.input >= 0 && !inputs.rec(it.input).is_dir) tasks.push(static_cast<uint32_t>(it.input));
   }
 
   std::string archive_dir = host_dir_of(archive_host);
@@ -334,78 +412,86 @@ int command_add(const Options& o) {
     return kExitFailed;
   }
   if (exists) w->keep_mode(ast.mode);
-  ParallelCompressor pc(std::move(tasks), compressor_threads(), archive_dir);
+  ParallelCompressor pc(tasks, compressor_threads(), archive_dir);
   Progress progress(!o.no_progress);
-  // A file that fails now (it vanished or became unreadable since it was
-  // looked at) stops the run: the archive is all or nothing.
-  bool file_failed = false;
-  auto fail_file = [&](Msg m, const Input& in) {
-    report(m, in.dos);
-    file_failed = true;
+  size_t taken = 0;   // inputs stored in the new archive
+
+  auto member_info = [&](size_t input, int64_t mtime, uint32_t st_mode) {
+    MemberInfo mi;
+    std::string why;
+    make_stored_name(inputs.dos(input), o.store_dirs, &mi.name, &why);
+    mi.mtime = mtime;
+    mi.attr = dos_attr(st_mode);
+    mi.host_path = exact_host_path(mi.name, inputs.host(input));
+    mi.has_unix_mode = true;
+    mi.unix_mode = st_mode;
+    return mi;
   };
-  auto store = [&](const Input& in, const MemberInfo& mi) {
-    std::unique_ptr<BinaryReader> f = BinaryReader::open(in.host);
-    if (!f) return fail_file(Msg::kFileUnreadable, in);
-    FileSource src(*f);
-    uint64_t size = 0;
-    switch (w->add_stored(mi, src, in.st.size, &size)) {
-      case AddOutcome::kOk: progress.member(mi.name.path(), size, size, "-lh0-"); break;
-      case AddOutcome::kSourceError: fail_file(Msg::kFileReadError, in); break;
-      case AddOutcome::kSourceChanged: fail_file(Msg::kFileChanged, in); break;
-      case AddOutcome::kTooLarge: fail_file(Msg::kTooLarge, in); break;
-      case AddOutcome::kWriteError: break;
-    }
+  // An input left out keeps the old member it would have replaced.
+  auto leave_out = [&](const Item& it, Msg m, const std::string& detail = {}) {
+    report(m, inputs.dos(it.input), detail);
+    ++left_out;
+    if (it.old >= 0) w->copy_member(old.reader->file(), old.members[it.old].from, old.members[it.old].to);
   };
 
   for (const Item& it : items) {
-    if (w->failed() || file_failed) break;
+    if (w->failed()) break;
     if (it.input < 0) {
-      w->copy_member(old_reader->file(), olds[it.old].from, olds[it.old].to);
+      w->copy_member(old.reader->file(), old.members[it.old].from, old.members[it.old].to);
       continue;
     }
-    const Input& in = inputs[it.input];
-    MemberInfo mi;
-    mi.name = in.name;
-    mi.mtime = in.st.mtime;
-    mi.attr = dos_attr(in.st);
-    if (in.is_dir) {
-      if (w->add_directory(mi)) progress.member(mi.name.path(), 0, 0, "-lhd-");
-      continue;
-    }
-    if (it.task < 0) {
-      store(in, mi);
+    const InputRecord& rec = inputs.rec(it.input);
+    if (rec.is_dir) {
+      MemberInfo mi = member_info(it.input, rec.mtime, rec.st_mode);
+      if (w->add_directory(mi)) {
+        ++taken;
+        progress.member(mi.name.path(), 0, 0, "-lhd-");
+      }
       continue;
     }
     CompressResult r = pc.take_next();
-    switch (r.outcome) {
-      case CompressResult::kCompressed:
-        switch (w->add_compressed(mi, o.method, r.codec, *r.data)) {
-          case AddOutcome::kOk:
-            progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), o.method);
-            break;
-          case AddOutcome::kTooLarge: fail_file(Msg::kTooLarge, in); break;
-          default: break;
-        }
-        break;
-      case CompressResult::kStore: store(in, mi); break;
-      case CompressResult::kUnreadable: fail_file(Msg::kFileUnreadable, in); break;
-      case CompressResult::kReadError: fail_file(Msg::kFileReadError, in); break;
-      case CompressResult::kScratchError:
-        report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
-        if (exists) report(Msg::kArchiveUnchanged, o.archive);
-        return kExitFailed;
+    if (r.outcome == CompressResult::kScratchError) {
+      report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
+      if (exists) report(Msg::kArchiveUnchanged, o.archive);
+      return kExitFailed;
+    }
+    if (r.outcome != CompressResult::kCompressed && r.outcome != CompressResult::kStored) {
+      leave_out(it, failure_message(r));
+      continue;
+    }
+    MemberInfo mi = member_info(it.input, r.info.mtime, r.info.st_mode);
+    const char* how = r.outcome == CompressResult::kCompressed ? o.method : kStoredMethod;
+    AddOutcome added = w->add_compressed(mi, how, r.codec, *r.data);
+    if (added == AddOutcome::kTooLarge) {
+      leave_out(it, Msg::kTooLarge);
+      continue;
+    }
+    if (added != AddOutcome::kOk) break;
+    ++taken;
+    progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how);
+    if (r.changed) {
+      // Stored as it was up to its size at open, like tar; the run still
+      // says it is not a clean copy.
+      report(Msg::kFileChangedStored, inputs.dos(it.input), std::to_string(r.codec.in_bytes));
+      ++changed;
     }
   }
 
-  if (file_failed) {
-    report(Msg::kFilesFailed, o.archive, "1");
-    if (exists) report(Msg::kArchiveUnchanged, o.archive);
-    return kExitSomeFailed;
-  }
-  if (w->failed() || !w->finish()) {
+  if (w->failed()) {
     report(Msg::kArchiveNotWritten, o.archive, "write error");
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
     return kExitFailed;
   }
-  return kExitOk;
+  if (taken == 0) {
+    // Nothing new: the old archive stays exactly as it was, and no empty
+    // archive is made.
+    report(exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o.archive);
+    return finish_left_out();
+  }
+  if (!w->finish()) {
+    report(Msg::kArchiveNotWritten, o.archive, "write error");
+    if (exists) report(Msg::kArchiveUnchanged, o.archive);
+    return kExitFailed;
+  }
+  return finish_left_out();
 }

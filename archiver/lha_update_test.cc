@@ -217,7 +217,8 @@ TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
   testutil::ProgramResult r = lha_test::run_lha({"a", "U", "a\\SAME.TXT", "b\\SAME.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("b\\SAME.TXT"), std::string::npos) << r.err;
-  EXPECT_FALSE(t.exists("w/U.LZH"));
+  // The first one is taken, the other named and left out.
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"SAME.TXT"}));
   // The same file twice is no collision.
   r = lha_test::run_lha({"a", "-x", "TWICE", "a\\SAME.TXT", "A\\same.txt", "a/SAME.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 0) << r.err;

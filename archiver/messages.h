@@ -39,6 +39,14 @@ enum class Msg {
   kTargetMissing,
   kNoMatch,
   kMembersFailed,
+  kFileChangedStored,
+  kLinkRefused,
+  kNotRegular,
+  kChangedType,
+  kNoEndMark,
+  kJunkDropped,
+  kFilesLeftOut,
+  kNothingTaken,
 };
 
 // Prints the message with `name` for %1 and `detail` for %2.

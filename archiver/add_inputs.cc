@@ -1,0 +1,51 @@
+#include "archiver/add_inputs.h"
+
+namespace {
+constexpr size_t kFirstBuckets = 1024;
+}
+
+uint64_t name_hash(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void HashIndex::grow() {
+  size_t n = heads_.empty() ? kFirstBuckets : heads_.size() * 2;
+  heads_.assign(n, kNone);
+  for (uint32_t j = 0; j < e_.size(); ++j) {
+    uint32_t& head = heads_[e_[j].hash & (n - 1)];
+    e_[j].next = head;
+    head = j;
+  }
+}
+
+void HashIndex::add(uint64_t hash, uint32_t item) {
+  if (e_.size() + 1 > heads_.size() / 2) grow();
+  uint32_t& head = heads_[hash & (heads_.size() - 1)];
+  e_.push_back({hash, item, head});
+  head = static_cast<uint32_t>(e_.size() - 1);
+}
+
+uint32_t InputStore::add(std::string_view dos, std::string_view host, const InputRecord& meta) {
+  InputRecord r = meta;
+  size_t n = dos.size() + host.size();
+  if (blocks_.empty() || used_ + n > kBlock) {
+    blocks_.emplace_back(new char[n > kBlock ? n : kBlock]);
+    used_ = 0;
+  }
+  char* p = blocks_.back().get() + used_;
+  r.off = (static_cast<uint64_t>(blocks_.size() - 1) << 32) | used_;
+  r.dos_len = static_cast<uint32_t>(dos.size());
+  r.host_len = static_cast<uint32_t>(host.size());
+  dos.copy(p, dos.size());
+  host.copy(p + dos.size(), host.size());
+  used_ += n;
+  // A long path's own block is full.
+  if (n > kBlock) used_ = kBlock;
+  recs_.push_back(r);
+  return static_cast<uint32_t>(recs_.size() - 1);
+}
