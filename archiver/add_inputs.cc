@@ -1,5 +1,7 @@
 #include "archiver/add_inputs.h"
 
+#include "archiver/lzh_header.h"
+
 namespace {
 constexpr size_t kFirstBuckets = 1024;
 }
@@ -48,4 +50,54 @@ uint32_t InputStore::add(std::string_view dos, std::string_view host, const Inpu
   if (n > kBlock) used_ = kBlock;
   recs_.push_back(r);
   return static_cast<uint32_t>(recs_.size() - 1);
+}
+
+namespace {
+
+std::vector<std::string> host_split(std::string_view host) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < host.size()) {
+    size_t j = host.find('/', i);
+    if (j == std::string_view::npos) j = host.size();
+    if (j > i) out.emplace_back(host.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+// The exact host path below what is stored, when the stored components do
+// not convert back to the host's own.
+std::string exact_host_path(const StoredName& n, std::string_view host) {
+  std::vector<std::string> stored = split_dos_path(n.path());
+  std::vector<std::string> hostc = host_split(host);
+  if (stored.empty() || hostc.size() < stored.size()) return {};
+  size_t first = hostc.size() - stored.size();
+  bool differ = false;
+  for (size_t i = 0; i < stored.size() && !differ; ++i) differ = host_component(stored[i]) != hostc[first + i];
+  if (!differ) return {};
+  std::string out;
+  for (size_t i = first; i < hostc.size(); ++i) out += (out.empty() ? "" : "/") + hostc[i];
+  return out;
+}
+
+uint8_t dos_attr_of(uint32_t st_mode) {
+  uint8_t a = kAttrArchive;
+  if ((st_mode & 0200) == 0) a |= kAttrReadOnly;
+  return a;
+}
+
+}  // namespace
+
+MemberInfo member_info_for(std::string_view dos, std::string_view host, bool store_dirs, int64_t mtime,
+                           uint32_t st_mode) {
+  MemberInfo mi;
+  std::string why;
+  make_stored_name(dos, store_dirs, &mi.name, &why);
+  mi.mtime = mtime;
+  mi.attr = dos_attr_of(st_mode);
+  mi.host_path = exact_host_path(mi.name, host);
+  mi.has_unix_mode = true;
+  mi.unix_mode = st_mode;
+  return mi;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archiver/archive_writer.h"
+
 // 64-bit FNV-1a.
 uint64_t name_hash(std::string_view s);
 
@@ -67,3 +69,10 @@ class InputStore {
   size_t used_ = kBlock;   // in the last block
   std::deque<InputRecord> recs_;
 };
+
+// What the header of an input records: the stored name made from its DOS
+// path, time, DOS attributes and Unix mode from the fstat when it was
+// opened, and its exact host path (the components below what is stored,
+// '/'-joined) when the stored components do not convert back to the host's.
+MemberInfo member_info_for(std::string_view dos, std::string_view host, bool store_dirs, int64_t mtime,
+                           uint32_t st_mode);

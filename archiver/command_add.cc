@@ -39,39 +39,6 @@ std::string exact_key(const std::string& stored_path) {
   return k;
 }
 
-std::vector<std::string> host_split(std::string_view host) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < host.size()) {
-    size_t j = host.find('/', i);
-    if (j == std::string_view::npos) j = host.size();
-    if (j > i) out.emplace_back(host.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
-
-// The exact host path below what is stored, when the stored components do
-// not convert back to the host's own.
-std::string exact_host_path(const StoredName& n, std::string_view host) {
-  std::vector<std::string> stored = split_dos_path(n.path());
-  std::vector<std::string> hostc = host_split(host);
-  if (stored.empty() || hostc.size() < stored.size()) return {};
-  size_t first = hostc.size() - stored.size();
-  bool differ = false;
-  for (size_t i = 0; i < stored.size() && !differ; ++i) differ = host_component(stored[i]) != hostc[first + i];
-  if (!differ) return {};
-  std::string out;
-  for (size_t i = first; i < hostc.size(); ++i) out += (out.empty() ? "" : "/") + hostc[i];
-  return out;
-}
-
-uint8_t dos_attr(uint32_t st_mode) {
-  uint8_t a = kAttrArchive;
-  if ((st_mode & 0200) == 0) a |= kAttrReadOnly;
-  return a;
-}
-
 class Collector {
  public:
   Collector(const Options& o, const std::string& archive_host) : o_(o), archive_host_(archive_host) {}
@@ -417,15 +384,7 @@ int command_add(const Options& o) {
   size_t taken = 0;   // inputs stored in the new archive
 
   auto member_info = [&](size_t input, int64_t mtime, uint32_t st_mode) {
-    MemberInfo mi;
-    std::string why;
-    make_stored_name(inputs.dos(input), o.store_dirs, &mi.name, &why);
-    mi.mtime = mtime;
-    mi.attr = dos_attr(st_mode);
-    mi.host_path = exact_host_path(mi.name, inputs.host(input));
-    mi.has_unix_mode = true;
-    mi.unix_mode = st_mode;
-    return mi;
+    return member_info_for(inputs.dos(input), inputs.host(input), o.store_dirs, mtime, st_mode);
   };
   // An input left out keeps the old member it would have replaced.
   auto leave_out = [&](const Item& it, Msg m, const std::string& detail = {}) {
