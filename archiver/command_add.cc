@@ -45,13 +45,14 @@ class Collector {
 
   void add(const std::string& dos, const std::string* known_host, int depth) {
     std::string host;
+    HostStat st;
     if (known_host) {
       host = *known_host;
-    } else if (!dos_to_host(dos, &host)) {
-      return fail(Msg::kFileMissing, dos);
+      if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
+    } else if (!resolve_in_last_folder(dos, &host, &st)) {
+      if (!dos_to_host(dos, &host)) return fail(Msg::kFileMissing, dos);
+      if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
     }
-    HostStat st;
-    if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
     if (host == archive_host_) return report(Msg::kSkipArchiveItself, dos);
     StoredName name;
     std::string why;
@@ -111,6 +112,26 @@ class Collector {
     by_key_.add(h, inputs_.add(dos, host, meta));
   }
 
+  // Lists name the files of one folder after another: the folder is
+  // resolved once, and a file whose name converts exactly is found there
+  // with a single lstat (the first match a full resolution would make too).
+  // False when the full resolution must decide.
+  bool resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st) {
+    PathParts pp = split_path(dos);
+    std::string name = pp.name + pp.ext;
+    if (pp.dir.empty() || name.empty() || name == "." || name == "..") return false;
+    std::string dir = pp.drive + pp.dir;
+    if (dir.size() > pp.drive.size() + 1) dir.pop_back();
+    if (dir != folder_dos_) {
+      folder_dos_ = dir;
+      folder_ok_ = dos_to_host(dir, &folder_host_);
+    }
+    std::string utf8;
+    if (!folder_ok_ || !cp932_to_utf8(name, &utf8)) return false;
+    *host = folder_host_ + (folder_host_ == "/" ? "" : "/") + utf8;
+    return host_lstat(*host, st);
+  }
+
   void add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth) {
     if (!o_.store_dirs && !o_.recurse) return fail(Msg::kDirNeedsX, dos);
     std::unique_ptr<SnapshotInput> d;
@@ -149,6 +170,8 @@ class Collector {
   std::string archive_host_;
   InputStore inputs_;
   HashIndex by_key_;   // input numbers by the hash of their name key
+  std::string folder_dos_, folder_host_;   // the folder resolved last
+  bool folder_ok_ = false;
   int failures_ = 0;
 };
 

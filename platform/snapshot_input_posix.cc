@@ -61,9 +61,7 @@ SnapshotOpen SnapshotInput::open(const std::string& host_path, std::unique_ptr<S
     ::close(fd);
     return SnapshotOpen::kNotRegular;
   }
-  // Reads block as usual from here on.
-  int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for regular files and folders.
   SnapshotInfo info;
   info.is_dir = S_ISDIR(s.st_mode);
   info.via_link = via_link;
