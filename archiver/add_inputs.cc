@@ -32,24 +32,57 @@ void HashIndex::add(uint64_t hash, uint32_t item) {
   head = static_cast<uint32_t>(e_.size() - 1);
 }
 
-uint32_t InputStore::add(std::string_view dos, std::string_view host, const InputRecord& meta) {
-  InputRecord r = meta;
-  size_t n = dos.size() + host.size();
+uint32_t InputStore::folder_number(std::string_view folder) {
+  if (last_folder_ != UINT32_MAX && folders_[last_folder_] == folder) return last_folder_;
+  auto it = folder_numbers_.find(std::string(folder));
+  if (it == folder_numbers_.end()) {
+    it = folder_numbers_.emplace(std::string(folder), static_cast<uint32_t>(folders_.size())).first;
+    folders_.emplace_back(folder);
+  }
+  return last_folder_ = it->second;
+}
+
+uint32_t InputStore::add(std::string_view dos, std::string_view host, uint64_t size_hint, bool folder) {
+  size_t slash = host.rfind('/');
+  std::string_view dir = slash == std::string_view::npos ? std::string_view(".") : host.substr(0, slash);
+  std::string_view name = slash == std::string_view::npos ? host : host.substr(slash + 1);
+  InputRecord r;
+  r.folder = folder_number(dir) | (folder ? kFolderInput : 0);
+  r.size_hint = size_hint;
+  size_t n = dos.size() + name.size();
   if (blocks_.empty() || used_ + n > kBlock) {
     blocks_.emplace_back(new char[n > kBlock ? n : kBlock]);
     used_ = 0;
   }
   char* p = blocks_.back().get() + used_;
   r.off = (static_cast<uint64_t>(blocks_.size() - 1) << 32) | used_;
-  r.dos_len = static_cast<uint32_t>(dos.size());
-  r.host_len = static_cast<uint32_t>(host.size());
+  r.dos_len = static_cast<uint16_t>(dos.size());
+  r.name_len = static_cast<uint16_t>(name.size());
   dos.copy(p, dos.size());
-  host.copy(p + dos.size(), host.size());
+  name.copy(p + dos.size(), name.size());
   used_ += n;
-  // A long path's own block is full.
-  if (n > kBlock) used_ = kBlock;
   recs_.push_back(r);
   return static_cast<uint32_t>(recs_.size() - 1);
+}
+
+uint32_t InputStore::add_file(std::string_view dos, std::string_view host, uint64_t size_hint) {
+  return add(dos, host, size_hint, false);
+}
+
+uint32_t InputStore::add_folder(std::string_view dos, std::string_view host, int64_t mtime, uint32_t st_mode) {
+  folder_meta_.push_back({mtime, st_mode});
+  return add(dos, host, folder_meta_.size() - 1, true);
+}
+
+std::string InputStore::host(size_t i) const {
+  const InputRecord& r = recs_[i];
+  const std::string& dir = folders_[r.folder & ~kFolderInput];
+  std::string out;
+  out.reserve(dir.size() + 1 + r.name_len);
+  out += dir;
+  out += '/';
+  out.append(at(r.off) + r.dos_len, r.name_len);
+  return out;
 }
 
 namespace {

@@ -1,6 +1,7 @@
-// Compact records for what "a" takes: every path lives once in one arena,
-// and names are found again through a hash index of small entries, so the
-// memory of a run grows by a few dozen bytes per file plus its path.
+// Compact records for what "a" takes: every DOS path and host name lives
+// once in an arena, host folders once in a table, and names are found again
+// through a hash index of small entries, so the memory of a run grows by a
+// few dozen bytes per file plus its names.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "archiver/archive_writer.h"
@@ -38,36 +40,51 @@ class HashIndex {
     uint32_t next;
   };
   void grow();
-  std::vector<Entry> e_;
+  std::deque<Entry> e_;   // grows without copying
   std::vector<uint32_t> heads_;
 };
 
+// One input in 24 bytes; its DOS path and host name live in the arena, its
+// host folder once in a table.
 struct InputRecord {
-  uint64_t off = 0;         // arena block << 32 | offset: DOS path, then host path
-  uint32_t dos_len = 0;
-  uint32_t host_len = 0;
-  uint64_t size_hint = 0;   // files: the size when listed
-  int64_t mtime = 0;        // folders: from the fstat when opened
-  uint32_t st_mode = 0;     // folders
-  bool is_dir = false;
+  uint64_t off = 0;         // arena block << 32 | offset: DOS path, then host name
+  uint32_t folder = 0;      // host folder number; kFolderInput set for a folder input
+  uint16_t dos_len = 0;
+  uint16_t name_len = 0;
+  uint64_t size_hint = 0;   // files: the size when listed; folders: their metadata number
 };
 
 class InputStore {
  public:
-  uint32_t add(std::string_view dos, std::string_view host, const InputRecord& meta);
+  static constexpr size_t kMaxPath = UINT16_MAX;   // longer DOS paths are not taken
+  uint32_t add_file(std::string_view dos, std::string_view host, uint64_t size_hint);
+  uint32_t add_folder(std::string_view dos, std::string_view host, int64_t mtime, uint32_t st_mode);
   size_t size() const { return recs_.size(); }
-  const InputRecord& rec(size_t i) const { return recs_[i]; }
+  bool is_folder(size_t i) const { return (recs_[i].folder & kFolderInput) != 0; }
+  uint64_t size_hint(size_t i) const { return is_folder(i) ? 0 : recs_[i].size_hint; }
+  int64_t folder_mtime(size_t i) const { return folder_meta_[recs_[i].size_hint].mtime; }
+  uint32_t folder_mode(size_t i) const { return folder_meta_[recs_[i].size_hint].st_mode; }
   std::string_view dos(size_t i) const { return {at(recs_[i].off), recs_[i].dos_len}; }
-  std::string_view host(size_t i) const { return {at(recs_[i].off) + recs_[i].dos_len, recs_[i].host_len}; }
+  std::string host(size_t i) const;
 
  private:
-  // Fixed blocks (a long path gets one of its own), so that growing never
-  // copies what is there.
+  static constexpr uint32_t kFolderInput = 1u << 31;
+  // Fixed blocks, so that growing never copies what is there.
   static constexpr size_t kBlock = 1 << 20;
+  struct FolderMeta {
+    int64_t mtime;
+    uint32_t st_mode;
+  };
+  uint32_t add(std::string_view dos, std::string_view host, uint64_t size_hint, bool folder);
+  uint32_t folder_number(std::string_view folder);
   const char* at(uint64_t off) const { return blocks_[off >> 32].get() + (off & 0xFFFFFFFFu); }
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t used_ = kBlock;   // in the last block
   std::deque<InputRecord> recs_;
+  std::vector<std::string> folders_;
+  std::unordered_map<std::string, uint32_t> folder_numbers_;
+  uint32_t last_folder_ = UINT32_MAX;
+  std::vector<FolderMeta> folder_meta_;
 };
 
 // What the header of an input records: the stored name made from its DOS

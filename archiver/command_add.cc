@@ -44,6 +44,7 @@ class Collector {
   Collector(const Options& o, const std::string& archive_host) : o_(o), archive_host_(archive_host) {}
 
   void add(const std::string& dos, const std::string* known_host, int depth) {
+    if (dos.size() > InputStore::kMaxPath) return fail(Msg::kNameNotStorable, dos, "path too long");
     std::string host;
     HostStat st;
     if (known_host) {
@@ -72,12 +73,12 @@ class Collector {
     }
     if (st.is_dir) return add_dir(dos, host, name, depth);
     if (!st.is_regular) return fail(Msg::kNotRegular, dos);
-    InputRecord meta;
-    meta.size_hint = st.size;
-    take(dos, host, name, meta);
+    take(dos, host, name, false, st.size, 0, 0);
   }
 
   InputStore& inputs() { return inputs_; }
+  // Input numbers by the hash of their name key (name_key of the stored path).
+  const HashIndex& by_key() const { return by_key_; }
   int failures() const { return failures_; }
 
  private:
@@ -90,7 +91,8 @@ class Collector {
   // file spelt in another case is the same member, as on DOS; names that
   // differ only in case are different host files, and both are kept; the
   // very same stored name for another file would lose one of them.
-  void take(const std::string& dos, const std::string& host, const StoredName& name, const InputRecord& meta) {
+  void take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
+            uint64_t size_hint, int64_t mtime, uint32_t st_mode) {
     const std::string path = name.path();
     const std::string exact = exact_key(path);
     const uint64_t h = name_hash(name_key(path));
@@ -106,10 +108,11 @@ class Collector {
     });
     if (same_file) return;
     if (taken) {
-      if (!meta.is_dir) fail(Msg::kDuplicateName, dos, path);
+      if (!folder) fail(Msg::kDuplicateName, dos, path);
       return;
     }
-    by_key_.add(h, inputs_.add(dos, host, meta));
+    uint32_t n = folder ? inputs_.add_folder(dos, host, mtime, st_mode) : inputs_.add_file(dos, host, size_hint);
+    by_key_.add(h, n);
   }
 
   // Lists name the files of one folder after another: the folder is
@@ -140,11 +143,7 @@ class Collector {
     if (!d) return fail(Msg::kDirUnreadable, dos);
     if (!d->info().is_dir) return fail(Msg::kChangedType, dos);
     if (o_.store_dirs) {
-      InputRecord meta;
-      meta.is_dir = true;
-      meta.mtime = d->info().mtime;
-      meta.st_mode = d->info().st_mode;
-      take(dos, host, name, meta);
+      take(dos, host, name, true, 0, d->info().mtime, d->info().st_mode);
     }
     if (!o_.recurse) return;
     if (depth >= kMaxDepth) return fail(Msg::kDirUnreadable, dos);
@@ -175,8 +174,10 @@ class Collector {
   int failures_ = 0;
 };
 
-// Reads one response file: one path per line, blank lines skipped.
-bool read_response(const std::string& dos, std::vector<std::string>* lines) {
+// Reads one response file: one path per line, blank lines skipped; each
+// path goes to `take` as it is read.
+template <class F>
+bool read_response(const std::string& dos, F take) {
   std::unique_ptr<InputFile> f = InputFile::open(dos.c_str());
   if (!f) {
     report(Msg::kNoResponseFile, dos);
@@ -189,7 +190,7 @@ bool read_response(const std::string& dos, std::vector<std::string>* lines) {
     if (got && (line.empty() || line.back() != '\n')) continue;
     if (!got && line.empty()) break;
     while (!line.empty() && is_white(line.back())) line.pop_back();
-    if (!line.empty()) lines->push_back(typed_to_cp932(line));
+    if (!line.empty()) take(typed_to_cp932(line));
     line.clear();
     if (!got) break;
   }
@@ -250,55 +251,40 @@ bool scan_old(const std::string& dos, const std::string& host, OldArchive* old) 
   return true;
 }
 
-// The member order: old members in place (replaced where a new input has
-// the same name), then the new inputs.
-struct Item {
-  int64_t old = -1;
-  int64_t input = -1;
-};
-
-// A member is replaced by the input of exactly its name, else by one whose
-// name differs only in case (as DOS matches names).
-std::vector<Item> plan_items(const OldArchive& old, const InputStore& inputs, bool store_dirs) {
-  HashIndex exact, ci;
+// Which input replaces each old member: the one of exactly its name, else
+// one whose name differs only in case (as DOS matches names), the first
+// such in input order. replaced_by[m] is the input number or kNoInput; used
+// marks the inputs placed this way (the others follow the old members).
+constexpr uint32_t kNoInput = UINT32_MAX;
+void plan_replacements(const OldArchive& old, const InputStore& inputs, const HashIndex& by_key, bool store_dirs,
+                       std::vector<uint32_t>* replaced_by, std::vector<bool>* used) {
+  replaced_by->assign(old.members.size(), kNoInput);
+  used->assign(inputs.size(), false);
   auto input_path = [&](size_t i) {
     StoredName n;
     std::string why;
     make_stored_name(inputs.dos(i), store_dirs, &n, &why);
     return n.path();
   };
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    std::string p = input_path(i);
-    exact.add(name_hash(exact_key(p)), static_cast<uint32_t>(i));
-    ci.add(name_hash(name_key(p)), static_cast<uint32_t>(i));
-  }
-  std::vector<bool> used(inputs.size(), false);
-  std::vector<int64_t> replaced_by(old.members.size(), -1);
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t m = 0; m < old.members.size(); ++m) {
-      if (replaced_by[m] >= 0) continue;
+      if ((*replaced_by)[m] != kNoInput) continue;
       const std::string& op = old.paths[old.members[m].path];
-      std::string key = pass == 0 ? exact_key(op) : name_key(op);
-      int64_t best = -1;
-      (pass == 0 ? exact : ci).find(name_hash(key), [&](uint32_t i) {
-        if (used[i]) return false;
+      const std::string ci = name_key(op);
+      const std::string exact = exact_key(op);
+      uint32_t best = kNoInput;
+      by_key.find(name_hash(ci), [&](uint32_t i) {
+        if ((*used)[i] || (best != kNoInput && i > best)) return false;
         std::string p = input_path(i);
-        if ((pass == 0 ? exact_key(p) : name_key(p)) != key) return false;
-        if (best < 0 || i < best) best = i;
+        if (name_key(p) != ci || (pass == 0 && exact_key(p) != exact)) return false;
+        best = i;
         return false;
       });
-      if (best < 0) continue;
-      used[best] = true;
-      replaced_by[m] = best;
+      if (best == kNoInput) continue;
+      (*used)[best] = true;
+      (*replaced_by)[m] = best;
     }
   }
-  std::vector<Item> items;
-  items.reserve(old.members.size() + inputs.size());
-  for (size_t m = 0; m < old.members.size(); ++m) items.push_back({static_cast<int64_t>(m), replaced_by[m]});
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!used[i]) items.push_back({-1, static_cast<int64_t>(i)});
-  }
-  return items;
 }
 
 // The files to read, in member order.
@@ -307,10 +293,8 @@ class InputTasks : public TaskList {
   InputTasks(const InputStore& in, const Method* method) : in_(in), method_(method) {}
   void push(uint32_t input) { order_.push_back(input); }
   size_t count() const override { return order_.size(); }
-  CompressTask task(size_t i) const override {
-    return {std::string(in_.host(order_[i])), method_, in_.rec(order_[i]).size_hint};
-  }
-  uint64_t size_hint(size_t i) const override { return in_.rec(order_[i]).size_hint; }
+  CompressTask task(size_t i) const override { return {in_.host(order_[i]), method_, in_.size_hint(order_[i])}; }
+  uint64_t size_hint(size_t i) const override { return in_.size_hint(order_[i]); }
 
  private:
   const InputStore& in_;
@@ -348,15 +332,6 @@ int command_add(const Options& o) {
     return kExitFailed;
   }
 
-  std::vector<std::string> paths;
-  for (const std::string& rf : o.response_files) {
-    if (!read_response(rf, &paths)) {
-      if (exists) report(Msg::kArchiveUnchanged, o.archive);
-      return kExitFailed;
-    }
-  }
-  paths.insert(paths.end(), o.names.begin(), o.names.end());
-
   const Method* method = o.store_only ? nullptr : find_method(o.method);
   if (!o.store_only && !method) {
     report(Msg::kMemberMethod, o.archive, o.method);
@@ -369,9 +344,16 @@ int command_add(const Options& o) {
     return kExitFailed;
   }
 
+  // Paths are taken as they are read: a list of a million names is never
+  // held twice.
   Collector c(o, archive_host);
-  for (const std::string& p : paths) c.add(p, nullptr, 0);
-  std::vector<std::string>().swap(paths);
+  for (const std::string& rf : o.response_files) {
+    if (!read_response(rf, [&](const std::string& p) { c.add(p, nullptr, 0); })) {
+      if (exists) report(Msg::kArchiveUnchanged, o.archive);
+      return kExitFailed;
+    }
+  }
+  for (const std::string& p : o.names) c.add(p, nullptr, 0);
   InputStore& inputs = c.inputs();
   int left_out = c.failures();
   int changed = 0;   // stored, but not as one consistent state
@@ -389,10 +371,17 @@ int command_add(const Options& o) {
     return finish_left_out();
   }
 
-  std::vector<Item> items = plan_items(old, inputs, o.store_dirs);
+  // The member order: old members in place (replaced where a new input has
+  // the same name), then the other inputs in the order given.
+  std::vector<uint32_t> replaced_by;
+  std::vector<bool> used;
+  plan_replacements(old, inputs, c.by_key(), o.store_dirs, &replaced_by, &used);
   InputTasks tasks(inputs, method);
-  for (const Item& it : items) {
-    if (it.input >= 0 && !inputs.rec(it.input).is_dir) tasks.push(static_cast<uint32_t>(it.input));
+  for (uint32_t in : replaced_by) {
+    if (in != kNoInput && !inputs.is_folder(in)) tasks.push(in);
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!used[i] && !inputs.is_folder(i)) tasks.push(static_cast<uint32_t>(i));
   }
 
   std::string archive_dir = host_dir_of(archive_host);
@@ -409,56 +398,66 @@ int command_add(const Options& o) {
   auto member_info = [&](size_t input, int64_t mtime, uint32_t st_mode) {
     return member_info_for(inputs.dos(input), inputs.host(input), o.store_dirs, mtime, st_mode);
   };
-  // An input left out keeps the old member it would have replaced.
-  auto leave_out = [&](const Item& it, Msg m, const std::string& detail = {}) {
-    report(m, inputs.dos(it.input), detail);
-    ++left_out;
-    if (it.old >= 0) w->copy_member(old.reader->file(), old.members[it.old].from, old.members[it.old].to);
+  auto copy_old = [&](int64_t m) {
+    if (m >= 0) w->copy_member(old.reader->file(), old.members[m].from, old.members[m].to);
   };
-
-  for (const Item& it : items) {
-    if (w->failed()) break;
-    if (it.input < 0) {
-      w->copy_member(old.reader->file(), old.members[it.old].from, old.members[it.old].to);
-      continue;
-    }
-    const InputRecord& rec = inputs.rec(it.input);
-    if (rec.is_dir) {
-      MemberInfo mi = member_info(it.input, rec.mtime, rec.st_mode);
-      if (w->add_directory(mi)) {
-        ++taken;
-        progress.member(mi.name.path(), 0, 0, "-lhd-");
-      }
-      continue;
+  // Writes input `in`; false when it is left out (named). A failure that
+  // stops the run sets scratch_failed or leaves the writer failed.
+  bool scratch_failed = false;
+  auto put = [&](uint32_t in) {
+    if (inputs.is_folder(in)) {
+      MemberInfo mi = member_info(in, inputs.folder_mtime(in), inputs.folder_mode(in));
+      if (!w->add_directory(mi)) return true;
+      ++taken;
+      progress.member(mi.name.path(), 0, 0, "-lhd-");
+      return true;
     }
     CompressResult r = pc.take_next();
     if (r.outcome == CompressResult::kScratchError) {
-      report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
-      if (exists) report(Msg::kArchiveUnchanged, o.archive);
-      return kExitFailed;
+      scratch_failed = true;
+      return true;
     }
     if (r.outcome != CompressResult::kCompressed && r.outcome != CompressResult::kStored) {
-      leave_out(it, failure_message(r));
-      continue;
+      report(failure_message(r), inputs.dos(in));
+      return false;
     }
-    MemberInfo mi = member_info(it.input, r.info.mtime, r.info.st_mode);
+    MemberInfo mi = member_info(in, r.info.mtime, r.info.st_mode);
     const char* how = r.outcome == CompressResult::kCompressed ? o.method : kStoredMethod;
     AddOutcome added = w->add_compressed(mi, how, r.codec, *r.data);
     if (added == AddOutcome::kTooLarge) {
-      leave_out(it, Msg::kTooLarge);
-      continue;
+      report(Msg::kTooLarge, inputs.dos(in));
+      return false;
     }
-    if (added != AddOutcome::kOk) break;
+    if (added != AddOutcome::kOk) return true;
     ++taken;
     progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how);
     if (r.changed) {
       // Stored as it was up to its size at open, like tar; the run still
       // says it is not a clean copy.
-      report(Msg::kFileChangedStored, inputs.dos(it.input), std::to_string(r.codec.in_bytes));
+      report(Msg::kFileChangedStored, inputs.dos(in), std::to_string(r.codec.in_bytes));
       ++changed;
     }
+    return true;
+  };
+
+  for (size_t m = 0; m < old.members.size() && !w->failed() && !scratch_failed; ++m) {
+    if (replaced_by[m] == kNoInput) {
+      copy_old(static_cast<int64_t>(m));
+    } else if (!put(replaced_by[m])) {
+      // Left out: the old member stays as it was.
+      ++left_out;
+      copy_old(static_cast<int64_t>(m));
+    }
+  }
+  for (size_t i = 0; i < inputs.size() && !w->failed() && !scratch_failed; ++i) {
+    if (!used[i] && !put(static_cast<uint32_t>(i))) ++left_out;
   }
 
+  if (scratch_failed) {
+    report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
+    if (exists) report(Msg::kArchiveUnchanged, o.archive);
+    return kExitFailed;
+  }
   if (w->failed()) {
     report(Msg::kArchiveNotWritten, o.archive, "write error");
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
