@@ -26,10 +26,26 @@ void HashIndex::grow() {
 }
 
 void HashIndex::add(uint64_t hash, uint32_t item) {
-  if (e_.size() + 1 > heads_.size() / 2) grow();
-  uint32_t& head = heads_[hash & (heads_.size() - 1)];
-  e_.push_back({hash, item, head});
+  const uint32_t h = fold(hash);
+  e_.push_back({h, item, kNone});
+  if (e_.size() > heads_.size()) return grow();
+  uint32_t& head = heads_[h & (heads_.size() - 1)];
+  e_.back().next = head;
   head = static_cast<uint32_t>(e_.size() - 1);
+}
+
+uint64_t TextArena::add(std::string_view a, std::string_view b) {
+  size_t n = a.size() + b.size();
+  if (blocks_.empty() || used_ + n > kBlock) {
+    blocks_.emplace_back(new char[n > kBlock ? n : kBlock]);
+    used_ = 0;
+  }
+  char* p = blocks_.back().get() + used_;
+  uint64_t off = (static_cast<uint64_t>(blocks_.size() - 1) << 32) | used_;
+  a.copy(p, a.size());
+  b.copy(p + a.size(), b.size());
+  used_ += n;
+  return off;
 }
 
 uint32_t InputStore::folder_number(std::string_view folder) {
@@ -49,18 +65,9 @@ uint32_t InputStore::add(std::string_view dos, std::string_view host, uint64_t s
   InputRecord r;
   r.folder = folder_number(dir) | (folder ? kFolderInput : 0);
   r.size_hint = size_hint;
-  size_t n = dos.size() + name.size();
-  if (blocks_.empty() || used_ + n > kBlock) {
-    blocks_.emplace_back(new char[n > kBlock ? n : kBlock]);
-    used_ = 0;
-  }
-  char* p = blocks_.back().get() + used_;
-  r.off = (static_cast<uint64_t>(blocks_.size() - 1) << 32) | used_;
+  r.off = text_.add(dos, name);
   r.dos_len = static_cast<uint16_t>(dos.size());
   r.name_len = static_cast<uint16_t>(name.size());
-  dos.copy(p, dos.size());
-  name.copy(p + dos.size(), name.size());
-  used_ += n;
   recs_.push_back(r);
   return static_cast<uint32_t>(recs_.size() - 1);
 }
@@ -81,7 +88,7 @@ std::string InputStore::host(size_t i) const {
   out.reserve(dir.size() + 1 + r.name_len);
   out += dir;
   out += '/';
-  out.append(at(r.off) + r.dos_len, r.name_len);
+  out.append(text_.at(r.off) + r.dos_len, r.name_len);
   return out;
 }
 

@@ -14,28 +14,44 @@
 
 #include "archiver/archive_writer.h"
 
+// Bytes kept in fixed blocks, so that growing never copies what is there.
+class TextArena {
+ public:
+  // Stores a then b back to back; the number to find them again.
+  uint64_t add(std::string_view a, std::string_view b = {});
+  const char* at(uint64_t off) const { return blocks_[off >> 32].get() + (off & 0xFFFFFFFFu); }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = kBlock;   // in the last block
+};
+
 // 64-bit FNV-1a.
 uint64_t name_hash(std::string_view s);
 
-// Items (numbered by the caller) under 64-bit hashes; a lookup yields every
-// item of that hash, newest first. Equal hashes are for the caller to tell
-// apart by the real keys.
+// Items (numbered by the caller) under hashes; a lookup yields every item of
+// that hash (and, rarely, of another one), newest first: the caller tells
+// them apart by the real keys. 16 bytes per item.
 class HashIndex {
  public:
   void add(uint64_t hash, uint32_t item);
+  size_t size() const { return e_.size(); }
   // Calls f(item) for the items under `hash` until it returns true.
   template <class F>
   void find(uint64_t hash, F f) const {
     if (heads_.empty()) return;
-    for (uint32_t j = heads_[hash & (heads_.size() - 1)]; j != kNone; j = e_[j].next) {
-      if (e_[j].hash == hash && f(e_[j].item)) return;
+    const uint32_t h = fold(hash);
+    for (uint32_t j = heads_[h & (heads_.size() - 1)]; j != kNone; j = e_[j].next) {
+      if (e_[j].hash == h && f(e_[j].item)) return;
     }
   }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
+  static uint32_t fold(uint64_t h) { return static_cast<uint32_t>(h ^ (h >> 32)); }
   struct Entry {
-    uint64_t hash;
+    uint32_t hash;   // folded to 32 bits: the real keys decide anyway
     uint32_t item;
     uint32_t next;
   };
@@ -64,22 +80,18 @@ class InputStore {
   uint64_t size_hint(size_t i) const { return is_folder(i) ? 0 : recs_[i].size_hint; }
   int64_t folder_mtime(size_t i) const { return folder_meta_[recs_[i].size_hint].mtime; }
   uint32_t folder_mode(size_t i) const { return folder_meta_[recs_[i].size_hint].st_mode; }
-  std::string_view dos(size_t i) const { return {at(recs_[i].off), recs_[i].dos_len}; }
+  std::string_view dos(size_t i) const { return {text_.at(recs_[i].off), recs_[i].dos_len}; }
   std::string host(size_t i) const;
 
  private:
   static constexpr uint32_t kFolderInput = 1u << 31;
-  // Fixed blocks, so that growing never copies what is there.
-  static constexpr size_t kBlock = 1 << 20;
   struct FolderMeta {
     int64_t mtime;
     uint32_t st_mode;
   };
   uint32_t add(std::string_view dos, std::string_view host, uint64_t size_hint, bool folder);
   uint32_t folder_number(std::string_view folder);
-  const char* at(uint64_t off) const { return blocks_[off >> 32].get() + (off & 0xFFFFFFFFu); }
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t used_ = kBlock;   // in the last block
+  TextArena text_;
   std::deque<InputRecord> recs_;
   std::vector<std::string> folders_;
   std::unordered_map<std::string, uint32_t> folder_numbers_;

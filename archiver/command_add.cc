@@ -6,6 +6,8 @@
 // cannot be read) is named and left out, an old member of its name stays as
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,15 +209,42 @@ std::string host_dir_of(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
+// 16 bytes per old member: where it starts and its stored path (length
+// first, in the arena). It ends where the next one starts, except for the
+// few listed in odd_ends and the last.
 struct OldMember {
-  uint64_t from = 0, to = 0;
-  uint32_t path = 0;   // into OldArchive::paths
+  uint64_t from = 0;
+  uint64_t path = 0;
 };
 
 struct OldArchive {
   std::unique_ptr<ArchiveReader> reader;
-  std::vector<OldMember> members;
-  std::vector<std::string> paths;
+  std::deque<OldMember> members;
+  std::vector<std::pair<size_t, uint64_t>> odd_ends;   // by member, ascending
+  uint64_t last_end = 0;
+  TextArena paths;
+
+  void add(uint64_t from, uint64_t to, const std::string& path) {
+    if (!members.empty() && prev_end != from) odd_ends.push_back({members.size() - 1, prev_end});
+    uint16_t len = static_cast<uint16_t>(path.size() < UINT16_MAX ? path.size() : UINT16_MAX);
+    char n[2] = {static_cast<char>(len & 0xFF), static_cast<char>(len >> 8)};
+    members.push_back({from, paths.add(std::string_view(n, 2), std::string_view(path).substr(0, len))});
+    prev_end = last_end = to;
+  }
+  uint64_t from(size_t m) const { return members[m].from; }
+  uint64_t to(size_t m) const {
+    if (m + 1 == members.size()) return last_end;
+    auto it = std::lower_bound(odd_ends.begin(), odd_ends.end(), std::make_pair(m, uint64_t{0}));
+    return it != odd_ends.end() && it->first == m ? it->second : members[m + 1].from;
+  }
+  std::string path(size_t m) const {
+    const char* p = paths.at(members[m].path);
+    size_t len = static_cast<uint8_t>(p[0]) | static_cast<size_t>(static_cast<uint8_t>(p[1])) << 8;
+    return std::string(p + 2, len);
+  }
+
+ private:
+  uint64_t prev_end = 0;
 };
 
 // Reads the whole old archive. False (with the reason named) when any part
@@ -240,8 +269,7 @@ bool scan_old(const std::string& dos, const std::string& host, OldArchive* old) 
       report(Msg::kArchiveBroken, dos, "the last member's data is cut short");
       return false;
     }
-    old->members.push_back({r.member_start(), r.data_end(), static_cast<uint32_t>(old->paths.size())});
-    old->paths.push_back(h.path);
+    old->add(r.member_start(), r.data_end(), h.path);
   }
   if (!r.saw_end_mark()) {
     report(Msg::kNoEndMark, dos);
@@ -269,7 +297,7 @@ void plan_replacements(const OldArchive& old, const InputStore& inputs, const Ha
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t m = 0; m < old.members.size(); ++m) {
       if ((*replaced_by)[m] != kNoInput) continue;
-      const std::string& op = old.paths[old.members[m].path];
+      const std::string op = old.path(m);
       const std::string ci = name_key(op);
       const std::string exact = exact_key(op);
       uint32_t best = kNoInput;
@@ -399,7 +427,7 @@ int command_add(const Options& o) {
     return member_info_for(inputs.dos(input), inputs.host(input), o.store_dirs, mtime, st_mode);
   };
   auto copy_old = [&](int64_t m) {
-    if (m >= 0) w->copy_member(old.reader->file(), old.members[m].from, old.members[m].to);
+    if (m >= 0) w->copy_member(old.reader->file(), old.from(m), old.to(m));
   };
   // Writes input `in`; false when it is left out (named). A failure that
   // stops the run sets scratch_failed or leaves the writer failed.

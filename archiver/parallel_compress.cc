@@ -138,7 +138,6 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads < 1) threads = 1;
   threads_ = threads;
-  done_.resize(count_);
   started_.assign(count_, false);
   int workers = threads;
   if (workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
@@ -213,8 +212,10 @@ CompressResult ParallelCompressor::take_next() {
   {
     std::unique_lock<std::mutex> lock(mu_);
     if (next_take_ >= count_) return CompressResult();
-    cv_.wait(lock, [this] { return done_[next_take_] != nullptr; });
-    r = std::move(done_[next_take_]);
+    cv_.wait(lock, [this] { return done_.count(next_take_) != 0; });
+    auto it = done_.find(next_take_);
+    r = std::move(it->second);
+    done_.erase(it);
     if (r->data) waiting_bytes_ -= r->data->memory_bytes();
     if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
     ++next_take_;

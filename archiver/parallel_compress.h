@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "archiver/codec/codec.h"
@@ -122,7 +123,8 @@ class ParallelCompressor {
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
-  std::vector<std::unique_ptr<CompressResult>> done_;
+  // Finished and not yet taken: a few thousand at most, however long the list.
+  std::unordered_map<size_t, std::unique_ptr<CompressResult>> done_;
   std::vector<std::thread> workers_;
 };
 
