@@ -23,6 +23,26 @@ constexpr size_t kMaxBigAhead = 64;
 std::atomic<LargeEncoder> g_large_encoder{nullptr};
 std::atomic<uint64_t> g_large_min{UINT64_MAX};
 
+// Files up to this size are read into memory once: a small file that does
+// not shrink is then stored without being read again.
+constexpr uint64_t kSmallFile = 64u << 10;
+
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const uint8_t* p, size_t n) : p_(p), left_(n) {}
+  long read(uint8_t* buf, size_t n) override {
+    if (n > left_) n = left_;
+    std::copy(p_, p_ + n, buf);
+    p_ += n;
+    left_ -= n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t left_;
+};
+
 class SnapshotSource : public ByteSource {
  public:
   explicit SnapshotSource(SnapshotInput& f) : f_(f) {}
@@ -91,8 +111,25 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
     res.outcome = CompressResult::kIsDirectory;
     return res;
   }
-  SnapshotSource src(*f);
+  SnapshotSource file_src(*f);
   const uint64_t size = res.info.size;
+  std::vector<uint8_t> small;
+  if (size <= kSmallFile) {
+    small.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < small.size()) {
+      long n = f->read(small.data() + got, small.size() - got);
+      if (n < 0) {
+        res.outcome = CompressResult::kReadError;
+        return res;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    small.resize(got);
+  }
+  MemorySource mem_src(small.data(), small.size());
+  ByteSource& src = size <= kSmallFile ? static_cast<ByteSource&>(mem_src) : file_src;
   if (t.method && size > 0) {
     res.data = std::make_unique<MemberBuffer>(memory_cap, scratch_dir, size);
     res.codec = encode(*t.method, src, *res.data, size, threads);
@@ -113,7 +150,9 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
         return res;
       }
     }
-    if (!f->rewind()) {
+    if (size <= kSmallFile) {
+      mem_src = MemorySource(small.data(), small.size());
+    } else if (!f->rewind()) {
       res.data.reset();
       res.outcome = CompressResult::kReadError;
       return res;
