@@ -211,13 +211,15 @@ TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {
   t.write("w/BIG.TXT", text(3 << 20, 'z'));  // spills past the in-memory bound
   list += "BIG.TXT\n";
   t.write("w/L.RES", list);
-  std::string one, many;
-  for (const char* threads : {"1", "8"}) {
-    testutil::ProgramResult r = lha_test::run_lha({"a", "-o7", std::string("T") + threads, "@L.RES"}, t.at("w"),
-                                                  {{"LHA_THREADS", std::string(threads)}});
+  // "" leaves the count to the CPUs this process may use.
+  for (const char* threads : {"1", "2", "7", "8", ""}) {
+    std::string name = std::string("T") + (*threads ? threads : "ALL");
+    std::map<std::string, std::optional<std::string>> env;
+    env["LHA_THREADS"] = *threads ? std::optional<std::string>(threads) : std::nullopt;
+    testutil::ProgramResult r = lha_test::run_lha({"a", "-o7", name, "@L.RES"}, t.at("w"), env);
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    if (name != "T1") EXPECT_EQ(testutil::read_file(t.at("w/T1.LZH")), testutil::read_file(t.at("w/" + name + ".LZH"))) << name;
   }
-  EXPECT_EQ(testutil::read_file(t.at("w/T1.LZH")), testutil::read_file(t.at("w/T8.LZH")));
   EXPECT_EQ(lha_test::run_lha({"t", "T8"}, t.at("w")).exit_code, 0);
 }
 

@@ -28,11 +28,14 @@ int64_t ns_of(const struct stat& s) {
   return static_cast<int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
 }
 
-// The link at `path` may be followed to what `fd` holds open.
+// The link at `path` may be followed to `target`, the file held open. The
+// link looked at must still lead there: one swapped in after the open
+// proves nothing about it.
 bool link_allowed(const std::string& path, const struct stat& target) {
   if (!running_as_root()) return true;
-  struct stat l;
+  struct stat l, now;
   if (::lstat(path.c_str(), &l) != 0 || !S_ISLNK(l.st_mode)) return false;
+  if (::stat(path.c_str(), &now) != 0 || now.st_dev != target.st_dev || now.st_ino != target.st_ino) return false;
   return link_rule_allows(0, l.st_uid, target.st_uid);
 }
 
