@@ -218,7 +218,9 @@ TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {
     env["LHA_THREADS"] = *threads ? std::optional<std::string>(threads) : std::nullopt;
     testutil::ProgramResult r = lha_test::run_lha({"a", "-o7", name, "@L.RES"}, t.at("w"), env);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    if (name != "T1") EXPECT_EQ(testutil::read_file(t.at("w/T1.LZH")), testutil::read_file(t.at("w/" + name + ".LZH"))) << name;
+    if (name != "T1") {
+      EXPECT_EQ(testutil::read_file(t.at("w/T1.LZH")), testutil::read_file(t.at("w/" + name + ".LZH"))) << name;
+    }
   }
   EXPECT_EQ(lha_test::run_lha({"t", "T8"}, t.at("w")).exit_code, 0);
 }
