@@ -37,7 +37,7 @@ void HashIndex::add(uint64_t hash, uint32_t item) {
 uint64_t TextArena::add(std::string_view a, std::string_view b) {
   size_t n = a.size() + b.size();
   if (blocks_.empty() || used_ + n > kBlock) {
-    blocks_.emplace_back(new char[n > kBlock ? n : kBlock]);
+    blocks_.push_back(std::unique_ptr<char[]>(new char[n > kBlock ? n : kBlock]));
     used_ = 0;
   }
   char* p = blocks_.back().get() + used_;
@@ -53,7 +53,7 @@ uint32_t InputStore::folder_number(std::string_view folder) {
   auto it = folder_numbers_.find(std::string(folder));
   if (it == folder_numbers_.end()) {
     it = folder_numbers_.emplace(std::string(folder), static_cast<uint32_t>(folders_.size())).first;
-    folders_.emplace_back(folder);
+    folders_.push_back(std::string(folder));
   }
   return last_folder_ = it->second;
 }

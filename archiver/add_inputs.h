@@ -14,7 +14,38 @@
 
 #include "archiver/archive_writer.h"
 
-// Bytes kept in fixed blocks, so that growing never copies what is there.
+// Elements in fixed chunks under a table of chunks that never moves: growing
+// copies nothing, and one thread may append while others read the elements
+// handed to them (through a lock) before.
+template <class T>
+class StableVector {
+ public:
+  static constexpr size_t kChunk = 4096;
+  static constexpr size_t kMaxChunks = 1 << 16;
+  static constexpr size_t kMax = kChunk * kMaxChunks;
+  StableVector() : chunks_(new std::unique_ptr<T[]>[kMaxChunks]) {}
+  size_t size() const { return size_; }
+  bool full() const { return size_ >= kMax; }
+  // The caller checks full() first.
+  T& push_back(T v) {
+    if (size_ % kChunk == 0) chunks_[size_ / kChunk].reset(new T[kChunk]);
+    T& slot = chunks_[size_ / kChunk][size_ % kChunk];
+    slot = std::move(v);
+    ++size_;
+    return slot;
+  }
+  const T& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  T& operator[](size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const T& back() const { return (*this)[size_ - 1]; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  std::unique_ptr<std::unique_ptr<T[]>[]> chunks_;
+  size_t size_ = 0;
+};
+
+// Bytes kept in fixed blocks, so that growing never copies what is there
+// (and, as StableVector, readers may look at what was added before).
 class TextArena {
  public:
   // Stores a then b back to back; the number to find them again.
@@ -23,7 +54,7 @@ class TextArena {
 
  private:
   static constexpr size_t kBlock = 1 << 20;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  StableVector<std::unique_ptr<char[]>> blocks_;
   size_t used_ = kBlock;   // in the last block
 };
 
@@ -73,6 +104,9 @@ struct InputRecord {
 class InputStore {
  public:
   static constexpr size_t kMaxPath = UINT16_MAX;   // longer DOS paths are not taken
+  // Appending (by one thread) while other threads read earlier inputs is
+  // safe once they were handed over through a lock.
+  bool full() const { return recs_.full() || folders_.full(); }
   uint32_t add_file(std::string_view dos, std::string_view host, uint64_t size_hint);
   uint32_t add_folder(std::string_view dos, std::string_view host, int64_t mtime, uint32_t st_mode);
   size_t size() const { return recs_.size(); }
@@ -92,8 +126,8 @@ class InputStore {
   uint32_t add(std::string_view dos, std::string_view host, uint64_t size_hint, bool folder);
   uint32_t folder_number(std::string_view folder);
   TextArena text_;
-  std::deque<InputRecord> recs_;
-  std::vector<std::string> folders_;
+  StableVector<InputRecord> recs_;
+  StableVector<std::string> folders_;
   std::unordered_map<std::string, uint32_t> folder_numbers_;
   uint32_t last_folder_ = UINT32_MAX;
   std::vector<FolderMeta> folder_meta_;

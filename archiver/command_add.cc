@@ -8,6 +8,7 @@
 // read whole is never updated.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,12 @@ class Collector {
  public:
   Collector(const Options& o, const std::string& archive_host) : o_(o), archive_host_(archive_host) {}
 
+  // Called with each input as it is taken.
+  std::function<void(uint32_t)> on_take;
+
   void add(const std::string& dos, const std::string* known_host, int depth) {
     if (dos.size() > InputStore::kMaxPath) return fail(Msg::kNameNotStorable, dos, "path too long");
+    if (inputs_.full()) return fail(Msg::kNameNotStorable, dos, "too many files");
     std::string host;
     HostStat st;
     if (known_host) {
@@ -115,6 +120,7 @@ class Collector {
     }
     uint32_t n = folder ? inputs_.add_folder(dos, host, mtime, st_mode) : inputs_.add_file(dos, host, size_hint);
     by_key_.add(h, n);
+    if (on_take) on_take(n);
   }
 
   // Lists name the files of one folder after another: the folder is
@@ -320,6 +326,7 @@ class InputTasks : public TaskList {
  public:
   InputTasks(const InputStore& in, const Method* method) : in_(in), method_(method) {}
   void push(uint32_t input) { order_.push_back(input); }
+  bool full() const { return order_.full(); }
   size_t count() const override { return order_.size(); }
   CompressTask task(size_t i) const override { return {in_.host(order_[i]), method_, in_.size_hint(order_[i])}; }
   uint64_t size_hint(size_t i) const override { return in_.size_hint(order_[i]); }
@@ -327,7 +334,7 @@ class InputTasks : public TaskList {
  private:
   const InputStore& in_;
   const Method* method_;
-  std::vector<uint32_t> order_;
+  StableVector<uint32_t> order_;   // read by workers while it grows
 };
 
 // The message for a file that could not be read when its turn came.
@@ -373,45 +380,15 @@ int command_add(const Options& o) {
   }
 
   // Paths are taken as they are read: a list of a million names is never
-  // held twice.
+  // held twice. For a new archive the members follow the inputs in order,
+  // so files are read, compressed and written while the list is still
+  // being read; an update must know every input before the first member.
+  // A walk of folders (-r) finishes first: the files the run itself makes
+  // beside the archive must not be found by it.
   Collector c(o, archive_host);
-  for (const std::string& rf : o.response_files) {
-    if (!read_response(rf, [&](const std::string& p) { c.add(p, nullptr, 0); })) {
-      if (exists) report(Msg::kArchiveUnchanged, o.archive);
-      return kExitFailed;
-    }
-  }
-  for (const std::string& p : o.names) c.add(p, nullptr, 0);
   InputStore& inputs = c.inputs();
-  int left_out = c.failures();
-  int changed = 0;   // stored, but not as one consistent state
-
-  auto finish_left_out = [&]() {
-    if (left_out > 0) report(Msg::kFilesLeftOut, o.archive, std::to_string(left_out));
-    return left_out + changed > 0 ? kExitSomeFailed : kExitOk;
-  };
-  if (inputs.size() == 0) {
-    if (left_out > 0) {
-      report(exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o.archive);
-    } else if (!exists) {
-      report(Msg::kNothingToAdd, o.archive);
-    }
-    return finish_left_out();
-  }
-
-  // The member order: old members in place (replaced where a new input has
-  // the same name), then the other inputs in the order given.
-  std::vector<uint32_t> replaced_by;
-  std::vector<bool> used;
-  plan_replacements(old, inputs, c.by_key(), o.store_dirs, &replaced_by, &used);
   InputTasks tasks(inputs, method);
-  for (uint32_t in : replaced_by) {
-    if (in != kNoInput && !inputs.is_folder(in)) tasks.push(in);
-  }
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!used[i] && !inputs.is_folder(i)) tasks.push(static_cast<uint32_t>(i));
-  }
-
+  const bool streaming = !exists && !o.recurse;
   std::string archive_dir = host_dir_of(archive_host);
   std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(archive_host);
   if (!w) {
@@ -419,9 +396,12 @@ int command_add(const Options& o) {
     return kExitFailed;
   }
   if (exists) w->keep_mode(ast.mode);
-  ParallelCompressor pc(tasks, compressor_threads(), archive_dir);
+  ParallelCompressor pc(tasks, compressor_threads(), archive_dir, kMemberMemoryCap, streaming);
   Progress progress(!o.no_progress);
+  int left_out = 0;
+  int changed = 0;    // stored, but not as one consistent state
   size_t taken = 0;   // inputs stored in the new archive
+  bool scratch_failed = false;
 
   auto member_info = [&](size_t input, int64_t mtime, uint32_t st_mode) {
     return member_info_for(inputs.dos(input), inputs.host(input), o.store_dirs, mtime, st_mode);
@@ -429,18 +409,16 @@ int command_add(const Options& o) {
   auto copy_old = [&](int64_t m) {
     if (m >= 0) w->copy_member(old.reader->file(), old.from(m), old.to(m));
   };
-  // Writes input `in`; false when it is left out (named). A failure that
-  // stops the run sets scratch_failed or leaves the writer failed.
-  bool scratch_failed = false;
-  auto put = [&](uint32_t in) {
-    if (inputs.is_folder(in)) {
-      MemberInfo mi = member_info(in, inputs.folder_mtime(in), inputs.folder_mode(in));
-      if (!w->add_directory(mi)) return true;
-      ++taken;
-      progress.member(mi.name.path(), 0, 0, "-lhd-");
-      return true;
-    }
-    CompressResult r = pc.take_next();
+  auto put_folder = [&](uint32_t in) {
+    MemberInfo mi = member_info(in, inputs.folder_mtime(in), inputs.folder_mode(in));
+    if (!w->add_directory(mi)) return;
+    ++taken;
+    progress.member(mi.name.path(), 0, 0, "-lhd-");
+  };
+  // Writes file input `in` from its result; false when it is left out
+  // (named). A failure that stops the run sets scratch_failed or leaves
+  // the writer failed.
+  auto put_file = [&](uint32_t in, CompressResult& r) {
     if (r.outcome == CompressResult::kScratchError) {
       scratch_failed = true;
       return true;
@@ -467,18 +445,96 @@ int command_add(const Options& o) {
     }
     return true;
   };
+  auto put = [&](uint32_t in) {
+    if (inputs.is_folder(in)) {
+      put_folder(in);
+      return true;
+    }
+    CompressResult r = pc.take_next();
+    return put_file(in, r);
+  };
+  auto stopped = [&] { return w->failed() || scratch_failed; };
 
-  for (size_t m = 0; m < old.members.size() && !w->failed() && !scratch_failed; ++m) {
-    if (replaced_by[m] == kNoInput) {
-      copy_old(static_cast<int64_t>(m));
-    } else if (!put(replaced_by[m])) {
-      // Left out: the old member stays as it was.
-      ++left_out;
-      copy_old(static_cast<int64_t>(m));
+  // Streaming: inputs are written in order as soon as their results are in.
+  constexpr size_t kHandOver = 256;
+  size_t next_write = 0, handed = 0;
+  auto write_ready = [&] {
+    while (next_write < inputs.size() && !stopped()) {
+      uint32_t in = static_cast<uint32_t>(next_write);
+      if (inputs.is_folder(in)) {
+        put_folder(in);
+      } else {
+        CompressResult r;
+        if (!pc.try_take_next(&r)) return;
+        if (!put_file(in, r)) ++left_out;
+      }
+      ++next_write;
+    }
+  };
+  if (streaming) {
+    c.on_take = [&](uint32_t in) {
+      if (inputs.is_folder(in)) return;
+      tasks.push(in);
+      if (tasks.count() - handed >= kHandOver) {
+        pc.more_tasks();
+        handed = tasks.count();
+      }
+      write_ready();
+    };
+  }
+  for (const std::string& rf : o.response_files) {
+    if (!read_response(rf, [&](const std::string& p) { c.add(p, nullptr, 0); })) {
+      if (exists) report(Msg::kArchiveUnchanged, o.archive);
+      return kExitFailed;
     }
   }
-  for (size_t i = 0; i < inputs.size() && !w->failed() && !scratch_failed; ++i) {
-    if (!used[i] && !put(static_cast<uint32_t>(i))) ++left_out;
+  for (const std::string& p : o.names) c.add(p, nullptr, 0);
+  c.on_take = nullptr;
+  left_out += c.failures();
+
+  auto finish_left_out = [&]() {
+    if (left_out > 0) report(Msg::kFilesLeftOut, o.archive, std::to_string(left_out));
+    return left_out + changed > 0 ? kExitSomeFailed : kExitOk;
+  };
+  if (inputs.size() == 0) {
+    if (left_out > 0) {
+      report(exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o.archive);
+    } else if (!exists) {
+      report(Msg::kNothingToAdd, o.archive);
+    }
+    return finish_left_out();
+  }
+
+  if (streaming) {
+    pc.no_more_tasks();
+    for (; next_write < inputs.size() && !stopped(); ++next_write) {
+      if (!put(static_cast<uint32_t>(next_write))) ++left_out;
+    }
+  } else {
+    // The member order: old members in place (replaced where a new input
+    // has the same name), then the other inputs in the order given.
+    std::vector<uint32_t> replaced_by;
+    std::vector<bool> used;
+    plan_replacements(old, inputs, c.by_key(), o.store_dirs, &replaced_by, &used);
+    for (uint32_t in : replaced_by) {
+      if (in != kNoInput && !inputs.is_folder(in)) tasks.push(in);
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (!used[i] && !inputs.is_folder(i)) tasks.push(static_cast<uint32_t>(i));
+    }
+    pc.no_more_tasks();
+    for (size_t m = 0; m < old.members.size() && !stopped(); ++m) {
+      if (replaced_by[m] == kNoInput) {
+        copy_old(static_cast<int64_t>(m));
+      } else if (!put(replaced_by[m])) {
+        // Left out: the old member stays as it was.
+        ++left_out;
+        copy_old(static_cast<int64_t>(m));
+      }
+    }
+    for (size_t i = 0; i < inputs.size() && !stopped(); ++i) {
+      if (!used[i] && !put(static_cast<uint32_t>(i))) ++left_out;
+    }
   }
 
   if (scratch_failed) {

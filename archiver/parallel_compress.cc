@@ -172,20 +172,15 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
 }
 
 ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::string scratch_dir,
-                                       size_t memory_cap)
-    : tasks_(tasks), count_(tasks.count()), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap) {
+                                       size_t memory_cap, bool open_list)
+    : tasks_(tasks), count_(0), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap), closed_(!open_list) {
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads < 1) threads = 1;
   threads_ = threads;
-  started_.assign(count_, false);
+  take_in_locked();
   int workers = threads;
-  if (workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
+  if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   if (workers > 1) {
-    for (size_t i = 0; i < count_; ++i) {
-      if (tasks_.size_hint(i) >= kBigTask) big_.push_back(static_cast<uint32_t>(i));
-    }
-    std::stable_sort(big_.begin(), big_.end(),
-                     [this](uint32_t a, uint32_t b) { return tasks_.size_hint(a) > tasks_.size_hint(b); });
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   }
 }
@@ -195,18 +190,54 @@ ParallelCompressor::~ParallelCompressor() {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
   }
-  cv_.notify_all();
+  work_cv_.notify_all();
+  done_cv_.notify_all();
   for (std::thread& t : workers_) t.join();
+}
+
+void ParallelCompressor::take_in_locked() {
+  size_t now = tasks_.count();
+  started_.resize(now, false);
+  for (size_t i = count_; i < now; ++i) {
+    uint64_t size = tasks_.size_hint(i);
+    if (size < kBigTask) continue;
+    big_.push_back({size, i});
+    std::push_heap(big_.begin(), big_.end());
+  }
+  count_ = now;
+}
+
+void ParallelCompressor::more_tasks() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    take_in_locked();
+  }
+  work_cv_.notify_all();
+}
+
+void ParallelCompressor::no_more_tasks() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    take_in_locked();
+    closed_ = true;
+  }
+  work_cv_.notify_all();
+  done_cv_.notify_all();
 }
 
 // A member alone in the run may use every thread; otherwise the workers
 // already keep the threads busy with one member each.
-int ParallelCompressor::threads_for(size_t) const { return count_ == 1 ? threads_ : 1; }
+int ParallelCompressor::threads_for(size_t) const { return closed_ && count_ == 1 ? threads_ : 1; }
 
 bool ParallelCompressor::pick(size_t* idx) {
-  while (next_big_ < big_.size() && started_[big_[next_big_]]) ++next_big_;
-  if (next_big_ < big_.size() && big_ahead_ < kMaxBigAhead) {
-    *idx = big_[next_big_++];
+  while (!big_.empty() && started_[big_.front().idx]) {
+    std::pop_heap(big_.begin(), big_.end());
+    big_.pop_back();
+  }
+  if (!big_.empty() && big_ahead_ < kMaxBigAhead) {
+    *idx = big_.front().idx;
+    std::pop_heap(big_.begin(), big_.end());
+    big_.pop_back();
   } else {
     while (next_task_ < count_ && started_[next_task_]) ++next_task_;
     if (next_task_ >= count_) return false;
@@ -225,42 +256,70 @@ void ParallelCompressor::work() {
   for (;;) {
     size_t idx = 0;
     bool got = false;
+    int threads = 1;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [&] { return stop_ || (got = pick(&idx)) || started_count_ == count_; });
-      if (!got) return;
+      ++idle_;
+      work_cv_.wait(lock, [&] { return stop_ || (got = pick(&idx)) || (closed_ && started_count_ == count_); });
+      --idle_;
+      if (!got) {
+        // The last worker out lets the others see that all is started.
+        work_cv_.notify_all();
+        return;
+      }
+      threads = threads_for(idx);
     }
-    auto r = std::make_unique<CompressResult>(
-        compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads_for(idx)));
+    auto r = std::make_unique<CompressResult>(compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads));
+    bool awaited;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (r->data) waiting_bytes_ += r->data->memory_bytes();
       done_[idx] = std::move(r);
+      awaited = idx == next_take_;
     }
-    cv_.notify_all();
+    if (awaited) done_cv_.notify_one();
   }
 }
 
 CompressResult ParallelCompressor::take_next() {
   if (workers_.empty()) {
-    size_t idx = next_take_++;
-    return idx < count_ ? compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads_for(idx))
-                        : CompressResult();
+    int threads;
+    size_t idx;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (next_take_ >= count_) return CompressResult();
+      idx = next_take_++;
+      threads = threads_for(idx);
+    }
+    return compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads);
   }
   std::unique_ptr<CompressResult> r;
+  bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    if (next_take_ >= count_) return CompressResult();
-    cv_.wait(lock, [this] { return done_.count(next_take_) != 0; });
+    done_cv_.wait(lock, [this] { return done_.count(next_take_) != 0 || (closed_ && next_take_ >= count_); });
     auto it = done_.find(next_take_);
+    if (it == done_.end()) return CompressResult();
     r = std::move(it->second);
     done_.erase(it);
     if (r->data) waiting_bytes_ -= r->data->memory_bytes();
     if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
     ++next_take_;
+    // A worker held back by the look-ahead bound may go on now.
+    wake = idle_ > 0;
   }
-  cv_.notify_all();
+  if (wake) work_cv_.notify_one();
   return std::move(*r);
+}
+
+bool ParallelCompressor::try_take_next(CompressResult* out) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (next_take_ >= count_) return false;
+    if (!workers_.empty() && done_.count(next_take_) == 0) return false;
+  }
+  *out = take_next();
+  return true;
 }
 
 int compressor_threads() {

@@ -93,17 +93,32 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
 
 class ParallelCompressor {
  public:
-  // threads <= 1 compresses on the caller's thread inside take_next.
+  // threads <= 1 compresses on the caller's thread inside take_next. With
+  // `open_list` the list grows while the work goes on: one thread appends
+  // to `tasks` and hands the new ones over with more_tasks(), and says
+  // no_more_tasks() at the end; workers only ever read tasks handed over.
   ParallelCompressor(const TaskList& tasks, int threads, std::string scratch_dir,
-                     size_t memory_cap = kMemberMemoryCap);
+                     size_t memory_cap = kMemberMemoryCap, bool open_list = false);
   ~ParallelCompressor();
   ParallelCompressor(const ParallelCompressor&) = delete;
   ParallelCompressor& operator=(const ParallelCompressor&) = delete;
+  void more_tasks();
+  void no_more_tasks();
   // The next task's result, in order. Call at most once per task.
   CompressResult take_next();
+  // The next result if it is ready now (a task handed over and done).
+  bool try_take_next(CompressResult* out);
 
  private:
+  struct BigTask {
+    uint64_t size;
+    size_t idx;
+    // Largest first; of equal ones the earlier.
+    bool operator<(const BigTask& o) const { return size != o.size ? size < o.size : idx > o.idx; }
+  };
   void work();
+  // Under mu_: takes in the tasks appended since the last call.
+  void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
   bool pick(size_t* idx);
   int threads_for(size_t idx) const;
@@ -115,11 +130,13 @@ class ParallelCompressor {
   size_t waiting_bytes_ = 0;
   std::vector<bool> started_;
   size_t started_count_ = 0;
-  std::vector<uint32_t> big_;   // large tasks, largest first
-  size_t next_big_ = 0;
+  std::vector<BigTask> big_;    // large tasks not started, a heap
+  bool closed_ = true;
   size_t big_ahead_ = 0;        // large tasks started and not yet taken
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable work_cv_;   // workers wait here for a task
+  std::condition_variable done_cv_;   // the writer waits here for its result
+  size_t idle_ = 0;                   // workers waiting on work_cv_
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;

@@ -118,3 +118,56 @@ TEST(ParallelCompressTest, ReadsNoFurtherThanTheSizeAtOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tasks handed over while the work goes on give the same results, in the
+// same order, as a list known from the start.
+TEST(ParallelCompressTest, AnOpenListGivesTheSameResults) {
+  testutil::TempTree t;
+  const Method* m = find_method("-lh5-");
+  std::vector<CompressTask> all;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "g" + std::to_string(i);
+    size_t n = i % 50 == 7 ? (1u << 20) + 1000 : 10 + i * 37;
+    std::string content;
+    for (size_t k = 0; k < n; ++k) content += "xyz \n"[(k * 7 + i) % 5];
+    t.write(name, content);
+    all.push_back({t.at(name), m, n});
+  }
+  struct Growing : TaskList {
+    std::vector<CompressTask> v;
+    size_t count() const override { return v.size(); }
+    CompressTask task(size_t i) const override { return v[i]; }
+    uint64_t size_hint(size_t i) const override { return v[i].size_hint; }
+  } growing;
+  growing.v.reserve(all.size());   // appends never move what workers read
+  for (int threads : {1, 6}) {
+    SCOPED_TRACE(threads);
+    growing.v.clear();
+    ParallelCompressor pc(growing, threads, t.path(), kMemberMemoryCap, /*open_list=*/true);
+    size_t taken = 0;
+    auto check = [&](CompressResult& got) {
+      CompressResult want = compress_one(all[taken], t.path(), kMemberMemoryCap);
+      ASSERT_EQ(got.outcome, want.outcome) << taken;
+      EXPECT_EQ(got.codec.crc, want.codec.crc) << taken;
+      EXPECT_EQ(got.codec.out_bytes, want.codec.out_bytes) << taken;
+      ++taken;
+    };
+    for (size_t i = 0; i < all.size(); ++i) {
+      growing.v.push_back(all[i]);
+      if (i % 17 == 16) pc.more_tasks();
+      CompressResult r;
+      while (pc.try_take_next(&r)) check(r);
+    }
+    pc.no_more_tasks();
+    while (taken < all.size()) {
+      CompressResult r = pc.take_next();
+      check(r);
+    }
+    CompressResult none;
+    EXPECT_FALSE(pc.try_take_next(&none));
+  }
+}
+
+}  // namespace
