@@ -48,7 +48,7 @@ constexpr MessageText kMessages[] = {
     {Msg::kTargetMissing, "error: %1: the target directory cannot be used"},
     {Msg::kNoMatch, "error: %1: no such member"},
     {Msg::kMembersFailed, "error: %2 member(s) of %1 failed"},
-    {Msg::kFileChangedStored, "warning: %1: changed while it was read; stored as it was when opened (%2 bytes)"},
+    {Msg::kFileChangedStored, "warning: %1: changed while it was read; the first %2 bytes are stored"},
     {Msg::kLinkRefused, "error: %1: link not followed (its owner does not own what it points to)"},
     {Msg::kNotRegular, "error: %1: not a regular file"},
     {Msg::kChangedType, "error: %1: changed type since it was listed"},
