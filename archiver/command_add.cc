@@ -71,9 +71,9 @@ class Collector {
       HostStat target;
       if (!host_stat(host, &target)) return fail(Msg::kFileMissing, dos);
       if (target.is_dir) {
-        // A linked folder met while recursing is not entered: no loops, and
-        // nothing from outside the tree.
-        if (depth > 0) return report(Msg::kLinkNotFollowed, dos);
+        // A linked folder met while recursing is not entered (no loops, and
+        // nothing from outside the tree); it is left out like any other.
+        if (depth > 0) return fail(Msg::kLinkNotFollowed, dos);
         return add_dir(dos, host, name, depth);
       }
       st = target;

@@ -74,21 +74,30 @@ TEST(AddRecordsTest, ModesAndExactHostPaths) {
   EXPECT_EQ(h[2].unix_mode, static_cast<uint32_t>(S_IFDIR | 0751));
 }
 
-// Recursing, every entry is opened once; a pipe among them neither hangs
-// the run nor is taken, and a linked folder is not entered.
-TEST(AddRecordsTest, RecursionSkipsPipesAndLinkedFolders) {
-  testutil::TempTree t;
-  t.write("w/tree/A.TXT", "alpha\n");
-  t.write("w/outside/S.TXT", "outside\n");
-  ASSERT_EQ(::mkfifo(t.at("w/tree/PIPE").c_str(), 0644), 0);
-  std::filesystem::create_directory_symlink(t.at("w/outside"), t.at("w/tree/OUT"));
-  testutil::ProgramResult r = lha_test::run_lha({"a", "-xr", "R", "tree"}, t.at("w"));
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_NE(r.err.find("PIPE"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("OUT"), std::string::npos) << r.err;
-  std::vector<std::string> names;
-  for (const MemberHeader& h : headers(t.at("w/R.LZH"))) names.push_back(h.path);
-  EXPECT_EQ(names, (std::vector<std::string>{"tree\\", "tree\\A.TXT"}));
+// Recursing, a pipe neither hangs the run nor is taken, and a linked folder
+// is not entered; each is named and left out, the rest is archived.
+TEST(AddRecordsTest, RecursionLeavesOutPipesAndLinkedFolders) {
+  struct Case {
+    const char* odd;
+    bool pipe;
+  } cases[] = {{"PIPE", true}, {"OUT", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.odd);
+    testutil::TempTree t;
+    t.write("w/tree/A.TXT", "alpha\n");
+    t.write("w/outside/S.TXT", "outside\n");
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(t.at("w/tree/PIPE").c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_directory_symlink(t.at("w/outside"), t.at("w/tree/OUT"));
+    }
+    testutil::ProgramResult r = lha_test::run_lha({"a", "-xr", "R", "tree"}, t.at("w"));
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string("tree\\") + c.odd), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const MemberHeader& h : headers(t.at("w/R.LZH"))) names.push_back(h.path);
+    EXPECT_EQ(names, (std::vector<std::string>{"tree\\", "tree\\A.TXT"}));
+  }
 }
 
 }  // namespace
