@@ -78,7 +78,9 @@ TEST_F(FaultTest, UnreadableFileIsNamedAndLeftOut) {
   EXPECT_NE(0, r.exit_code);
   EXPECT_NE(std::string::npos, r.err.find("LOCKED.TXT")) << utf8(r.err);
   expect_peers_read(at("out/FULL.LZH"),
-                    {{"tree/A.TXT", "first file\n"}, {"tree/sub/B.TXT", "second file\n"}, {"tree/sub/C.TXT", "changed\n"}},
+                    {{"tree/A.TXT", "first file\n"},
+                     {"tree/sub/B.TXT", "second file\n"},
+                     {"tree/sub/C.TXT", "changed\n"}},
                     "unreadable file left out");
 }
 
@@ -95,7 +97,9 @@ TEST_F(FaultTest, FileDeletedAfterListingIsNamedAndLeftOut) {
   EXPECT_NE(0, r.exit_code);
   EXPECT_NE(std::string::npos, r.err.find("GONE.TXT")) << utf8(r.err);
   expect_peers_read(at("out/FULL.LZH"),
-                    {{"tree/A.TXT", "first file\n"}, {"tree/sub/B.TXT", "second file\n"}, {"tree/sub/C.TXT", "changed\n"}},
+                    {{"tree/A.TXT", "first file\n"},
+                     {"tree/sub/B.TXT", "second file\n"},
+                     {"tree/sub/C.TXT", "changed\n"}},
                     "vanished file left out");
 }
 
