@@ -120,6 +120,20 @@ TEST_F(PartialBackupTest, AFileSwappedForALinkAfterListingIsRefused) {
   expect_peers_read(at("out/S.LZH"), {{"tree/A.TXT", "alpha\n"}}, "swapped");
 }
 
+TEST_F(PartialBackupTest, AFileSwappedForAPipeAfterListingNeitherHangsNorIsTaken) {
+  tree_.write("tree/A.TXT", "alpha\n");
+  tree_.write("tree/PIPE.TXT", "a plain file when listed\n");
+  tree_.mkdir("wrap");
+  testutil::write_script(at("wrap/KOLP.EXE"), "'" + testutil::bin_path("KOLP.EXE") + "' \"$@\"\nrc=$?\n" +
+                                                  "rm -f '" + at("tree/PIPE.TXT") + "'\nmkfifo '" +
+                                                  at("tree/PIPE.TXT") + "'\nexit $rc\n");
+  ProgramResult r = zarbel({"C:\\tree\\...\\", "C:\\out\\P.LZH"}, {{"PATH", at("wrap") + ":" + host_path_env()}});
+  EXPECT_NE(0, r.exit_code);
+  EXPECT_EQ(0, r.signal) << "killed: it hung";
+  EXPECT_NE(std::string::npos, r.err.find("PIPE.TXT")) << utf8(r.err);
+  expect_peers_read(at("out/P.LZH"), {{"tree/A.TXT", "alpha\n"}}, "pipe swapped in");
+}
+
 TEST_F(PartialBackupTest, AFileGrowingWhileItIsReadIsStoredAsItWasWhenOpened) {
   const size_t initial = 10u << 20;
   std::string content = random_bytes(initial, 11);
