@@ -1,15 +1,20 @@
 // "a": add or replace files. The new archive is built beside the old one:
 // old members that are not replaced are copied unchanged, replaced ones keep
-// their place, new ones follow in the order given. The archive is all or
-// nothing: every file that cannot be added is named in a message, and then
-// no archive is written (an existing one stays exactly as it was).
-#include <map>
-#include <set>
+// their place, new ones follow in the order given. Everything that can be
+// taken is taken: a file that cannot be (missing, unreadable, a link that may
+// not be followed, changed type, a name that cannot be stored, a folder that
+// cannot be read) is named and left out, an old member of its name stays as
+// it was, and the run ends with exit code 1. An old archive that cannot be
+// read whole is never updated.
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archiver/add_collector.h"
 #include "archiver/archive_lock.h"
+#include "archiver/add_inputs.h"
 #include "archiver/archive_reader.h"
 #include "archiver/archive_writer.h"
 #include "archiver/commands.h"
@@ -18,177 +23,13 @@
 #include "archiver/messages.h"
 #include "archiver/parallel_compress.h"
 #include "archiver/progress.h"
-#include "common/cp932.h"
-#include "common/sjis.h"
 #include "platform/binary_file.h"
 #include "platform/drives.h"
-#include "platform/files.h"
+#include "platform/snapshot_input.h"
 
 namespace {
 
-constexpr size_t kResponseLineMax = 4096;
-constexpr int kMaxDepth = 64;
-
-struct Input {
-  std::string dos;      // as given (or built while recursing)
-  std::string host;
-  StoredName name;
-  HostStat st;
-  bool is_dir = false;
-};
-
-// Components joined by '\', case kept.
-std::string exact_key(const std::string& stored_path) {
-  std::string k;
-  for (const std::string& c : split_dos_path(stored_path)) k += (k.empty() ? "" : "\\") + c;
-  return k;
-}
-
-struct OldMember {
-  std::string key, path;
-  uint64_t from = 0, to = 0;
-};
-
-class Collector {
- public:
-  Collector(const Options& o, const std::string& archive_host) : o_(o), archive_host_(archive_host) {}
-
-  void add(const std::string& dos, const std::string* known_host, int depth) {
-    std::string host;
-    if (known_host) {
-      host = *known_host;
-    } else if (!dos_to_host(dos, &host)) {
-      fail(Msg::kFileMissing, dos);
-      return;
-    }
-    Input in;
-    in.dos = dos;
-    in.host = host;
-    if (!host_stat(host, &in.st)) {
-      fail(Msg::kFileMissing, dos);
-      return;
-    }
-    if (host == archive_host_) {
-      report(Msg::kSkipArchiveItself, dos);
-      return;
-    }
-    std::string why;
-    if (!make_stored_name(dos, o_.store_dirs, &in.name, &why)) {
-      fail(Msg::kNameNotStorable, dos, why);
-      return;
-    }
-    if (in.st.is_dir) {
-      add_dir(std::move(in), depth);
-      return;
-    }
-    if (!in.st.is_regular || !BinaryReader::open(host)) {
-      fail(Msg::kFileUnreadable, dos);
-      return;
-    }
-    // Names that differ only in case are different host files; both are
-    // kept. The very same stored name twice would lose one of them.
-    // The same file spelt in another case is the same member, as on DOS.
-    std::string spelt = host + '\0' + name_key(in.name.path());
-    if (!spellings_.insert(spelt).second) return;
-    std::string exact = exact_key(in.name.path());
-    auto it = names_.find(exact);
-    if (it != names_.end()) {
-      // The same file named twice is stored once; another file of that
-      // stored name would be lost.
-      if (it->second != host) fail(Msg::kDuplicateName, dos, in.name.path());
-      return;
-    }
-    names_[exact] = host;
-    inputs_.push_back(std::move(in));
-  }
-
-  std::vector<Input>& inputs() { return inputs_; }
-  int failures() const { return failures_; }
-
- private:
-  void fail(Msg m, const std::string& name, const std::string& detail = {}) {
-    report(m, name, detail);
-    ++failures_;
-  }
-
-  void add_dir(Input in, int depth) {
-    if (!o_.store_dirs && !o_.recurse) {
-      fail(Msg::kDirNeedsX, in.dos);
-      return;
-    }
-    if (o_.store_dirs) {
-      std::string exact = exact_key(in.name.path());
-      if (!names_.count(exact)) {
-        names_[exact] = in.host;
-        in.is_dir = true;
-        inputs_.push_back(in);
-      }
-    }
-    if (!o_.recurse) return;
-    if (depth >= kMaxDepth) {
-      fail(Msg::kDirUnreadable, in.dos);
-      return;
-    }
-    std::vector<std::string> names;
-    if (!host_list_dir(in.host, &names)) {
-      fail(Msg::kDirUnreadable, in.dos);
-      return;
-    }
-    std::string prefix = in.dos;
-    if (!prefix.empty()) {
-      char last = prefix.back();
-      bool sep = (last == '\\' || last == '/' || last == ':') &&
-                 sjis_class_at(prefix.c_str(), prefix.size() - 1) == SJIS_SINGLE;
-      if (!sep) prefix += '\\';
-    }
-    for (const std::string& n : names) {
-      std::string dos_name;
-      if (!host_name_to_dos(n, &dos_name)) dos_name = n;
-      std::string child_host = in.host + (in.host == "/" ? "" : "/") + n;
-      HostStat lst;
-      if (host_lstat(child_host, &lst) && lst.is_symlink) {
-        HostStat target;
-        if (host_stat(child_host, &target) && target.is_dir) {
-          report(Msg::kLinkNotFollowed, prefix + dos_name);
-          continue;
-        }
-      }
-      add(prefix + dos_name, &child_host, depth + 1);
-    }
-  }
-
-  const Options& o_;
-  std::string archive_host_;
-  std::vector<Input> inputs_;
-  std::map<std::string, std::string> names_;  // stored name -> host path
-  std::set<std::string> spellings_;           // host path + name key
-  int failures_ = 0;
-};
-
-// Reads one response file: one path per line, blank lines skipped.
-bool read_response(const std::string& dos, std::vector<std::string>* lines) {
-  std::unique_ptr<InputFile> f = InputFile::open(dos.c_str());
-  if (!f) {
-    report(Msg::kNoResponseFile, dos);
-    return false;
-  }
-  std::string line, piece;
-  for (;;) {
-    bool got = f->read_line(&piece, kResponseLineMax);
-    if (got) line += piece;
-    if (got && (line.empty() || line.back() != '\n')) continue;
-    if (!got && line.empty()) break;
-    while (!line.empty() && is_white(line.back())) line.pop_back();
-    if (!line.empty()) lines->push_back(typed_to_cp932(line));
-    line.clear();
-    if (!got) break;
-  }
-  if (f->error()) {
-    report(Msg::kResponseReadError, dos);
-    return false;
-  }
-  return true;
-}
+constexpr const char* kStoredMethod = "-lh0-";
 
 std::string host_dir_of(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
@@ -196,32 +37,140 @@ std::string host_dir_of(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-uint8_t dos_attr(const HostStat& st) {
-  uint8_t a = kAttrArchive;
-  if ((st.mode & 0200) == 0) a |= kAttrReadOnly;
-  return a;
-}
+// 16 bytes per old member: where it starts and its stored path (length
+// first, in the arena). It ends where the next one starts, except for the
+// few listed in odd_ends and the last.
+struct OldMember {
+  uint64_t from = 0;
+  uint64_t path = 0;
+};
 
-bool scan_old(const std::string& dos, const std::string& host, std::vector<OldMember>* olds) {
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(host);
-  if (!r) {
+struct OldArchive {
+  std::unique_ptr<ArchiveReader> reader;
+  std::deque<OldMember> members;
+  std::vector<std::pair<size_t, uint64_t>> odd_ends;   // by member, ascending
+  uint64_t last_end = 0;
+  TextArena paths;
+
+  void add(uint64_t from, uint64_t to, const std::string& path) {
+    if (!members.empty() && prev_end != from) odd_ends.push_back({members.size() - 1, prev_end});
+    uint16_t len = static_cast<uint16_t>(path.size() < UINT16_MAX ? path.size() : UINT16_MAX);
+    char n[2] = {static_cast<char>(len & 0xFF), static_cast<char>(len >> 8)};
+    members.push_back({from, paths.add(std::string_view(n, 2), std::string_view(path).substr(0, len))});
+    prev_end = last_end = to;
+  }
+  uint64_t from(size_t m) const { return members[m].from; }
+  uint64_t to(size_t m) const {
+    if (m + 1 == members.size()) return last_end;
+    auto it = std::lower_bound(odd_ends.begin(), odd_ends.end(), std::make_pair(m, uint64_t{0}));
+    return it != odd_ends.end() && it->first == m ? it->second : members[m + 1].from;
+  }
+  std::string path(size_t m) const {
+    const char* p = paths.at(members[m].path);
+    size_t len = static_cast<uint8_t>(p[0]) | static_cast<size_t>(static_cast<uint8_t>(p[1])) << 8;
+    return std::string(p + 2, len);
+  }
+
+ private:
+  uint64_t prev_end = 0;
+};
+
+// Reads the whole old archive. False (with the reason named) when any part
+// of it cannot be read: updating it would drop what follows.
+bool scan_old(const std::string& dos, const std::string& host, OldArchive* old) {
+  old->reader = ArchiveReader::open(host);
+  if (!old->reader) {
     report(Msg::kArchiveUnreadable, dos);
     return false;
   }
+  ArchiveReader& r = *old->reader;
   for (;;) {
     MemberHeader h;
     std::string why;
-    HeaderStatus st = r->next(&h, &why);
-    if (st == HeaderStatus::kEnd) return true;
+    HeaderStatus st = r.next(&h, &why);
+    if (st == HeaderStatus::kEnd) break;
     if (st != HeaderStatus::kOk) {
       report(Msg::kArchiveBroken, dos, why.empty() ? "read error" : why);
       return false;
     }
-    if (r->data_end() > r->file_size()) {
+    if (r.data_end() > r.file_size()) {
       report(Msg::kArchiveBroken, dos, "the last member's data is cut short");
       return false;
     }
-    olds->push_back({name_key(h.path), h.path, r->member_start(), r->data_end()});
+    old->add(r.member_start(), r.data_end(), h.path);
+  }
+  if (!r.saw_end_mark()) {
+    report(Msg::kNoEndMark, dos);
+    return false;
+  }
+  if (r.bytes_after_end() > 0) report(Msg::kJunkDropped, dos, std::to_string(r.bytes_after_end()));
+  return true;
+}
+
+// Which input replaces each old member: the one of exactly its name, else
+// one whose name differs only in case (as DOS matches names), the first
+// such in input order. replaced_by[m] is the input number or kNoInput; used
+// marks the inputs placed this way (the others follow the old members).
+constexpr uint32_t kNoInput = UINT32_MAX;
+void plan_replacements(const OldArchive& old, const InputStore& inputs, const HashIndex& by_key, bool store_dirs,
+                       std::vector<uint32_t>* replaced_by, std::vector<bool>* used) {
+  replaced_by->assign(old.members.size(), kNoInput);
+  used->assign(inputs.size(), false);
+  auto input_path = [&](size_t i) {
+    StoredName n;
+    std::string why;
+    make_stored_name(inputs.dos(i), store_dirs, &n, &why);
+    return n.path();
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t m = 0; m < old.members.size(); ++m) {
+      if ((*replaced_by)[m] != kNoInput) continue;
+      const std::string op = old.path(m);
+      const std::string ci = name_key(op);
+      const std::string exact = exact_key(op);
+      uint32_t best = kNoInput;
+      by_key.find(name_hash(ci), [&](uint32_t i) {
+        if ((*used)[i] || (best != kNoInput && i > best)) return false;
+        std::string p = input_path(i);
+        if (name_key(p) != ci || (pass == 0 && exact_key(p) != exact)) return false;
+        best = i;
+        return false;
+      });
+      if (best == kNoInput) continue;
+      (*used)[best] = true;
+      (*replaced_by)[m] = best;
+    }
+  }
+}
+
+// The files to read, in member order.
+class InputTasks : public TaskList {
+ public:
+  InputTasks(const InputStore& in, const Method* method) : in_(in), method_(method) {}
+  void push(uint32_t input) { order_.push_back(input); }
+  bool full() const { return order_.full(); }
+  size_t count() const override { return order_.size(); }
+  CompressTask task(size_t i) const override { return {in_.host(order_[i]), method_, in_.size_hint(order_[i])}; }
+  uint64_t size_hint(size_t i) const override { return in_.size_hint(order_[i]); }
+
+ private:
+  const InputStore& in_;
+  const Method* method_;
+  StableVector<uint32_t> order_;   // read by workers while it grows
+};
+
+// The message for a file that could not be read when its turn came.
+Msg failure_message(const CompressResult& r) {
+  switch (r.outcome) {
+    case CompressResult::kIsDirectory: return Msg::kChangedType;
+    case CompressResult::kReadError: return Msg::kFileReadError;
+    default: break;
+  }
+  switch (r.open_status) {
+    case SnapshotOpen::kMissing: return Msg::kFileMissing;
+    case SnapshotOpen::kLinkRefused: return Msg::kLinkRefused;
+    case SnapshotOpen::kNotRegular: return Msg::kChangedType;
+    default: return Msg::kFileUnreadable;
   }
 }
 
@@ -239,21 +188,8 @@ int command_add(const Options& o) {
     report(Msg::kArchiveNotWritten, o.archive, "it is a directory");
     return kExitFailed;
   }
-
-  std::vector<std::string> paths;
-  for (const std::string& rf : o.response_files) {
-    if (!read_response(rf, &paths)) {
-      if (exists) report(Msg::kArchiveUnchanged, o.archive);
-      return kExitFailed;
-    }
-  }
-  paths.insert(paths.end(), o.names.begin(), o.names.end());
-
-  Collector c(o, archive_host);
-  for (const std::string& p : paths) c.add(p, nullptr, 0);
-  std::vector<Input>& inputs = c.inputs();
-
-  // One writer at a time from before the old archive is read until the new one is in place.
+  // One writer at a time, from before the old archive is read until the new
+  // one is in place; what another writer left is looked at again under it.
   std::string lock_why;
   std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(archive_host, o.archive, &lock_why);
   if (!lock) {
@@ -261,81 +197,29 @@ int command_add(const Options& o) {
     return kExitFailed;
   }
   exists = host_stat(archive_host, &ast);
-  std::vector<OldMember> olds;
-  std::unique_ptr<ArchiveReader> old_reader;
-  if (exists) {
-    if (!scan_old(o.archive, archive_host, &olds)) {
-      report(Msg::kArchiveUnchanged, o.archive);
-      return kExitFailed;
-    }
-    old_reader = ArchiveReader::open(archive_host);
-    if (!old_reader) {
-      report(Msg::kArchiveUnreadable, o.archive);
-      return kExitFailed;
-    }
-  }
 
-  // Every file that cannot be added is named; then nothing is written.
-  if (c.failures() > 0) {
-    report(Msg::kFilesFailed, o.archive, std::to_string(c.failures()));
-    if (exists) report(Msg::kArchiveUnchanged, o.archive);
-    return kExitSomeFailed;
-  }
-  if (inputs.empty()) {
-    if (!exists) report(Msg::kNothingToAdd, o.archive);
-    return kExitOk;
-  }
-
-  // The member order: old members in place (replaced where a new file has
-  // the same name), then the new files.
-  struct Item {
-    int old = -1;
-    int input = -1;
-    int task = -1;
-  };
-  std::vector<Item> items;
-  // A member is replaced by the file of exactly its name, else by one whose
-  // name differs only in case (as DOS matches names).
-  std::vector<bool> used(inputs.size(), false);
-  std::vector<int> replaced_by(olds.size(), -1);
-  std::map<std::string, std::vector<size_t>> by_exact, by_key;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    by_exact[exact_key(inputs[i].name.path())].push_back(i);
-    by_key[name_key(inputs[i].name.path())].push_back(i);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t i = 0; i < olds.size(); ++i) {
-      if (replaced_by[i] >= 0) continue;
-      auto& index = pass == 0 ? by_exact : by_key;
-      auto it = index.find(pass == 0 ? exact_key(olds[i].path) : olds[i].key);
-      if (it == index.end()) continue;
-      for (size_t in : it->second) {
-        if (used[in]) continue;
-        used[in] = true;
-        replaced_by[i] = static_cast<int>(in);
-        break;
-      }
-    }
-  }
-  for (size_t i = 0; i < olds.size(); ++i) items.push_back({static_cast<int>(i), replaced_by[i], -1});
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!used[i]) items.push_back({-1, static_cast<int>(i), -1});
-  }
-
-  std::vector<CompressTask> tasks;
   const Method* method = o.store_only ? nullptr : find_method(o.method);
   if (!o.store_only && !method) {
     report(Msg::kMemberMethod, o.archive, o.method);
     return kExitFailed;
   }
-  for (Item& it : items) {
-    if (it.input < 0) continue;
-    const Input& in = inputs[it.input];
-    if (in.is_dir || o.store_only || in.st.size == 0) continue;
-    it.task = static_cast<int>(tasks.size());
-    tasks.push_back({in.host, method, in.st.size});
+
+  OldArchive old;
+  if (exists && !scan_old(o.archive, archive_host, &old)) {
+    report(Msg::kArchiveUnchanged, o.archive);
+    return kExitFailed;
   }
 
+  // Paths are taken as they are read: a list of a million names is never
+  // held twice. For a new archive the members follow the inputs in order,
+  // so files are read, compressed and written while the list is still
+  // being read; an update must know every input before the first member.
+  // A walk of folders (-r) finishes first: the files the run itself makes
+  // beside the archive must not be found by it.
+  Collector c(o, archive_host);
+  InputStore& inputs = c.inputs();
+  InputTasks tasks(inputs, method);
+  const bool streaming = !exists && !o.recurse;
   std::string archive_dir = host_dir_of(archive_host);
   std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(archive_host);
   if (!w) {
@@ -343,78 +227,167 @@ int command_add(const Options& o) {
     return kExitFailed;
   }
   if (exists) w->keep_mode(ast.mode);
-  ParallelCompressor pc(std::move(tasks), compressor_threads(), archive_dir);
+  ParallelCompressor pc(tasks, compressor_threads(), archive_dir, kMemberMemoryCap, streaming);
   Progress progress(!o.no_progress);
-  // A file that fails now (it vanished or became unreadable since it was
-  // looked at) stops the run: the archive is all or nothing.
-  bool file_failed = false;
-  auto fail_file = [&](Msg m, const Input& in) {
-    report(m, in.dos);
-    file_failed = true;
-  };
-  auto store = [&](const Input& in, const MemberInfo& mi) {
-    std::unique_ptr<BinaryReader> f = BinaryReader::open(in.host);
-    if (!f) return fail_file(Msg::kFileUnreadable, in);
-    FileSource src(*f);
-    uint64_t size = 0;
-    switch (w->add_stored(mi, src, in.st.size, &size)) {
-      case AddOutcome::kOk: progress.member(mi.name.path(), size, size, "-lh0-"); break;
-      case AddOutcome::kSourceError: fail_file(Msg::kFileReadError, in); break;
-      case AddOutcome::kSourceChanged: fail_file(Msg::kFileChanged, in); break;
-      case AddOutcome::kTooLarge: fail_file(Msg::kTooLarge, in); break;
-      case AddOutcome::kWriteError: break;
-    }
-  };
+  int left_out = 0;
+  int changed = 0;    // stored, but not as one consistent state
+  size_t taken = 0;   // inputs stored in the new archive
+  bool scratch_failed = false;
 
-  for (const Item& it : items) {
-    if (w->failed() || file_failed) break;
-    if (it.input < 0) {
-      w->copy_member(old_reader->file(), olds[it.old].from, olds[it.old].to);
-      continue;
+  auto member_info = [&](size_t input, int64_t mtime, uint32_t st_mode) {
+    return member_info_for(inputs.dos(input), inputs.host(input), o.store_dirs, mtime, st_mode);
+  };
+  auto copy_old = [&](int64_t m) {
+    if (m >= 0) w->copy_member(old.reader->file(), old.from(m), old.to(m));
+  };
+  auto put_folder = [&](uint32_t in) {
+    MemberInfo mi = member_info(in, inputs.folder_mtime(in), inputs.folder_mode(in));
+    if (!w->add_directory(mi)) return;
+    ++taken;
+    progress.member(mi.name.path(), 0, 0, "-lhd-");
+  };
+  // Writes file input `in` from its result; false when it is left out
+  // (named). A failure that stops the run sets scratch_failed or leaves
+  // the writer failed.
+  auto put_file = [&](uint32_t in, CompressResult& r) {
+    if (r.outcome == CompressResult::kScratchError) {
+      scratch_failed = true;
+      return true;
     }
-    const Input& in = inputs[it.input];
-    MemberInfo mi;
-    mi.name = in.name;
-    mi.mtime = in.st.mtime;
-    mi.attr = dos_attr(in.st);
-    if (in.is_dir) {
-      if (w->add_directory(mi)) progress.member(mi.name.path(), 0, 0, "-lhd-");
-      continue;
+    if (r.outcome != CompressResult::kCompressed && r.outcome != CompressResult::kStored) {
+      report(failure_message(r), inputs.dos(in));
+      return false;
     }
-    if (it.task < 0) {
-      store(in, mi);
-      continue;
+    MemberInfo mi = member_info(in, r.info.mtime, r.info.st_mode);
+    const char* how = r.outcome == CompressResult::kCompressed ? o.method : kStoredMethod;
+    AddOutcome added = w->add_compressed(mi, how, r.codec, *r.data);
+    if (added == AddOutcome::kTooLarge) {
+      report(Msg::kTooLarge, inputs.dos(in));
+      return false;
+    }
+    if (added != AddOutcome::kOk) return true;
+    ++taken;
+    progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how);
+    if (r.changed) {
+      // Stored as it was up to its size at open, like tar; the run still
+      // says it is not a clean copy.
+      report(Msg::kFileChangedStored, inputs.dos(in), std::to_string(r.codec.in_bytes));
+      ++changed;
+    }
+    return true;
+  };
+  auto put = [&](uint32_t in) {
+    if (inputs.is_folder(in)) {
+      put_folder(in);
+      return true;
     }
     CompressResult r = pc.take_next();
-    switch (r.outcome) {
-      case CompressResult::kCompressed:
-        switch (w->add_compressed(mi, o.method, r.codec, *r.data)) {
-          case AddOutcome::kOk:
-            progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), o.method);
-            break;
-          case AddOutcome::kTooLarge: fail_file(Msg::kTooLarge, in); break;
-          default: break;
-        }
-        break;
-      case CompressResult::kStore: store(in, mi); break;
-      case CompressResult::kUnreadable: fail_file(Msg::kFileUnreadable, in); break;
-      case CompressResult::kReadError: fail_file(Msg::kFileReadError, in); break;
-      case CompressResult::kScratchError:
-        report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
-        if (exists) report(Msg::kArchiveUnchanged, o.archive);
-        return kExitFailed;
+    return put_file(in, r);
+  };
+  auto stopped = [&] { return w->failed() || scratch_failed; };
+
+  // Streaming: inputs are written in order as soon as their results are in.
+  constexpr size_t kHandOver = 256;
+  size_t next_write = 0, handed = 0;
+  auto write_ready = [&] {
+    while (next_write < inputs.size() && !stopped()) {
+      uint32_t in = static_cast<uint32_t>(next_write);
+      if (inputs.is_folder(in)) {
+        put_folder(in);
+      } else {
+        CompressResult r;
+        if (!pc.try_take_next(&r)) return;
+        if (!put_file(in, r)) ++left_out;
+      }
+      ++next_write;
+    }
+  };
+  if (streaming) {
+    c.on_take = [&](uint32_t in) {
+      if (inputs.is_folder(in)) return;
+      tasks.push(in);
+      if (tasks.count() - handed >= kHandOver) {
+        pc.more_tasks();
+        handed = tasks.count();
+      }
+      write_ready();
+    };
+  }
+  for (const std::string& rf : o.response_files) {
+    if (!read_response(rf, [&](const std::string& p) { c.add(p, nullptr, 0); })) {
+      if (exists) report(Msg::kArchiveUnchanged, o.archive);
+      return kExitFailed;
+    }
+  }
+  for (const std::string& p : o.names) c.add(p, nullptr, 0);
+  c.on_take = nullptr;
+  left_out += c.failures();
+
+  auto finish_left_out = [&]() {
+    if (left_out > 0) report(Msg::kFilesLeftOut, o.archive, std::to_string(left_out));
+    return left_out + changed > 0 ? kExitSomeFailed : kExitOk;
+  };
+  if (inputs.size() == 0) {
+    if (left_out > 0) {
+      report(exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o.archive);
+    } else if (!exists) {
+      report(Msg::kNothingToAdd, o.archive);
+    }
+    return finish_left_out();
+  }
+
+  if (streaming) {
+    pc.no_more_tasks();
+    for (; next_write < inputs.size() && !stopped(); ++next_write) {
+      if (!put(static_cast<uint32_t>(next_write))) ++left_out;
+    }
+  } else {
+    // The member order: old members in place (replaced where a new input
+    // has the same name), then the other inputs in the order given.
+    std::vector<uint32_t> replaced_by;
+    std::vector<bool> used;
+    plan_replacements(old, inputs, c.by_key(), o.store_dirs, &replaced_by, &used);
+    for (uint32_t in : replaced_by) {
+      if (in != kNoInput && !inputs.is_folder(in)) tasks.push(in);
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (!used[i] && !inputs.is_folder(i)) tasks.push(static_cast<uint32_t>(i));
+    }
+    pc.no_more_tasks();
+    for (size_t m = 0; m < old.members.size() && !stopped(); ++m) {
+      if (replaced_by[m] == kNoInput) {
+        copy_old(static_cast<int64_t>(m));
+      } else if (!put(replaced_by[m])) {
+        // Left out: the old member stays as it was.
+        ++left_out;
+        copy_old(static_cast<int64_t>(m));
+      }
+    }
+    for (size_t i = 0; i < inputs.size() && !stopped(); ++i) {
+      if (!used[i] && !put(static_cast<uint32_t>(i))) ++left_out;
     }
   }
 
-  if (file_failed) {
-    report(Msg::kFilesFailed, o.archive, "1");
+  if (scratch_failed) {
+    report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
-    return kExitSomeFailed;
+    return kExitFailed;
   }
-  if (w->failed() || !w->finish()) {
+  if (w->failed()) {
     report(Msg::kArchiveNotWritten, o.archive, "write error");
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
     return kExitFailed;
   }
-  return kExitOk;
+  if (taken == 0) {
+    // Nothing new: the old archive stays exactly as it was, and no empty
+    // archive is made.
+    report(exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o.archive);
+    return finish_left_out();
+  }
+  if (!w->finish()) {
+    report(Msg::kArchiveNotWritten, o.archive, "write error");
+    if (exists) report(Msg::kArchiveUnchanged, o.archive);
+    return kExitFailed;
+  }
+  return finish_left_out();
 }

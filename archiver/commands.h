@@ -1,8 +1,8 @@
 // The archiver's commands. Each returns the process exit code:
 // 0 everything asked was done; 1 some files or members failed, each one
-// named in a message ("a" then writes no archive at all; x/e/t go on with
-// the other members); 2 nothing was done (bad command line, archive
-// unreadable or not writable).
+// named in a message ("a" still writes the archive with everything else;
+// x/e/t go on with the other members); 2 nothing was done (bad command
+// line, archive unreadable or not writable).
 #pragma once
 
 #include "archiver/switches.h"

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InteropTest, ::testing::ValuesIn(cases()),
 // readable: a second member after it must still be found by all readers.
 TEST(InteropTest, MemberAfterA256ByteHeaderIsFound) {
   testutil::TempTree t;
-  std::string long_name(217, 'q');
+  std::string long_name(212, 'q');  // with the five bytes of the mode extension: 256
   t.write(long_name, "first\n");
   t.write("after.txt", "second\n");
   testutil::ProgramResult r = lha_test::run_lha({"a", "A", long_name, "after.txt"}, t.path());

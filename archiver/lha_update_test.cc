@@ -89,13 +89,14 @@ TEST(UpdateTest, ReplacesByNameAndKeepsTheOthersByteForByte) {
   }
 }
 
-// All or nothing: every file that cannot be added is named, and then the
-// archive is not written at all.
-TEST(UpdateTest, MissingFilesAreNamedAndNothingIsWritten) {
+// Everything that can be taken is taken: every file that cannot be is
+// named and left out, an old member of its name stays as it was, and the
+// exit code says the run was not complete.
+TEST(UpdateTest, MissingFilesAreNamedAndTheRestIsArchived) {
   testutil::TempTree t;
   t.write("w/OLD.TXT", "old version\n");
   ASSERT_EQ(lha_test::run_lha({"a", "U", "OLD.TXT"}, t.at("w")).exit_code, 0);
-  const std::string before = t.read("w/U.LZH");
+  std::map<std::string, std::string> before = raw_members(t.at("w/U.LZH"));
   t.write("w/GOOD.TXT", "good\n");
   t.write("w/L.RES", "GOOD.TXT\nNOPE.TXT\nMISSING\\DIR\\X.TXT\n");
   std::remove(t.at("w/OLD.TXT").c_str());
@@ -106,11 +107,21 @@ TEST(UpdateTest, MissingFilesAreNamedAndNothingIsWritten) {
   EXPECT_NE(r.err.find("MISSING\\DIR\\X.TXT"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("OLD.TXT"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("3 file(s)"), std::string::npos) << r.err;
-  EXPECT_EQ(t.read("w/U.LZH"), before);
-  // Nor is a new archive made.
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"OLD.TXT", "GOOD.TXT"}));
+  EXPECT_EQ(raw_members(t.at("w/U.LZH"))["OLD.TXT"], before["OLD.TXT"]);
+  EXPECT_EQ(lha_test::run_lha({"t", "U"}, t.at("w")).exit_code, 0);
+  // A new archive gets what could be taken.
   r = lha_test::run_lha({"a", "NEW", "GOOD.TXT", "NOPE.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_FALSE(t.exists("w/NEW.LZH"));
+  EXPECT_EQ(member_order(t.at("w/NEW.LZH")), (std::vector<std::string>{"GOOD.TXT"}));
+  // Nothing at all to take: no archive is made, and an old one is not touched.
+  const std::string now = t.read("w/U.LZH");
+  r = lha_test::run_lha({"a", "NONE", "NOPE.TXT"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(t.exists("w/NONE.LZH"));
+  r = lha_test::run_lha({"a", "U", "NOPE.TXT"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(t.read("w/U.LZH"), now);
 }
 
 TEST(UpdateTest, FailedRunsLeaveTheArchiveAsItWas) {
@@ -200,13 +211,17 @@ TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {
   t.write("w/BIG.TXT", text(3 << 20, 'z'));  // spills past the in-memory bound
   list += "BIG.TXT\n";
   t.write("w/L.RES", list);
-  std::string one, many;
-  for (const char* threads : {"1", "8"}) {
-    testutil::ProgramResult r = lha_test::run_lha({"a", "-o7", std::string("T") + threads, "@L.RES"}, t.at("w"),
-                                                  {{"LHA_THREADS", std::string(threads)}});
+  // "" leaves the count to the CPUs this process may use.
+  for (const char* threads : {"1", "2", "7", "8", ""}) {
+    std::string name = std::string("T") + (*threads ? threads : "ALL");
+    std::map<std::string, std::optional<std::string>> env;
+    env["LHA_THREADS"] = *threads ? std::optional<std::string>(threads) : std::nullopt;
+    testutil::ProgramResult r = lha_test::run_lha({"a", "-o7", name, "@L.RES"}, t.at("w"), env);
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    if (name != "T1") {
+      EXPECT_EQ(testutil::read_file(t.at("w/T1.LZH")), testutil::read_file(t.at("w/" + name + ".LZH"))) << name;
+    }
   }
-  EXPECT_EQ(testutil::read_file(t.at("w/T1.LZH")), testutil::read_file(t.at("w/T8.LZH")));
   EXPECT_EQ(lha_test::run_lha({"t", "T8"}, t.at("w")).exit_code, 0);
 }
 
@@ -217,7 +232,8 @@ TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
   testutil::ProgramResult r = lha_test::run_lha({"a", "U", "a\\SAME.TXT", "b\\SAME.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("b\\SAME.TXT"), std::string::npos) << r.err;
-  EXPECT_FALSE(t.exists("w/U.LZH"));
+  // The first one is taken, the other named and left out.
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"SAME.TXT"}));
   // The same file twice is no collision.
   r = lha_test::run_lha({"a", "-x", "TWICE", "a\\SAME.TXT", "A\\same.txt", "a/SAME.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 0) << r.err;

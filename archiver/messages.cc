@@ -49,6 +49,15 @@ constexpr MessageText kMessages[] = {
     {Msg::kTargetMissing, "error: %1: the target directory cannot be used"},
     {Msg::kNoMatch, "error: %1: no such member"},
     {Msg::kMembersFailed, "error: %2 member(s) of %1 failed"},
+    {Msg::kFileChangedStored, "warning: %1: changed while it was read; the first %2 bytes are stored"},
+    {Msg::kLinkRefused, "error: %1: link not followed (its owner does not own what it points to)"},
+    {Msg::kNotRegular, "error: %1: not a regular file"},
+    {Msg::kChangedType, "error: %1: changed type since it was listed"},
+    {Msg::kNoEndMark, "error: %1: broken archive (no end mark: it may be cut short)"},
+    {Msg::kJunkDropped, "warning: %1: %2 byte(s) after the end mark are dropped"},
+    {Msg::kFilesLeftOut, "error: %2 file(s) left out of %1"},
+    {Msg::kNothingTaken, "error: no file could be taken; %1 not written"},
+    {Msg::kSkipSideFile, "warning: %1: a working file of an archive update is not added"},
 };
 
 }  // namespace

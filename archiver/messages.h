@@ -40,6 +40,15 @@ enum class Msg {
   kTargetMissing,
   kNoMatch,
   kMembersFailed,
+  kFileChangedStored,
+  kLinkRefused,
+  kNotRegular,
+  kChangedType,
+  kNoEndMark,
+  kJunkDropped,
+  kFilesLeftOut,
+  kNothingTaken,
+  kSkipSideFile,
 };
 
 // Prints the message with `name` for %1 and `detail` for %2.

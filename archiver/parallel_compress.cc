@@ -1,9 +1,11 @@
 #include "archiver/parallel_compress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "archiver/member_data.h"
+#include "platform/cpus.h"
 #include "platform/env.h"
 
 namespace {
@@ -17,7 +19,50 @@ constexpr size_t kMaxAhead = 4096;
 // beyond the memory cap; the count bound keeps the open files few.
 constexpr uint64_t kBigTask = 1u << 20;
 constexpr size_t kMaxBigAhead = 64;
+
+std::atomic<LargeEncoder> g_large_encoder{nullptr};
+std::atomic<uint64_t> g_large_min{UINT64_MAX};
+
+// Files up to this size are read into memory once: a small file that does
+// not shrink is then stored without being read again.
+constexpr uint64_t kSmallFile = 64u << 10;
+
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const uint8_t* p, size_t n) : p_(p), left_(n) {}
+  long read(uint8_t* buf, size_t n) override {
+    if (n > left_) n = left_;
+    std::copy(p_, p_ + n, buf);
+    p_ += n;
+    left_ -= n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t left_;
+};
+
+class SnapshotSource : public ByteSource {
+ public:
+  explicit SnapshotSource(SnapshotInput& f) : f_(f) {}
+  long read(uint8_t* buf, size_t n) override { return f_.read(buf, n); }
+
+ private:
+  SnapshotInput& f_;
+};
+
+CodecResult encode(const Method& m, ByteSource& in, ByteSink& out, uint64_t size, int threads) {
+  LargeEncoder big = g_large_encoder.load();
+  if (big && size >= g_large_min.load()) return big(m, in, out, threads);
+  return m.encode(m, in, out);
+}
 }  // namespace
+
+void set_large_encoder(LargeEncoder encoder, uint64_t min_size) {
+  g_large_min = min_size;
+  g_large_encoder = encoder;
+}
 
 MemberBuffer::MemberBuffer(size_t memory_cap, std::string scratch_dir, uint64_t give_up_at)
     : cap_(memory_cap), scratch_dir_(std::move(scratch_dir)), give_up_at_(give_up_at) {}
@@ -56,46 +101,87 @@ bool MemberBuffer::drain_to(BinaryWriter& out) {
   return true;
 }
 
-CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap) {
+CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap, int threads) {
   CompressResult res;
-  std::unique_ptr<BinaryReader> f = BinaryReader::open(t.host_path);
+  std::unique_ptr<SnapshotInput> f;
+  res.open_status = SnapshotInput::open(t.host_path, &f);
   if (!f) return res;
-  res.data = std::make_unique<MemberBuffer>(memory_cap, scratch_dir, t.size_hint);
-  FileSource src(*f);
-  res.codec = t.method->encode(*t.method, src, *res.data);
-  if (res.data->gave_up()) {
-    res.outcome = CompressResult::kStore;
-  } else if (res.data->scratch_failed()) {
-    res.outcome = CompressResult::kScratchError;
-  } else if (res.codec.status == CodecStatus::kReadError) {
-    res.outcome = CompressResult::kReadError;
-  } else if (res.codec.status != CodecStatus::kOk) {
-    res.outcome = CompressResult::kScratchError;
-  } else if (res.codec.out_bytes >= res.codec.in_bytes) {
-    // The file was shorter than expected and still did not shrink.
-    res.outcome = CompressResult::kStore;
-  } else {
-    res.outcome = CompressResult::kCompressed;
+  res.info = f->info();
+  if (res.info.is_dir) {
+    res.outcome = CompressResult::kIsDirectory;
     return res;
   }
+  SnapshotSource file_src(*f);
+  const uint64_t size = res.info.size;
+  std::vector<uint8_t> small;
+  if (size <= kSmallFile) {
+    small.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < small.size()) {
+      long n = f->read(small.data() + got, small.size() - got);
+      if (n < 0) {
+        res.outcome = CompressResult::kReadError;
+        return res;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    small.resize(got);
+  }
+  MemorySource mem_src(small.data(), small.size());
+  ByteSource& src = size <= kSmallFile ? static_cast<ByteSource&>(mem_src) : file_src;
+  if (t.method && size > 0) {
+    res.data = std::make_unique<MemberBuffer>(memory_cap, scratch_dir, size);
+    res.codec = encode(*t.method, src, *res.data, size, threads);
+    if (!res.data->gave_up()) {
+      if (res.data->scratch_failed() ||
+          (res.codec.status != CodecStatus::kOk && res.codec.status != CodecStatus::kReadError)) {
+        res.outcome = CompressResult::kScratchError;
+      } else if (res.codec.status == CodecStatus::kReadError) {
+        res.outcome = CompressResult::kReadError;
+      } else if (res.codec.out_bytes < res.codec.in_bytes) {
+        res.outcome = CompressResult::kCompressed;
+        res.changed = f->changed();
+        return res;
+      }
+      // Otherwise the file ended early and still did not shrink: stored.
+      if (res.outcome != CompressResult::kOpenFailed) {
+        res.data.reset();
+        return res;
+      }
+    }
+    if (size <= kSmallFile) {
+      mem_src = MemorySource(small.data(), small.size());
+    } else if (!f->rewind()) {
+      res.data.reset();
+      res.outcome = CompressResult::kReadError;
+      return res;
+    }
+  }
+  res.data = std::make_unique<MemberBuffer>(memory_cap, scratch_dir, UINT64_MAX);
+  res.codec = copy_stored(src, *res.data);
+  if (res.codec.status == CodecStatus::kOk) {
+    res.outcome = CompressResult::kStored;
+    res.changed = f->changed();
+    return res;
+  }
+  res.outcome = res.codec.status == CodecStatus::kReadError ? CompressResult::kReadError
+                                                            : CompressResult::kScratchError;
   res.data.reset();
   return res;
 }
 
-ParallelCompressor::ParallelCompressor(std::vector<CompressTask> tasks, int threads, std::string scratch_dir,
-                                       size_t memory_cap)
-    : tasks_(std::move(tasks)), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap) {
-  done_.resize(tasks_.size());
-  started_.assign(tasks_.size(), false);
+ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::string scratch_dir,
+                                       size_t memory_cap, bool open_list)
+    : tasks_(tasks), count_(0), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap), closed_(!open_list) {
   if (threads > kMaxThreads) threads = kMaxThreads;
-  if (threads > static_cast<int>(tasks_.size())) threads = static_cast<int>(tasks_.size());
-  if (threads > 1) {
-    for (size_t i = 0; i < tasks_.size(); ++i) {
-      if (tasks_[i].size_hint >= kBigTask) big_.push_back(i);
-    }
-    std::stable_sort(big_.begin(), big_.end(),
-                     [this](size_t a, size_t b) { return tasks_[a].size_hint > tasks_[b].size_hint; });
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  if (threads < 1) threads = 1;
+  threads_ = threads;
+  take_in_locked();
+  int workers = threads;
+  if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
+  if (workers > 1) {
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   }
 }
 
@@ -104,17 +190,57 @@ ParallelCompressor::~ParallelCompressor() {
     std::lock_guard<std::mutex> lock(mu_);
     stop_ = true;
   }
-  cv_.notify_all();
+  work_cv_.notify_all();
+  done_cv_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
+void ParallelCompressor::take_in_locked() {
+  size_t now = tasks_.count();
+  started_.resize(now, false);
+  for (size_t i = count_; i < now; ++i) {
+    uint64_t size = tasks_.size_hint(i);
+    if (size < kBigTask) continue;
+    big_.push_back({size, i});
+    std::push_heap(big_.begin(), big_.end());
+  }
+  count_ = now;
+}
+
+void ParallelCompressor::more_tasks() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    take_in_locked();
+  }
+  work_cv_.notify_all();
+}
+
+void ParallelCompressor::no_more_tasks() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    take_in_locked();
+    closed_ = true;
+  }
+  work_cv_.notify_all();
+  done_cv_.notify_all();
+}
+
+// A member alone in the run may use every thread; otherwise the workers
+// already keep the threads busy with one member each.
+int ParallelCompressor::threads_for(size_t) const { return closed_ && count_ == 1 ? threads_ : 1; }
+
 bool ParallelCompressor::pick(size_t* idx) {
-  while (next_big_ < big_.size() && started_[big_[next_big_]]) ++next_big_;
-  if (next_big_ < big_.size() && big_ahead_ < kMaxBigAhead) {
-    *idx = big_[next_big_++];
+  while (!big_.empty() && started_[big_.front().idx]) {
+    std::pop_heap(big_.begin(), big_.end());
+    big_.pop_back();
+  }
+  if (!big_.empty() && big_ahead_ < kMaxBigAhead) {
+    *idx = big_.front().idx;
+    std::pop_heap(big_.begin(), big_.end());
+    big_.pop_back();
   } else {
-    while (next_task_ < tasks_.size() && started_[next_task_]) ++next_task_;
-    if (next_task_ >= tasks_.size()) return false;
+    while (next_task_ < count_ && started_[next_task_]) ++next_task_;
+    if (next_task_ >= count_) return false;
     // The task the writer waits for is always allowed, or nothing could move.
     bool head = next_task_ <= next_take_;
     if (!head && (next_task_ >= next_take_ + kMaxAhead || waiting_bytes_ >= kMaxWaitingBytes)) return false;
@@ -122,7 +248,7 @@ bool ParallelCompressor::pick(size_t* idx) {
   }
   started_[*idx] = true;
   ++started_count_;
-  if (tasks_[*idx].size_hint >= kBigTask) ++big_ahead_;
+  if (tasks_.size_hint(*idx) >= kBigTask) ++big_ahead_;
   return true;
 }
 
@@ -130,38 +256,70 @@ void ParallelCompressor::work() {
   for (;;) {
     size_t idx = 0;
     bool got = false;
+    int threads = 1;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [&] { return stop_ || (got = pick(&idx)) || started_count_ == tasks_.size(); });
-      if (!got) return;
+      ++idle_;
+      work_cv_.wait(lock, [&] { return stop_ || (got = pick(&idx)) || (closed_ && started_count_ == count_); });
+      --idle_;
+      if (!got) {
+        // The last worker out lets the others see that all is started.
+        work_cv_.notify_all();
+        return;
+      }
+      threads = threads_for(idx);
     }
-    auto r = std::make_unique<CompressResult>(compress_one(tasks_[idx], scratch_dir_, memory_cap_));
+    auto r = std::make_unique<CompressResult>(compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads));
+    bool awaited;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (r->data) waiting_bytes_ += r->data->memory_bytes();
       done_[idx] = std::move(r);
+      awaited = idx == next_take_;
     }
-    cv_.notify_all();
+    if (awaited) done_cv_.notify_one();
   }
 }
 
 CompressResult ParallelCompressor::take_next() {
   if (workers_.empty()) {
-    size_t idx = next_take_++;
-    return idx < tasks_.size() ? compress_one(tasks_[idx], scratch_dir_, memory_cap_) : CompressResult();
+    int threads;
+    size_t idx;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (next_take_ >= count_) return CompressResult();
+      idx = next_take_++;
+      threads = threads_for(idx);
+    }
+    return compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads);
   }
   std::unique_ptr<CompressResult> r;
+  bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    if (next_take_ >= tasks_.size()) return CompressResult();
-    cv_.wait(lock, [this] { return done_[next_take_] != nullptr; });
-    r = std::move(done_[next_take_]);
+    done_cv_.wait(lock, [this] { return done_.count(next_take_) != 0 || (closed_ && next_take_ >= count_); });
+    auto it = done_.find(next_take_);
+    if (it == done_.end()) return CompressResult();
+    r = std::move(it->second);
+    done_.erase(it);
     if (r->data) waiting_bytes_ -= r->data->memory_bytes();
-    if (tasks_[next_take_].size_hint >= kBigTask) --big_ahead_;
+    if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
     ++next_take_;
+    // A worker held back by the look-ahead bound may go on now.
+    wake = idle_ > 0;
   }
-  cv_.notify_all();
+  if (wake) work_cv_.notify_one();
   return std::move(*r);
+}
+
+bool ParallelCompressor::try_take_next(CompressResult* out) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (next_take_ >= count_) return false;
+    if (!workers_.empty() && done_.count(next_take_) == 0) return false;
+  }
+  *out = take_next();
+  return true;
 }
 
 int compressor_threads() {
@@ -171,6 +329,6 @@ int compressor_threads() {
     long n = std::strtol(v->c_str(), &end, 10);
     if (end && *end == '\0' && n >= 1) return n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
   }
-  unsigned hc = std::thread::hardware_concurrency();
-  return hc == 0 ? 1 : static_cast<int>(hc > kMaxThreads ? kMaxThreads : hc);
+  int n = usable_cpus();
+  return n > kMaxThreads ? kMaxThreads : n;
 }

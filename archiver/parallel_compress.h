@@ -1,26 +1,29 @@
-// Compresses files on worker threads, handing the results back in task
-// order, so the archive's bytes do not depend on the number of threads.
-// Memory is bounded: each result keeps at most `memory_cap` bytes in memory
-// (the rest goes to an anonymous scratch file), and workers stop running
-// ahead while the waiting results hold 64 MiB. Large files are started
-// first, so that none of them is left to finish alone at the end.
+// Reads and compresses files on worker threads, handing the results back in
+// task order, so the archive's bytes do not depend on the number of threads.
+// Each file is opened once, as it is at that moment (platform/snapshot_input.h),
+// and read only up to the size it had then. Memory is bounded: each result
+// keeps at most `memory_cap` bytes in memory (the rest goes to an anonymous
+// scratch file), and workers stop running ahead while the waiting results
+// hold 64 MiB. Large files are started first, so that none of them is left
+// to finish alone at the end.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "archiver/codec/codec.h"
 #include "platform/binary_file.h"
+#include "platform/snapshot_input.h"
 
 constexpr size_t kMemberMemoryCap = 1 << 20;
 
-// A member's compressed bytes: memory first, then a scratch file.
+// A member's bytes: memory first, then a scratch file.
 class MemberBuffer : public ByteSink {
  public:
   // Output that reaches `give_up_at` bytes stops the encoder (put fails).
@@ -46,52 +49,114 @@ class MemberBuffer : public ByteSink {
 
 struct CompressTask {
   std::string host_path;
-  const Method* method = nullptr;
-  uint64_t size_hint = 0;   // expected size; output this long is not worth it
+  const Method* method = nullptr;   // null: store the bytes as they are
+  uint64_t size_hint = 0;           // size when listed; orders the large ones first
+};
+
+// The tasks, made when a worker needs one (so that a long list costs no
+// second copy of every path).
+class TaskList {
+ public:
+  virtual ~TaskList() = default;
+  virtual size_t count() const = 0;
+  virtual CompressTask task(size_t i) const = 0;
+  virtual uint64_t size_hint(size_t i) const = 0;
 };
 
 struct CompressResult {
-  enum Outcome { kCompressed, kStore, kUnreadable, kReadError, kScratchError };
-  Outcome outcome = kUnreadable;
-  CodecResult codec;                    // kCompressed: sizes and CRC
-  std::unique_ptr<MemberBuffer> data;   // kCompressed: the bytes
+  enum Outcome {
+    kCompressed,    // data: the packed bytes
+    kStored,        // data: the file's bytes (it did not shrink, or no method)
+    kOpenFailed,    // open_status says why
+    kIsDirectory,   // a folder now stands there
+    kReadError,
+    kScratchError,
+  };
+  Outcome outcome = kOpenFailed;
+  SnapshotOpen open_status = SnapshotOpen::kError;
+  SnapshotInfo info;                    // from the fstat at open
+  bool changed = false;                 // modified while it was read
+  CodecResult codec;                    // sizes and CRC of what was read
+  std::unique_ptr<MemberBuffer> data;
 };
 
-// One task, on the calling thread.
-CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap);
+// Compresses one member's bytes with `threads` threads. The built-in path
+// uses the method's own encoder on the calling thread; a chunk-parallel
+// encoder can be installed here for large members.
+using LargeEncoder = CodecResult (*)(const Method& m, ByteSource& in, ByteSink& out, int threads);
+void set_large_encoder(LargeEncoder encoder, uint64_t min_size);
+
+// One task, on the calling thread; `threads` may be given to a large-member
+// encoder.
+CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap,
+                            int threads = 1);
 
 class ParallelCompressor {
  public:
-  // threads <= 1 compresses on the caller's thread inside take_next.
-  ParallelCompressor(std::vector<CompressTask> tasks, int threads, std::string scratch_dir,
-                     size_t memory_cap = kMemberMemoryCap);
+  // threads <= 1 compresses on the caller's thread inside take_next. With
+  // `open_list` the list grows while the work goes on: one thread appends
+  // to `tasks` and hands the new ones over with more_tasks(), and says
+  // no_more_tasks() at the end; workers only ever read tasks handed over.
+  ParallelCompressor(const TaskList& tasks, int threads, std::string scratch_dir,
+                     size_t memory_cap = kMemberMemoryCap, bool open_list = false);
   ~ParallelCompressor();
   ParallelCompressor(const ParallelCompressor&) = delete;
   ParallelCompressor& operator=(const ParallelCompressor&) = delete;
+  void more_tasks();
+  void no_more_tasks();
   // The next task's result, in order. Call at most once per task.
   CompressResult take_next();
+  // The next result if it is ready now (a task handed over and done).
+  bool try_take_next(CompressResult* out);
 
  private:
+  struct BigTask {
+    uint64_t size;
+    size_t idx;
+    // Largest first; of equal ones the earlier.
+    bool operator<(const BigTask& o) const { return size != o.size ? size < o.size : idx > o.idx; }
+  };
   void work();
+  // Under mu_: takes in the tasks appended since the last call.
+  void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
   bool pick(size_t* idx);
-  std::vector<CompressTask> tasks_;
+  int threads_for(size_t idx) const;
+  const TaskList& tasks_;
+  size_t count_;
+  int threads_;
   std::string scratch_dir_;
   size_t memory_cap_;
   size_t waiting_bytes_ = 0;
   std::vector<bool> started_;
   size_t started_count_ = 0;
-  std::vector<size_t> big_;   // large tasks, largest first
-  size_t next_big_ = 0;
-  size_t big_ahead_ = 0;      // large tasks started and not yet taken
+  std::vector<BigTask> big_;    // large tasks not started, a heap
+  bool closed_ = true;
+  size_t big_ahead_ = 0;        // large tasks started and not yet taken
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable work_cv_;   // workers wait here for a task
+  std::condition_variable done_cv_;   // the writer waits here for its result
+  size_t idle_ = 0;                   // workers waiting on work_cv_
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
-  std::vector<std::unique_ptr<CompressResult>> done_;
+  // Finished and not yet taken: a few thousand at most, however long the list.
+  std::unordered_map<size_t, std::unique_ptr<CompressResult>> done_;
   std::vector<std::thread> workers_;
 };
 
-// Worker count: LHA_THREADS when set to a number >= 1, else the cores.
+// A TaskList over a vector.
+class VectorTasks : public TaskList {
+ public:
+  explicit VectorTasks(std::vector<CompressTask> t) : t_(std::move(t)) {}
+  size_t count() const override { return t_.size(); }
+  CompressTask task(size_t i) const override { return t_[i]; }
+  uint64_t size_hint(size_t i) const override { return t_[i].size_hint; }
+
+ private:
+  std::vector<CompressTask> t_;
+};
+
+// Worker count: LHA_THREADS when set to a number >= 1, else the CPUs this
+// process may run on.
 int compressor_threads();

@@ -1,7 +1,8 @@
 // Runs that go wrong on purpose: files that cannot be read or vanish, a work
 // directory that cannot be written, a full disk, an archiver killed in the
-// middle. Each must say what failed, end with a non-zero exit code and leave
-// an existing archive exactly as it was.
+// middle. Each must say what failed and end with a non-zero exit code. A file
+// that cannot be taken is left out of an archive that holds everything else;
+// a run that cannot finish leaves an existing archive exactly as it was.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -63,9 +64,9 @@ class FaultTest : public E2E {
   std::vector<std::string> mounts_;
 };
 
-TEST_F(FaultTest, UnreadableFileIsNamedAndTheArchiveKept) {
+TEST_F(FaultTest, UnreadableFileIsNamedAndLeftOut) {
   if (!can_run_as_nobody()) GTEST_SKIP() << "needs root to run as nobody";
-  const std::string before = make_archive();
+  make_archive();
   tree_.write("tree/LOCKED.TXT", "nobody may read this\n");
   ::chmod(at("tree/LOCKED.TXT").c_str(), 0);
   tree_.write("tree/sub/C.TXT", "changed\n");
@@ -74,12 +75,17 @@ TEST_F(FaultTest, UnreadableFileIsNamedAndTheArchiveKept) {
 
   auto r = zarbel_as_nobody({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"});
   if (r.exit_code == 127 || r.err.find("setpriv") != std::string::npos) GTEST_SKIP() << r.err;
-  expect_failed(r, before, "unreadable file");
+  EXPECT_NE(0, r.exit_code);
   EXPECT_NE(std::string::npos, r.err.find("LOCKED.TXT")) << utf8(r.err);
+  expect_peers_read(at("out/FULL.LZH"),
+                    {{"tree/A.TXT", "first file\n"},
+                     {"tree/sub/B.TXT", "second file\n"},
+                     {"tree/sub/C.TXT", "changed\n"}},
+                    "unreadable file left out");
 }
 
-TEST_F(FaultTest, FileDeletedAfterListingIsNamedAndTheArchiveKept) {
-  const std::string before = make_archive();
+TEST_F(FaultTest, FileDeletedAfterListingIsNamedAndLeftOut) {
+  make_archive();
   tree_.write("tree/sub/C.TXT", "changed\n");
   tree_.write("tree/GONE.TXT", "listed, then deleted\n");
   // A lister that does its work and then loses one of the files it listed.
@@ -88,8 +94,13 @@ TEST_F(FaultTest, FileDeletedAfterListingIsNamedAndTheArchiveKept) {
                          "'" + testutil::bin_path("KOLP.EXE") + "' \"$@\"\nrc=$?\n"
                          "rm -f '" + at("tree/GONE.TXT") + "'\nexit $rc\n");
   auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"}, {{"PATH", at("wrap") + ":" + host_path_env()}});
-  expect_failed(r, before, "deleted file");
+  EXPECT_NE(0, r.exit_code);
   EXPECT_NE(std::string::npos, r.err.find("GONE.TXT")) << utf8(r.err);
+  expect_peers_read(at("out/FULL.LZH"),
+                    {{"tree/A.TXT", "first file\n"},
+                     {"tree/sub/B.TXT", "second file\n"},
+                     {"tree/sub/C.TXT", "changed\n"}},
+                    "vanished file left out");
 }
 
 TEST_F(FaultTest, ListFromAnEarlierRunIsNeverUsed) {

@@ -1,0 +1,174 @@
+#include "archiver/add_collector.h"
+
+#include <memory>
+#include <vector>
+
+#include "archiver/archive_lock.h"
+#include "archiver/messages.h"
+#include "common/cp932.h"
+#include "common/sjis.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/snapshot_input.h"
+
+namespace {
+
+std::string folder_of(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : host_path.substr(0, slash);
+}
+constexpr size_t kResponseLineMax = 4096;
+constexpr int kMaxDepth = 64;
+}  // namespace
+
+std::string exact_key(const std::string& stored_path) {
+  std::string k;
+  for (const std::string& c : split_dos_path(stored_path)) k += (k.empty() ? "" : "\\") + c;
+  return k;
+}
+
+void Collector::add(const std::string& dos, const std::string* known_host, int depth) {
+  if (dos.size() > InputStore::kMaxPath) return fail(Msg::kNameNotStorable, dos, "path too long");
+  if (inputs_.full()) return fail(Msg::kNameNotStorable, dos, "too many files");
+  std::string host;
+  HostStat st;
+  if (known_host) {
+    host = *known_host;
+    if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
+  } else if (!resolve_in_last_folder(dos, &host, &st)) {
+    if (!dos_to_host(dos, &host)) return fail(Msg::kFileMissing, dos);
+    if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
+  }
+  if (host == archive_host_) return report(Msg::kSkipArchiveItself, dos);
+  // Another run's lock or a killed run's new archive beside this archive.
+  if (ArchiveLock::is_side_file(host) && folder_of(host) == folder_of(archive_host_))
+    return report(Msg::kSkipSideFile, dos);
+  StoredName name;
+  std::string why;
+  if (!make_stored_name(dos, o_.store_dirs, &name, &why)) return fail(Msg::kNameNotStorable, dos, why);
+  if (st.is_symlink) {
+    // What a link stands for is decided when it is opened; here only
+    // whether it is a folder.
+    HostStat target;
+    if (!host_stat(host, &target)) return fail(Msg::kFileMissing, dos);
+    if (target.is_dir) {
+      // A linked folder met while recursing is not entered (no loops, and
+      // nothing from outside the tree); it is left out like any other.
+      if (depth > 0) return fail(Msg::kLinkNotFollowed, dos);
+      return add_dir(dos, host, name, depth);
+    }
+    st = target;
+  }
+  if (st.is_dir) return add_dir(dos, host, name, depth);
+  if (!st.is_regular) return fail(Msg::kNotRegular, dos);
+  take(dos, host, name, false, st.size, 0, 0);
+}
+
+void Collector::fail(Msg m, const std::string& name, const std::string& detail) {
+  report(m, name, detail);
+  ++failures_;
+}
+
+// Records an input unless its stored name is already taken. The same
+// file spelt in another case is the same member, as on DOS; names that
+// differ only in case are different host files, and both are kept; the
+// very same stored name for another file would lose one of them.
+void Collector::take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
+                     uint64_t size_hint, int64_t mtime, uint32_t st_mode) {
+  const std::string path = name.path();
+  const std::string exact = exact_key(path);
+  const uint64_t h = name_hash(name_key(path));
+  bool same_file = false, taken = false;
+  by_key_.find(h, [&](uint32_t i) {
+    StoredName other;
+    std::string why;
+    make_stored_name(inputs_.dos(i), o_.store_dirs, &other, &why);
+    if (name_key(other.path()) != name_key(path)) return false;
+    if (inputs_.host(i) == host) return same_file = true;
+    if (exact_key(other.path()) == exact) taken = true;
+    return taken;
+  });
+  if (same_file) return;
+  if (taken) {
+    if (!folder) fail(Msg::kDuplicateName, dos, path);
+    return;
+  }
+  uint32_t n = folder ? inputs_.add_folder(dos, host, mtime, st_mode) : inputs_.add_file(dos, host, size_hint);
+  by_key_.add(h, n);
+  if (on_take) on_take(n);
+}
+
+// Lists name the files of one folder after another: the folder is
+// resolved once, and a file whose name converts exactly is found there
+// with a single lstat (the first match a full resolution would make too).
+// False when the full resolution must decide.
+bool Collector::resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st) {
+  PathParts pp = split_path(dos);
+  std::string name = pp.name + pp.ext;
+  if (pp.dir.empty() || name.empty() || name == "." || name == "..") return false;
+  std::string dir = pp.drive + pp.dir;
+  if (dir.size() > pp.drive.size() + 1) dir.pop_back();
+  if (dir != folder_dos_) {
+    folder_dos_ = dir;
+    folder_ok_ = dos_to_host(dir, &folder_host_);
+  }
+  std::string utf8;
+  if (!folder_ok_ || !cp932_to_utf8(name, &utf8)) return false;
+  *host = folder_host_ + (folder_host_ == "/" ? "" : "/") + utf8;
+  return host_lstat(*host, st);
+}
+
+void Collector::add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth) {
+  if (!o_.store_dirs && !o_.recurse) return fail(Msg::kDirNeedsX, dos);
+  std::unique_ptr<SnapshotInput> d;
+  SnapshotOpen how = SnapshotInput::open(host, &d);
+  if (how == SnapshotOpen::kLinkRefused) return fail(Msg::kLinkRefused, dos);
+  if (!d) return fail(Msg::kDirUnreadable, dos);
+  if (!d->info().is_dir) return fail(Msg::kChangedType, dos);
+  if (o_.store_dirs) {
+    take(dos, host, name, true, 0, d->info().mtime, d->info().st_mode);
+  }
+  if (!o_.recurse) return;
+  if (depth >= kMaxDepth) return fail(Msg::kDirUnreadable, dos);
+  std::vector<std::string> names;
+  if (!d->list(&names)) return fail(Msg::kDirUnreadable, dos);
+  d.reset();
+  std::vector<std::string> dos_names = folder_dos_names(host, names);
+  std::string prefix = dos;
+  if (!prefix.empty()) {
+    char last = prefix.back();
+    bool sep = (last == '\\' || last == '/' || last == ':') &&
+               sjis_class_at(prefix.c_str(), prefix.size() - 1) == SJIS_SINGLE;
+    if (!sep) prefix += '\\';
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string child_host = host + (host == "/" ? "" : "/") + names[i];
+    const std::string& dn = i < dos_names.size() ? dos_names[i] : names[i];
+    add(prefix + dn, &child_host, depth + 1);
+  }
+}
+
+bool read_response(const std::string& dos, const std::function<void(const std::string&)>& take) {
+  std::unique_ptr<InputFile> f = InputFile::open(dos.c_str());
+  if (!f) {
+    report(Msg::kNoResponseFile, dos);
+    return false;
+  }
+  std::string line, piece;
+  for (;;) {
+    bool got = f->read_line(&piece, kResponseLineMax);
+    if (got) line += piece;
+    if (got && (line.empty() || line.back() != '\n')) continue;
+    if (!got && line.empty()) break;
+    while (!line.empty() && is_white(line.back())) line.pop_back();
+    if (!line.empty()) take(typed_to_cp932(line));
+    line.clear();
+    if (!got) break;
+  }
+  if (f->error()) {
+    report(Msg::kResponseReadError, dos);
+    return false;
+  }
+  return true;
+}
+

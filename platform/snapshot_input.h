@@ -1,0 +1,58 @@
+// Opening a file or folder that is about to be archived, as it is at that
+// moment: one open and one fstat. The last component is opened without
+// following a symbolic link and without blocking (a pipe swapped in cannot
+// hang the run); a link found there is followed only under the rule of
+// link_policy.h. A file is read only up to the size it had when it was
+// opened, and changed() tells whether it was modified meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class SnapshotOpen {
+  kOk,
+  kMissing,       // nothing there (also a dangling link)
+  kDenied,        // no permission
+  kLinkRefused,   // a link this process may not follow
+  kNotRegular,    // a pipe, device or socket
+  kError,         // any other failure
+};
+
+struct SnapshotInfo {
+  bool is_dir = false;
+  bool via_link = false;
+  uint64_t size = 0;      // at open
+  int64_t mtime = 0;      // Unix seconds
+  uint32_t st_mode = 0;   // type and permission bits
+};
+
+class SnapshotInput {
+ public:
+  // Opens a regular file or a folder. `out` stays null unless kOk.
+  static SnapshotOpen open(const std::string& host_path, std::unique_ptr<SnapshotInput>* out);
+  ~SnapshotInput();
+  SnapshotInput(const SnapshotInput&) = delete;
+  SnapshotInput& operator=(const SnapshotInput&) = delete;
+
+  const SnapshotInfo& info() const { return info_; }
+  // Bytes read (0 at the size it had when opened, or at an earlier end), -1 on error.
+  long read(uint8_t* buf, size_t n);
+  // Starts reading again from the first byte.
+  bool rewind();
+  // True when the size or modification time now differs from what they were
+  // at open, or when the file ended before that size.
+  bool changed();
+  // A folder's entry names, sorted by bytes, without "." and "..".
+  bool list(std::vector<std::string>* names);
+
+ private:
+  SnapshotInput(int fd, const SnapshotInfo& info, int64_t mtime_ns) : fd_(fd), info_(info), mtime_ns_(mtime_ns) {}
+  int fd_;
+  SnapshotInfo info_;
+  int64_t mtime_ns_;
+  uint64_t pos_ = 0;
+  bool short_ = false;
+};
