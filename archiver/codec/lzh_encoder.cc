@@ -41,8 +41,12 @@ constexpr uint32_t kLookahead = kMaxMatch + 2;
 
 class Encoder {
  public:
-  Encoder(const Params& prm, ByteSource& in, ByteSink& out)
+  // The first `prime` bytes (at most the window) are only searched, not
+  // coded. Unless `last`, the blocks end as they are, for more to follow.
+  Encoder(const Params& prm, ByteSource& in, ByteSink& out, uint32_t prime = 0, bool last = true)
       : prm_(prm),
+        prime_(prime),
+        last_(last),
         eff_(effort_for(prm.dict_bits)),
         in_(in),
         cap_(prm.window + kChunk + kLookahead),
@@ -55,6 +59,7 @@ class Encoder {
     CodecResult r;
     parse();
     finish();
+    bits_ = bw_.bits();
     bool wrote = bw_.finish();
     r.in_bytes = in_bytes_;
     r.out_bytes = bw_.bytes_out();
@@ -63,6 +68,9 @@ class Encoder {
     else if (!wrote) r.status = CodecStatus::kWriteError;
     return r;
   }
+
+  // Bits written before the zero padding.
+  uint64_t bits() const { return bits_; }
 
  private:
   void fill() {
@@ -140,6 +148,8 @@ class Encoder {
     int hash_bits = eff_.hash_bits;
     while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
     mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    insert_range(0, prime_);
+    pos_ = prime_;
     if (eff_.optimal) parse_optimal();
     else parse_lazy();
   }
@@ -229,6 +239,11 @@ class Encoder {
   // one into the block before, or send it with full tables.
   void finish() {
     end_segment();
+    if (!last_) {
+      if (!pending_.empty()) write(pending_, false);
+      if (!cur_.empty()) write(cur_, false);
+      return;
+    }
     if (cur_.empty()) cur_.swap(pending_);
     if (cur_.empty()) return;
     plan_block(cur_.data(), cur_.size(), prm_, false, *plan_);
@@ -252,6 +267,9 @@ class Encoder {
   }
 
   Params prm_;
+  uint32_t prime_;
+  bool last_;
+  uint64_t bits_ = 0;
   Effort eff_;
   ByteSource& in_;
   uint32_t cap_;
@@ -274,6 +292,53 @@ class Encoder {
 CodecResult encode(const Method& m, ByteSource& in, ByteSink& out) {
   Encoder e(params_for(m.dict_bits), in, out);
   return e.run();
+}
+
+namespace {
+
+class SpanSource : public ByteSource {
+ public:
+  SpanSource(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  long read(uint8_t* buf, size_t n) override {
+    size_t k = std::min(n, n_ - at_);
+    if (k) std::memcpy(buf, p_ + at_, k);
+    at_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+  size_t at_ = 0;
+};
+
+class VectorSink : public ByteSink {
+ public:
+  explicit VectorSink(std::vector<uint8_t>& v) : v_(v) {}
+  bool put(const uint8_t* data, size_t n) override {
+    v_.insert(v_.end(), data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& v_;
+};
+
+}  // namespace
+
+uint64_t encode_run(const Method& m, const uint8_t* data, size_t prime, size_t n, bool last,
+                    std::vector<uint8_t>& out) {
+  Params prm = params_for(m.dict_bits);
+  if (prime > prm.window) {
+    data += prime - prm.window;
+    n -= prime - prm.window;
+    prime = prm.window;
+  }
+  SpanSource src(data, n);
+  VectorSink sink(out);
+  Encoder e(prm, src, sink, static_cast<uint32_t>(prime), last);
+  e.run();
+  return e.bits();
 }
 
 }  // namespace lzh
