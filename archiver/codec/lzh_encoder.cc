@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archiver/codec/bit_writer.h"
+#include "archiver/codec/bt_match_finder.h"
 #include "archiver/codec/lz_match_finder.h"
 #include "archiver/codec/lzh_block_writer.h"
 #include "archiver/codec/lzh_codec.h"
@@ -26,11 +27,12 @@ struct Effort {
 };
 
 // -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
-// size and get the cost-based parser, -lh7- with deeper searches.
+// size and get the cost-based parser over binary trees (`chain` is then the
+// tree nodes visited), -lh7- with deeper searches.
 Effort effort_for(int dict_bits) {
   if (dict_bits <= 13) return Effort{15, 128, 32, 128, 256, 8192, 512, false};
-  if (dict_bits <= 15) return Effort{16, 64, 32, 128, 128, 8192, 512, true};
-  return Effort{16, 128, 32, 128, 128, 8192, 512, true};
+  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
+  return Effort{16, 24, 32, 128, 128, 8192, 512, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
@@ -94,7 +96,8 @@ class Encoder {
     std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
     pos_ -= shift;
     end_ -= shift;
-    mf_->slide(shift);
+    if (mf_) mf_->slide(shift);
+    if (bt_) bt_->slide(shift);
   }
 
   void emit(uint32_t token) {
@@ -137,7 +140,10 @@ class Encoder {
 
   void insert_range(uint32_t from, uint32_t to) {
     for (uint32_t q = from; q < to; ++q)
-      if (q + kMinMatch <= end_) mf_->insert(buf_.data(), q);
+      if (q + kMinMatch <= end_) {
+        if (mf_) mf_->insert(buf_.data(), q);
+        else bt_->insert(buf_.data(), q, end_, eff_.chain, eff_.nice);
+      }
   }
 
   void parse() {
@@ -147,7 +153,8 @@ class Encoder {
     uint32_t positions = eof_ ? end_ : cap_;
     int hash_bits = eff_.hash_bits;
     while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
-    mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    if (eff_.optimal) bt_ = std::make_unique<BtMatchFinder>(prm_.window, positions, hash_bits);
+    else mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
     insert_range(0, prime_);
     pos_ = prime_;
     if (eff_.optimal) parse_optimal();
@@ -168,7 +175,7 @@ class Encoder {
       uint32_t to = eof_ ? end_ : end_ - kMaxMatch;
       to = std::min(to, pos_ + OptimalParser::kMaxSpan);
       tokens.clear();
-      parser.parse(*mf_, buf_.data(), pos_, to, end_, tokens);
+      parser.parse(*bt_, buf_.data(), pos_, to, end_, tokens);
       for (uint32_t t : tokens) emit(t);
       pos_ = to;
     }
@@ -274,7 +281,8 @@ class Encoder {
   ByteSource& in_;
   uint32_t cap_;
   std::vector<uint8_t> buf_;
-  std::unique_ptr<MatchFinder> mf_;
+  std::unique_ptr<MatchFinder> mf_;     // lazy matching
+  std::unique_ptr<BtMatchFinder> bt_;   // cost-based parsing
   BitWriter bw_;
   std::unique_ptr<BlockPlan> plan_;
   std::vector<uint32_t> cur_, pending_;
