@@ -86,19 +86,19 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
   return found;
 }
 
-void BtMatchFinder::slide(uint32_t shift) {
+void BtMatchFinder::slide(uint32_t shift, uint32_t live) {
   auto down = [shift](int32_t v) {
     return v >= static_cast<int32_t>(shift) ? v - static_cast<int32_t>(shift) : kNil;
   };
   for (auto& v : head_) v = down(v);
   for (auto& v : head3_) v = down(v);
-  size_t n = left_.size() - shift;
+  // A node's children are written when it is added, before anything reads
+  // them, so nodes past the live ones need not move.
+  size_t n = live > shift ? live - shift : 0;
   for (size_t i = 0; i < n; ++i) {
     left_[i] = down(left_[i + shift]);
     right_[i] = down(right_[i + shift]);
   }
-  std::fill(left_.begin() + static_cast<long>(n), left_.end(), kNil);
-  std::fill(right_.begin() + static_cast<long>(n), right_.end(), kNil);
 }
 
 }  // namespace lzh

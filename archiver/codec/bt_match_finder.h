@@ -34,7 +34,9 @@ class BtMatchFinder {
     return walk(buf, pos, end, depth, nice, out, max_out);
   }
 
-  void slide(uint32_t shift);
+  // The buffer dropped its first `shift` bytes; only positions below `live`
+  // (before the shift) had been added.
+  void slide(uint32_t shift, uint32_t live);
 
  private:
   static constexpr int kHash3Bits = 12;

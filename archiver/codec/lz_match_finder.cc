@@ -37,17 +37,6 @@ MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
       prev_(capacity, kNil),
       head3_(size_t{1} << kHash3Bits, kNil) {}
 
-int32_t MatchFinder::begin(const uint8_t* buf, uint32_t pos, int32_t* chain) {
-  uint32_t h3 = hash3(buf + pos);
-  int32_t c3 = head3_[h3];
-  head3_[h3] = static_cast<int32_t>(pos);
-  uint32_t h = hash4(buf + pos);
-  *chain = head_[h];
-  prev_[pos] = head_[h];
-  head_[h] = static_cast<int32_t>(pos);
-  return c3;
-}
-
 Match MatchFinder::find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth,
                         int nice) {
   int32_t cand;
@@ -116,15 +105,16 @@ int MatchFinder::find_all(const uint8_t* buf, uint32_t pos, int max_len, int dep
   return found;
 }
 
-void MatchFinder::slide(uint32_t shift) {
+void MatchFinder::slide(uint32_t shift, uint32_t live) {
   auto down = [shift](int32_t v) {
     return v >= static_cast<int32_t>(shift) ? v - static_cast<int32_t>(shift) : kNil;
   };
   for (auto& v : head_) v = down(v);
   for (auto& v : head3_) v = down(v);
-  size_t n = prev_.size() - shift;
+  // A position's link is written when it is added, before anything reads it,
+  // so links past the live ones need not move.
+  size_t n = live > shift ? live - shift : 0;
   for (size_t i = 0; i < n; ++i) prev_[i] = down(prev_[i + shift]);
-  std::fill(prev_.begin() + static_cast<long>(n), prev_.end(), kNil);
 }
 
 }  // namespace lzh

@@ -40,8 +40,9 @@ class MatchFinder {
   int find_all(const uint8_t* buf, uint32_t pos, int max_len, int depth, int nice, Match* out,
                int max_out);
 
-  // The buffer dropped its first `shift` bytes.
-  void slide(uint32_t shift);
+  // The buffer dropped its first `shift` bytes; only positions below `live`
+  // (before the shift) had been added.
+  void slide(uint32_t shift, uint32_t live);
 
  private:
   static constexpr int kHash3Bits = 12;
@@ -55,7 +56,16 @@ class MatchFinder {
     return ((load32(p) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
   }
   // Starts a search at pos: the 3-byte candidate (or -1) and the chain head.
-  int32_t begin(const uint8_t* buf, uint32_t pos, int32_t* chain);
+  int32_t begin(const uint8_t* buf, uint32_t pos, int32_t* chain) {
+    uint32_t h3 = hash3(buf + pos);
+    int32_t c3 = head3_[h3];
+    head3_[h3] = static_cast<int32_t>(pos);
+    uint32_t h = hash4(buf + pos);
+    *chain = head_[h];
+    prev_[pos] = head_[h];
+    head_[h] = static_cast<int32_t>(pos);
+    return c3;
+  }
 
   uint32_t window_;
   int hash_shift_;

@@ -96,8 +96,8 @@ class Encoder {
     std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
     pos_ -= shift;
     end_ -= shift;
-    if (mf_) mf_->slide(shift);
-    if (bt_) bt_->slide(shift);
+    if (mf_) mf_->slide(shift, end_ + shift);
+    if (bt_) bt_->slide(shift, end_ + shift);
   }
 
   void emit(uint32_t token) {
