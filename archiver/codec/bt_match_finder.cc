@@ -22,8 +22,7 @@ BtMatchFinder::BtMatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
       hash_shift_(32 - hash_bits),
       head_(size_t{1} << hash_bits, kNil),
       head3_(size_t{1} << kHash3Bits, kNil),
-      left_(capacity, kNil),
-      right_(capacity, kNil) {}
+      son_(size_t{2} * capacity, kNil) {}
 
 int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice,
                         Match* out, int max_out) {
@@ -47,8 +46,9 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
   uint32_t h = (load32(cur) * 2654435761u) >> hash_shift_;
   int32_t node = head_[h];
   head_[h] = static_cast<int32_t>(pos);
-  int32_t* lt = &left_[pos];   // where the next smaller node goes
-  int32_t* gt = &right_[pos];  // where the next greater node goes
+  int32_t* const son = son_.data();
+  int32_t* lt = &son[2 * size_t{pos}];      // where the next smaller node goes
+  int32_t* gt = &son[2 * size_t{pos} + 1];  // where the next greater node goes
   int len_lt = 0, len_gt = 0;  // bytes every node on that side shares with cur
   const int stop = std::min(nice, max_len);
   while (node >= limit && depth-- > 0) {
@@ -65,18 +65,18 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
     }
     if (len >= stop) {
       // Order past here is unknown: node leaves the tree, pos takes its place.
-      *lt = left_[node];
-      *gt = right_[node];
+      *lt = son[2 * static_cast<size_t>(node)];
+      *gt = son[2 * static_cast<size_t>(node) + 1];
       return found;
     }
     if (m[len] < cur[len]) {
       *lt = node;
-      lt = &right_[node];
+      lt = &son[2 * static_cast<size_t>(node) + 1];
       node = *lt;
       len_lt = len;
     } else {
       *gt = node;
-      gt = &left_[node];
+      gt = &son[2 * static_cast<size_t>(node)];
       node = *gt;
       len_gt = len;
     }
@@ -95,10 +95,7 @@ void BtMatchFinder::slide(uint32_t shift, uint32_t live) {
   // A node's children are written when it is added, before anything reads
   // them, so nodes past the live ones need not move.
   size_t n = live > shift ? live - shift : 0;
-  for (size_t i = 0; i < n; ++i) {
-    left_[i] = down(left_[i + shift]);
-    right_[i] = down(right_[i + shift]);
-  }
+  for (size_t i = 0; i < 2 * n; ++i) son_[i] = down(son_[i + 2 * size_t{shift}]);
 }
 
 }  // namespace lzh

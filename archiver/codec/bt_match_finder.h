@@ -47,7 +47,8 @@ class BtMatchFinder {
   int hash_shift_;
   std::vector<int32_t> head_;
   std::vector<int32_t> head3_;
-  std::vector<int32_t> left_, right_;  // smaller / greater byte strings
+  // Children of each position side by side: 2p smaller, 2p + 1 greater.
+  std::vector<int32_t> son_;
 };
 
 }  // namespace lzh

@@ -9,27 +9,6 @@ namespace {
 constexpr int32_t kNil = -1;
 }
 
-int match_length(const uint8_t* a, const uint8_t* b, int max_len) {
-  int len = 0;
-  while (len + 8 <= max_len) {
-    uint64_t x, y;
-    std::memcpy(&x, a + len, 8);
-    std::memcpy(&y, b + len, 8);
-    uint64_t d = x ^ y;
-    if (d) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      return len + (__builtin_ctzll(d) >> 3);
-#else
-      while (a[len] == b[len]) ++len;
-      return len;
-#endif
-    }
-    len += 8;
-  }
-  while (len < max_len && a[len] == b[len]) ++len;
-  return len;
-}
-
 MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
     : window_(window),
       hash_shift_(32 - hash_bits),

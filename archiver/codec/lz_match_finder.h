@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lzh {
@@ -74,8 +75,27 @@ class MatchFinder {
   std::vector<int32_t> head3_;
 };
 
-// Number of equal bytes at a and b, at most max_len; reads up to 8 bytes past
-// the shorter of the two runs.
-int match_length(const uint8_t* a, const uint8_t* b, int max_len);
+// Number of equal bytes at a and b, at most max_len; reads no byte past
+// max_len.
+inline int match_length(const uint8_t* a, const uint8_t* b, int max_len) {
+  int len = 0;
+  while (len + 8 <= max_len) {
+    uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    uint64_t d = x ^ y;
+    if (d) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return len + (__builtin_ctzll(d) >> 3);
+#else
+      while (a[len] == b[len]) ++len;
+      return len;
+#endif
+    }
+    len += 8;
+  }
+  while (len < max_len && a[len] == b[len]) ++len;
+  return len;
+}
 
 }  // namespace lzh
