@@ -221,8 +221,9 @@ CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t size_hint,
   if (m.dict_bits == 0) return m.encode(m, in, out);
   const size_t window = size_t{1} << m.dict_bits;
   const size_t max_ahead = threads <= 1 ? 1 : static_cast<size_t>(threads + kSpareChunks);
+  // Started with the first chunk that is not the last: a member of one
+  // chunk needs no threads.
   std::unique_ptr<Pool> pool;
-  if (threads > 1) pool = std::make_unique<Pool>(m, threads);
 
   CodecResult r;
   BitJoiner joiner(out);
@@ -242,8 +243,13 @@ CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t size_hint,
     lengths.push_back(j->data.size() - j->prime);
     Job* raw = j.get();
     ahead.push_back(std::move(j));
-    if (pool) pool->submit(raw);
-    else run_job(m, *raw);
+    if (threads > 1 && !pool && !raw->last) pool = std::make_unique<Pool>(m, threads);
+    if (pool) {
+      pool->submit(raw);
+    } else {
+      run_job(m, *raw);
+      raw->done = true;
+    }
   };
 
   auto cur = std::make_unique<Job>();
