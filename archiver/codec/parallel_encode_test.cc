@@ -63,6 +63,24 @@ Bytes encode_par(const Method& m, const Bytes& data, int threads, CodecResult* r
 
 int all_threads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
 
+// lhasa, 7-Zip and libarchive extract the stream, as one member, to `data`.
+void expect_peers_extract(const char* id, const Bytes& packed, const Bytes& data) {
+  testutil::TempTree tree;
+  std::string path = tree.at("t.lzh");
+  Bytes archive = codec_test::level2_archive(id, "data.bin", packed, data);
+  testutil::write_file(path, std::string(archive.begin(), archive.end()));
+  std::string want(data.begin(), data.end());
+  auto lhasa = testutil::run_program({"lhasa", "pq", path});
+  EXPECT_TRUE(lhasa.out == want) << "lhasa: " << lhasa.out.size() << " bytes";
+  auto sz_t = testutil::run_program({"7zz", "t", path});
+  EXPECT_EQ(sz_t.exit_code, 0) << sz_t.out << sz_t.err;
+  auto sz = testutil::run_program({"7zz", "e", "-so", path});
+  EXPECT_TRUE(sz.out == want) << "7zz: " << sz.out.size() << " bytes " << sz.err;
+  auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
+  EXPECT_EQ(bsd.exit_code, 0) << bsd.err;
+  EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+}
+
 class Parallel : public ::testing::TestWithParam<std::tuple<const char*, size_t>> {};
 
 TEST_P(Parallel, SameStreamForEveryThreadCountAndItDecodes) {
@@ -94,6 +112,8 @@ TEST_P(Parallel, SameStreamForEveryThreadCountAndItDecodes) {
   ASSERT_EQ(d.status, CodecStatus::kOk);
   EXPECT_EQ(d.crc, r1.crc);
   EXPECT_TRUE(back == data);
+  // Empty data has no stream, and no other reader takes an empty one.
+  if (!data.empty()) expect_peers_extract(m->id, one, data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,25 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Parallel, OtherReadersExtractTheJoinedStream) {
   Bytes data = concat({codec_test::text_bytes(kC + 1234, 91), Bytes(kC, 0),
                        codec_test::random_bytes(kC / 4, 92), Bytes(kC + 9, 0)});
-  std::string want(data.begin(), data.end());
   for (const char* id : {"-lh5-", "-lh6-", "-lh7-"}) {
     SCOPED_TRACE(id);
     const Method* m = find_method(id);
-    Bytes packed = encode_par(*m, data, 4);
-    testutil::TempTree tree;
-    std::string path = tree.at("t.lzh");
-    Bytes archive = codec_test::level2_archive(id, "data.bin", packed, data);
-    testutil::write_file(path, std::string(archive.begin(), archive.end()));
-
-    auto lhasa = testutil::run_program({"lhasa", "pq", path});
-    EXPECT_TRUE(lhasa.out == want) << "lhasa: " << lhasa.out.size() << " bytes";
-    auto sz_t = testutil::run_program({"7zz", "t", path});
-    EXPECT_EQ(sz_t.exit_code, 0) << sz_t.out << sz_t.err;
-    auto sz = testutil::run_program({"7zz", "e", "-so", path});
-    EXPECT_TRUE(sz.out == want) << "7zz: " << sz.out.size() << " bytes " << sz.err;
-    auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
-    EXPECT_EQ(bsd.exit_code, 0) << bsd.err;
-    EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+    expect_peers_extract(id, encode_par(*m, data, 4), data);
   }
 }
 
