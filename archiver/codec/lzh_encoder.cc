@@ -155,7 +155,7 @@ class Encoder {
     while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
     if (eff_.optimal) bt_ = std::make_unique<BtMatchFinder>(prm_.window, positions, hash_bits);
     else mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
-    insert_range(0, prime_);
+    if (!eff_.optimal) insert_range(0, prime_);
     pos_ = prime_;
     if (eff_.optimal) parse_optimal();
     else parse_lazy();
@@ -164,6 +164,14 @@ class Encoder {
   void parse_optimal() {
     OptimalParser parser(prm_, eff_.chain, eff_.nice);
     std::vector<uint32_t> tokens;
+    if (prime_ > 0) {
+      // Parsing the last span before the start (and dropping its tokens)
+      // gives the prices a continuing stream would have had.
+      uint32_t warm = prime_ > OptimalParser::kMaxSpan ? prime_ - OptimalParser::kMaxSpan : 0;
+      insert_range(0, warm);
+      parser.parse(*bt_, buf_.data(), warm, prime_, end_, tokens);
+      tokens.clear();
+    }
     for (;;) {
       if (!eof_ && end_ - pos_ < kLookahead) {
         slide();
