@@ -33,15 +33,21 @@ Match MatchFinder::find(const uint8_t* buf, uint32_t pos, int max_len, int beat,
     best.dist = pos - static_cast<uint32_t>(c3);
     if (best_len >= nice || best_len >= max_len) return best;
   }
+  // A longer match must agree on the bytes up to best_len: four of them
+  // compared at once (the first three while nothing is found) weed out most
+  // candidates with one branch.
+  uint32_t tail = best_len >= 3 ? load32(cur + best_len - 3) : load32(cur) & 0xFFFFFF;
   while (cand >= limit && depth-- > 0) {
     const uint8_t* m = buf + cand;
-    if (m[best_len] == cur[best_len] && m[0] == cur[0] && m[1] == cur[1]) {
+    uint32_t got = best_len >= 3 ? load32(m + best_len - 3) : load32(m) & 0xFFFFFF;
+    if (got == tail) {
       int len = match_length(m, cur, max_len);
       if (len > best_len) {
         best_len = len;
         best.len = len;
         best.dist = pos - static_cast<uint32_t>(cand);
         if (len >= nice || len >= max_len) break;
+        tail = load32(cur + best_len - 3);
       }
     }
     cand = prev_[cand];
