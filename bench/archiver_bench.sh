@@ -10,11 +10,22 @@
 # Wall times are medians over RUNS runs (default 3); peak RSS is the largest
 # of all LHA.EXE runs.
 #
+# Then, against pigz on all cores, each pair run in turn (A B A B ...) and
+# the ratio taken as the median of the pairwise ratios, so that a machine
+# whose speed drifts still compares fairly:
+#   -lh5- on the corpus, on the small-files tree (make_corpus.sh's large/,
+#   or LARGE_DIR) and on one file of at least 1 GiB (BIG_MIB, default 1100,
+#   built from the corpus) against tar | pigz -6; -lh7- on the corpus against
+#   tar | pigz -9; extraction of the small-files tree against tar -xzf; and
+#   peak RSS of `a` over TINY_FILES (default 1000000) files of a few bytes.
+# When codec_bench sits beside LHA.EXE, the big file is also timed through
+# the chunked encoder alone.
+#
 # Without CORPUS_DIR the reference tree of make_corpus.sh is used (built when
 # missing); without that script, a tree is copied from this machine's
 # /usr/include, /usr/share/doc and shared libraries.
 #
-# Needs: bash, coreutils, findutils, python3, tar, gzip, /usr/bin/time
+# Needs: bash, coreutils, findutils, python3, tar, gzip, pigz, /usr/bin/time
 # (package "time"), lhasa, jlha (jlha-utils). LHA_EXE names the program
 # (default: build/bin/LHA.EXE beside this script, else the newest other
 # build that is not a sanitizer or fuzzing build).
@@ -32,7 +43,7 @@ find_lha() {
 LHA=$(find_lha)
 [ -x "$LHA" ] || { echo "LHA.EXE not found; build it or set LHA_EXE" >&2; exit 1; }
 LHA=$(cd "$(dirname "$LHA")" && pwd)/$(basename "$LHA")
-for tool in python3 tar gzip lhasa jlha; do
+for tool in python3 tar gzip pigz lhasa jlha; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 1; }
@@ -60,6 +71,7 @@ if [ -z "$CORPUS" ]; then
   CORPUS=$BASE/corpus
 fi
 CORPUS=$(cd "$CORPUS" && pwd)
+LARGE=${LARGE_DIR:-$(dirname "$CORPUS")/large}
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lha-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -69,7 +81,8 @@ dos() { printf 'C:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 # The file list: regular files, as the lister would write them (code page
 # 932 where a name converts, else the host bytes). Names that no DOS path can
 # carry (a backslash or a line break in them) are left out and counted.
-python3 - "$CORPUS" "$WORK" <<'PYEOF'
+make_list() {
+python3 - "$1" "$2" <<'PYEOF'
 import os, sys
 root, work = sys.argv[1], sys.argv[2]
 skipped = 0
@@ -92,16 +105,19 @@ with open(os.path.join(work, "list.res"), "wb") as res, open(os.path.join(work, 
             nul.write(rel + b"\0")
 print(f"files left out (no DOS form): {skipped}", file=sys.stderr)
 PYEOF
+}
+make_list "$CORPUS" "$WORK"
 NFILES=$(tr -cd '\0' < "$WORK/list0" | wc -c)
 BYTES=$(cd "$CORPUS" && xargs -0 stat -c %s < "$WORK/list0" | awk '{s+=$1} END {print s}')
 echo "corpus: $CORPUS, $NFILES files, $BYTES bytes; LHA.EXE: $LHA; runs: $RUNS" >&2
 mapfile -d '' FILES < "$WORK/list0"
 
-# timed NAME CMD...: runs CMD in the corpus, appends "wall rss_kb" to NAME.times.
+# timed NAME CMD...: runs CMD in RUN_DIR (the corpus unless set), appends
+# "wall rss_kb" to NAME.times.
 timed() {
   local name=$1; shift
   local rc=0
-  ( cd "$CORPUS" && /usr/bin/time -o "$WORK/t" -f "%e %M" "$@" ) >"$WORK/$name.out" 2>"$WORK/$name.err" || rc=$?
+  ( cd "${RUN_DIR:-$CORPUS}" && /usr/bin/time -o "$WORK/t" -f "%e %M" "$@" ) >"$WORK/$name.out" 2>"$WORK/$name.err" || rc=$?
   if [ "$rc" -ne 0 ]; then
     echo "warning: $name exited with $rc: $(head -3 "$WORK/$name.err")" >&2
   fi
@@ -167,3 +183,98 @@ echo "lh5 size/jlha-lh5 size: $(ratio "$S5" "$SJ")"
 echo "lh7 size/gzip-9 size: $(ratio "$S7" "$SG9")"
 echo "extract/lhasa wall ratio: $(ratio "$TX" "$TL")"
 echo "peak RSS MiB: $RSS"
+
+# --- against pigz on all cores ----------------------------------------------
+
+# paired NAME RUNS_N 'PREP' 'CMD_A' 'CMD_B': runs PREP, CMD_A, PREP, CMD_B,
+# RUNS_N times in turn (sh -c, in RUN_DIR) and prints the median of the
+# pairwise wall ratios A/B.
+paired() {
+  local name=$1 n=$2 prep=$3 a=$4 b=$5
+  : > "$WORK/$name.a.times"; : > "$WORK/$name.b.times"
+  for run in $(seq 1 "$n"); do
+    sh -c "$prep"
+    timed "$name.a" sh -c "$a"
+    sh -c "$prep"
+    timed "$name.b" sh -c "$b"
+  done
+  paste -d' ' "$WORK/$name.a.times" "$WORK/$name.b.times" |
+    awk '{ print ($3 > 0 ? $1 / $3 : 0) }' | sort -n |
+    awk '{a[NR]=$1} END { printf "%.3f", a[int((NR+1)/2)] }'
+}
+
+echo "pigz comparisons" >&2
+LIST=$(dos "$WORK/list.res")
+R_MIX5=$(paired mix5 "$RUNS" "rm -f '$ARC5'" "'$LHA' a -xn '$(dos "$ARC5")' '@$LIST'" \
+  "tar --null --no-recursion -T '$WORK/list0' -cf - | pigz -6 > '$WORK/out/p6.tar.gz'")
+rm -f "$ARC7"
+R_MIX7=$(paired mix7 "$RUNS" "rm -f '$ARC7'" "'$LHA' a -xno7 '$(dos "$ARC7")' '@$LIST'" \
+  "tar --null --no-recursion -T '$WORK/list0' -cf - | pigz -9 > '$WORK/out/p9.tar.gz'")
+
+R_SMALL=-; R_XSMALL=-
+if [ -d "$LARGE" ]; then
+  LARGE=$(cd "$LARGE" && pwd)
+  mkdir -p "$WORK/small"
+  make_list "$LARGE" "$WORK/small"
+  SARC=$WORK/out/S5.LZH
+  R_SMALL=$(RUN_DIR=$LARGE paired small5 "$RUNS" ":" \
+    "rm -f '$SARC'; '$LHA' a -xn '$(dos "$SARC")' '@$(dos "$WORK/small/list.res")'" \
+    "tar --null --no-recursion -T '$WORK/small/list0' -cf - | pigz -6 > '$WORK/out/s6.tar.gz'")
+  R_XSMALL=$(RUN_DIR=$WORK paired xsmall5 "$RUNS" "rm -rf '$WORK/xs'; mkdir -p '$WORK/xs'" \
+    "'$LHA' x -n '$(dos "$SARC")' '$(dos "$WORK/xs")\\'" \
+    "cd '$WORK/xs' && tar -xzf '$WORK/out/s6.tar.gz'")
+else
+  echo "warning: no small-files tree at $LARGE (set LARGE_DIR)" >&2
+fi
+
+# One big file: the corpus as a tar, repeated to at least BIG_MIB MiB.
+BIG_MIB=${BIG_MIB:-1100}
+mkdir -p "$WORK/big"
+( cd "$CORPUS" && tar --null --no-recursion -T "$WORK/list0" -cf "$WORK/big/one.tar" )
+while [ "$(stat -c %s "$WORK/big/one.tar")" -lt $((BIG_MIB * 1048576)) ]; do
+  cat "$WORK/big/one.tar" "$WORK/big/one.tar" > "$WORK/big/two.tar"
+  mv "$WORK/big/two.tar" "$WORK/big/one.tar"
+done
+head -c $((BIG_MIB * 1048576)) "$WORK/big/one.tar" > "$WORK/big/BIG.BIN"
+rm -f "$WORK/big/one.tar"
+BARC=$WORK/out/B5.LZH
+R_BIG=$(RUN_DIR=$WORK/big paired big5 "$RUNS" "rm -f '$BARC'" \
+  "'$LHA' a -n '$(dos "$BARC")' BIG.BIN" "pigz -6 -c BIG.BIN > '$WORK/out/big.gz'")
+CODEC_BENCH=$(dirname "$LHA")/codec_bench
+R_BIGC=-
+if [ -x "$CODEC_BENCH" ]; then
+  R_BIGC=$(RUN_DIR=$WORK/big paired bigc5 "$RUNS" ":" \
+    "'$CODEC_BENCH' -lh5- $(nproc) BIG.BIN '$WORK/out/big.lh5'" \
+    "pigz -6 -c BIG.BIN > '$WORK/out/big.gz'")
+fi
+rm -f "$WORK/big/BIG.BIN" "$BARC" "$WORK/out/big.gz" "$WORK/out/big.lh5"
+
+# Peak memory over many tiny files.
+TINY_FILES=${TINY_FILES:-1000000}
+mkdir -p "$WORK/tiny"
+python3 - "$WORK/tiny" "$TINY_FILES" <<'PYEOF'
+import os, sys
+root, n = sys.argv[1], int(sys.argv[2])
+with open(os.path.join(root, "list.res"), "wb") as res:
+    for i in range(n):
+        d = "D%04d" % (i // 1000)
+        if i % 1000 == 0:
+            os.makedirs(os.path.join(root, "t", d), exist_ok=True)
+        name = "F%06d.TXT" % i
+        with open(os.path.join(root, "t", d, name), "wb") as f:
+            f.write(b"%d\n" % i)
+        res.write(("%s\\%s\r\n" % (d, name)).encode())
+PYEOF
+rm -f "$WORK/tiny.times"
+RUN_DIR=$WORK/tiny/t timed tiny "$LHA" a -xn "$(dos "$WORK/out/T.LZH")" "@$(dos "$WORK/tiny/list.res")"
+TINY_RSS=$(( ($(awk '{print $2}' "$WORK/tiny.times") + 1023) / 1024 ))
+rm -rf "$WORK/tiny" "$WORK/out/T.LZH"
+
+echo "lh5 all-threads/pigz-6 wall ratio: $R_MIX5"
+echo "lh5 small-files all-threads/pigz-6 wall ratio: $R_SMALL"
+echo "lh5 one-big-file all-threads/pigz-6 wall ratio: $R_BIG"
+[ "$R_BIGC" = - ] || echo "lh5 one-big-file chunked-codec all-threads/pigz-6 wall ratio: $R_BIGC"
+echo "lh7 all-threads/pigz-9 wall ratio: $R_MIX7"
+echo "extract small-files/tar-xzf wall ratio: $R_XSMALL"
+TINY_LABEL=$TINY_FILES; [ "$TINY_FILES" = 1000000 ] && TINY_LABEL=1M
+echo "peak RSS MiB at $TINY_LABEL tiny files: $TINY_RSS"

@@ -32,3 +32,20 @@ TEST(Crc16, MatchesBitwiseDefinitionAndContinues) {
 }
 
 }  // namespace
+
+#include "archiver/codec/parallel_encode.h"
+
+namespace {
+
+TEST(Crc16, CombineEqualsTheCrcOfTheWhole) {
+  codec_test::Bytes b = codec_test::random_bytes(70000, 8);
+  uint16_t whole = crc16_update(0, b.data(), b.size());
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{2}, size_t{255}, size_t{4096}, size_t{69999},
+                     size_t{70000}}) {
+    uint16_t a = crc16_update(0, b.data(), cut);
+    uint16_t c = crc16_update(0, b.data() + cut, b.size() - cut);
+    EXPECT_EQ(crc16_combine(a, c, b.size() - cut), whole) << cut;
+  }
+}
+
+}  // namespace

@@ -9,44 +9,12 @@ namespace {
 constexpr int32_t kNil = -1;
 }
 
-int match_length(const uint8_t* a, const uint8_t* b, int max_len) {
-  int len = 0;
-  while (len + 8 <= max_len) {
-    uint64_t x, y;
-    std::memcpy(&x, a + len, 8);
-    std::memcpy(&y, b + len, 8);
-    uint64_t d = x ^ y;
-    if (d) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      return len + (__builtin_ctzll(d) >> 3);
-#else
-      while (a[len] == b[len]) ++len;
-      return len;
-#endif
-    }
-    len += 8;
-  }
-  while (len < max_len && a[len] == b[len]) ++len;
-  return len;
-}
-
 MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
     : window_(window),
       hash_shift_(32 - hash_bits),
       head_(size_t{1} << hash_bits, kNil),
       prev_(capacity, kNil),
       head3_(size_t{1} << kHash3Bits, kNil) {}
-
-int32_t MatchFinder::begin(const uint8_t* buf, uint32_t pos, int32_t* chain) {
-  uint32_t h3 = hash3(buf + pos);
-  int32_t c3 = head3_[h3];
-  head3_[h3] = static_cast<int32_t>(pos);
-  uint32_t h = hash4(buf + pos);
-  *chain = head_[h];
-  prev_[pos] = head_[h];
-  head_[h] = static_cast<int32_t>(pos);
-  return c3;
-}
 
 Match MatchFinder::find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth,
                         int nice) {
@@ -65,15 +33,21 @@ Match MatchFinder::find(const uint8_t* buf, uint32_t pos, int max_len, int beat,
     best.dist = pos - static_cast<uint32_t>(c3);
     if (best_len >= nice || best_len >= max_len) return best;
   }
+  // A longer match must agree on the bytes up to best_len: four of them
+  // compared at once (the first three while nothing is found) weed out most
+  // candidates with one branch.
+  uint32_t tail = best_len >= 3 ? load32(cur + best_len - 3) : load32(cur) & 0xFFFFFF;
   while (cand >= limit && depth-- > 0) {
     const uint8_t* m = buf + cand;
-    if (m[best_len] == cur[best_len] && m[0] == cur[0] && m[1] == cur[1]) {
+    uint32_t got = best_len >= 3 ? load32(m + best_len - 3) : load32(m) & 0xFFFFFF;
+    if (got == tail) {
       int len = match_length(m, cur, max_len);
       if (len > best_len) {
         best_len = len;
         best.len = len;
         best.dist = pos - static_cast<uint32_t>(cand);
         if (len >= nice || len >= max_len) break;
+        tail = load32(cur + best_len - 3);
       }
     }
     cand = prev_[cand];
@@ -116,15 +90,16 @@ int MatchFinder::find_all(const uint8_t* buf, uint32_t pos, int max_len, int dep
   return found;
 }
 
-void MatchFinder::slide(uint32_t shift) {
+void MatchFinder::slide(uint32_t shift, uint32_t live) {
   auto down = [shift](int32_t v) {
     return v >= static_cast<int32_t>(shift) ? v - static_cast<int32_t>(shift) : kNil;
   };
   for (auto& v : head_) v = down(v);
   for (auto& v : head3_) v = down(v);
-  size_t n = prev_.size() - shift;
+  // A position's link is written when it is added, before anything reads it,
+  // so links past the live ones need not move.
+  size_t n = live > shift ? live - shift : 0;
   for (size_t i = 0; i < n; ++i) prev_[i] = down(prev_[i + shift]);
-  std::fill(prev_.begin() + static_cast<long>(n), prev_.end(), kNil);
 }
 
 }  // namespace lzh

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lzh {
@@ -40,8 +41,9 @@ class MatchFinder {
   int find_all(const uint8_t* buf, uint32_t pos, int max_len, int depth, int nice, Match* out,
                int max_out);
 
-  // The buffer dropped its first `shift` bytes.
-  void slide(uint32_t shift);
+  // The buffer dropped its first `shift` bytes; only positions below `live`
+  // (before the shift) had been added.
+  void slide(uint32_t shift, uint32_t live);
 
  private:
   static constexpr int kHash3Bits = 12;
@@ -55,7 +57,16 @@ class MatchFinder {
     return ((load32(p) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
   }
   // Starts a search at pos: the 3-byte candidate (or -1) and the chain head.
-  int32_t begin(const uint8_t* buf, uint32_t pos, int32_t* chain);
+  int32_t begin(const uint8_t* buf, uint32_t pos, int32_t* chain) {
+    uint32_t h3 = hash3(buf + pos);
+    int32_t c3 = head3_[h3];
+    head3_[h3] = static_cast<int32_t>(pos);
+    uint32_t h = hash4(buf + pos);
+    *chain = head_[h];
+    prev_[pos] = head_[h];
+    head_[h] = static_cast<int32_t>(pos);
+    return c3;
+  }
 
   uint32_t window_;
   int hash_shift_;
@@ -64,8 +75,27 @@ class MatchFinder {
   std::vector<int32_t> head3_;
 };
 
-// Number of equal bytes at a and b, at most max_len; reads up to 8 bytes past
-// the shorter of the two runs.
-int match_length(const uint8_t* a, const uint8_t* b, int max_len);
+// Number of equal bytes at a and b, at most max_len; reads no byte past
+// max_len.
+inline int match_length(const uint8_t* a, const uint8_t* b, int max_len) {
+  int len = 0;
+  while (len + 8 <= max_len) {
+    uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    uint64_t d = x ^ y;
+    if (d) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return len + (__builtin_ctzll(d) >> 3);
+#else
+      while (a[len] == b[len]) ++len;
+      return len;
+#endif
+    }
+    len += 8;
+  }
+  while (len < max_len && a[len] == b[len]) ++len;
+  return len;
+}
 
 }  // namespace lzh

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archiver/codec/bit_writer.h"
+#include "archiver/codec/bt_match_finder.h"
 #include "archiver/codec/lz_match_finder.h"
 #include "archiver/codec/lzh_block_writer.h"
 #include "archiver/codec/lzh_codec.h"
@@ -26,11 +27,12 @@ struct Effort {
 };
 
 // -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
-// size and get the cost-based parser, -lh7- with deeper searches.
+// size and get the cost-based parser over binary trees (`chain` is then the
+// tree nodes visited), -lh7- with deeper searches.
 Effort effort_for(int dict_bits) {
   if (dict_bits <= 13) return Effort{15, 128, 32, 128, 256, 8192, 512, false};
-  if (dict_bits <= 15) return Effort{16, 64, 32, 128, 128, 8192, 512, true};
-  return Effort{16, 128, 32, 128, 128, 8192, 512, true};
+  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
+  return Effort{16, 24, 32, 128, 128, 8192, 512, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
@@ -41,8 +43,12 @@ constexpr uint32_t kLookahead = kMaxMatch + 2;
 
 class Encoder {
  public:
-  Encoder(const Params& prm, ByteSource& in, ByteSink& out)
+  // The first `prime` bytes (at most the window) are only searched, not
+  // coded. Unless `last`, the blocks end as they are, for more to follow.
+  Encoder(const Params& prm, ByteSource& in, ByteSink& out, uint32_t prime = 0, bool last = true)
       : prm_(prm),
+        prime_(prime),
+        last_(last),
         eff_(effort_for(prm.dict_bits)),
         in_(in),
         cap_(prm.window + kChunk + kLookahead),
@@ -55,6 +61,7 @@ class Encoder {
     CodecResult r;
     parse();
     finish();
+    bits_ = bw_.bits();
     bool wrote = bw_.finish();
     r.in_bytes = in_bytes_;
     r.out_bytes = bw_.bytes_out();
@@ -63,6 +70,9 @@ class Encoder {
     else if (!wrote) r.status = CodecStatus::kWriteError;
     return r;
   }
+
+  // Bits written before the zero padding.
+  uint64_t bits() const { return bits_; }
 
  private:
   void fill() {
@@ -86,7 +96,8 @@ class Encoder {
     std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
     pos_ -= shift;
     end_ -= shift;
-    mf_->slide(shift);
+    if (mf_) mf_->slide(shift, end_ + shift);
+    if (bt_) bt_->slide(shift, end_ + shift);
   }
 
   void emit(uint32_t token) {
@@ -129,7 +140,10 @@ class Encoder {
 
   void insert_range(uint32_t from, uint32_t to) {
     for (uint32_t q = from; q < to; ++q)
-      if (q + kMinMatch <= end_) mf_->insert(buf_.data(), q);
+      if (q + kMinMatch <= end_) {
+        if (mf_) mf_->insert(buf_.data(), q);
+        else bt_->insert(buf_.data(), q, end_, eff_.chain, eff_.nice);
+      }
   }
 
   void parse() {
@@ -139,7 +153,10 @@ class Encoder {
     uint32_t positions = eof_ ? end_ : cap_;
     int hash_bits = eff_.hash_bits;
     while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
-    mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    if (eff_.optimal) bt_ = std::make_unique<BtMatchFinder>(prm_.window, positions, hash_bits);
+    else mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    if (!eff_.optimal) insert_range(0, prime_);
+    pos_ = prime_;
     if (eff_.optimal) parse_optimal();
     else parse_lazy();
   }
@@ -147,6 +164,14 @@ class Encoder {
   void parse_optimal() {
     OptimalParser parser(prm_, eff_.chain, eff_.nice);
     std::vector<uint32_t> tokens;
+    if (prime_ > 0) {
+      // Parsing the last span before the start (and dropping its tokens)
+      // gives the prices a continuing stream would have had.
+      uint32_t warm = prime_ > OptimalParser::kMaxSpan ? prime_ - OptimalParser::kMaxSpan : 0;
+      insert_range(0, warm);
+      parser.parse(*bt_, buf_.data(), warm, prime_, end_, tokens);
+      tokens.clear();
+    }
     for (;;) {
       if (!eof_ && end_ - pos_ < kLookahead) {
         slide();
@@ -158,7 +183,7 @@ class Encoder {
       uint32_t to = eof_ ? end_ : end_ - kMaxMatch;
       to = std::min(to, pos_ + OptimalParser::kMaxSpan);
       tokens.clear();
-      parser.parse(*mf_, buf_.data(), pos_, to, end_, tokens);
+      parser.parse(*bt_, buf_.data(), pos_, to, end_, tokens);
       for (uint32_t t : tokens) emit(t);
       pos_ = to;
     }
@@ -229,6 +254,11 @@ class Encoder {
   // one into the block before, or send it with full tables.
   void finish() {
     end_segment();
+    if (!last_) {
+      if (!pending_.empty()) write(pending_, false);
+      if (!cur_.empty()) write(cur_, false);
+      return;
+    }
     if (cur_.empty()) cur_.swap(pending_);
     if (cur_.empty()) return;
     plan_block(cur_.data(), cur_.size(), prm_, false, *plan_);
@@ -252,11 +282,15 @@ class Encoder {
   }
 
   Params prm_;
+  uint32_t prime_;
+  bool last_;
+  uint64_t bits_ = 0;
   Effort eff_;
   ByteSource& in_;
   uint32_t cap_;
   std::vector<uint8_t> buf_;
-  std::unique_ptr<MatchFinder> mf_;
+  std::unique_ptr<MatchFinder> mf_;     // lazy matching
+  std::unique_ptr<BtMatchFinder> bt_;   // cost-based parsing
   BitWriter bw_;
   std::unique_ptr<BlockPlan> plan_;
   std::vector<uint32_t> cur_, pending_;
@@ -274,6 +308,53 @@ class Encoder {
 CodecResult encode(const Method& m, ByteSource& in, ByteSink& out) {
   Encoder e(params_for(m.dict_bits), in, out);
   return e.run();
+}
+
+namespace {
+
+class SpanSource : public ByteSource {
+ public:
+  SpanSource(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  long read(uint8_t* buf, size_t n) override {
+    size_t k = std::min(n, n_ - at_);
+    if (k) std::memcpy(buf, p_ + at_, k);
+    at_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+  size_t at_ = 0;
+};
+
+class VectorSink : public ByteSink {
+ public:
+  explicit VectorSink(std::vector<uint8_t>& v) : v_(v) {}
+  bool put(const uint8_t* data, size_t n) override {
+    v_.insert(v_.end(), data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& v_;
+};
+
+}  // namespace
+
+uint64_t encode_run(const Method& m, const uint8_t* data, size_t prime, size_t n, bool last,
+                    std::vector<uint8_t>& out) {
+  Params prm = params_for(m.dict_bits);
+  if (prime > prm.window) {
+    data += prime - prm.window;
+    n -= prime - prm.window;
+    prime = prm.window;
+  }
+  SpanSource src(data, n);
+  VectorSink sink(out);
+  Encoder e(prm, src, sink, static_cast<uint32_t>(prime), last);
+  e.run();
+  return e.bits();
 }
 
 }  // namespace lzh

@@ -1,13 +1,19 @@
 #include "archiver/codec/lzh_optimal_parser.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "archiver/codec/huffman_code.h"
 
 namespace lzh {
 
 namespace {
-constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+// Fits a signed compare: costs of a span stay far below it.
+constexpr uint32_t kInfinite = 0x7FFFFFFFu;
 // Price of a symbol the last parse did not use.
 constexpr uint8_t kUnusedBits = 14;
 }  // namespace
@@ -19,7 +25,7 @@ OptimalParser::OptimalParser(const Params& prm, int depth, int nice)
   for (int i = 0; i < kMaxNP; ++i) p_bits_[i] = 4;
 }
 
-void OptimalParser::find_matches(MatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
+void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
                                  uint32_t end) {
   cand_.resize(static_cast<size_t>(n) * kMaxCandidates);
   found_.assign(n, 0);
@@ -29,9 +35,8 @@ void OptimalParser::find_matches(MatchFinder& mf, const uint8_t* buf, uint32_t f
       ++i;
       continue;
     }
-    int max_len = static_cast<int>(std::min<uint32_t>(kMaxMatch, end - pos));
     Match* c = &cand_[static_cast<size_t>(i) * kMaxCandidates];
-    int k = mf.find_all(buf, pos, max_len, depth_, nice_, c, kMaxCandidates);
+    int k = mf.find_all(buf, pos, end, depth_, nice_, c, kMaxCandidates);
     const int room = static_cast<int>(std::min<uint32_t>(kMaxMatch, n - i));
     if (k > 0 && c[k - 1].len >= nice_ && c[k - 1].len <= room) {
       // A long match is taken as it is; the bytes it covers are not searched.
@@ -39,7 +44,7 @@ void OptimalParser::find_matches(MatchFinder& mf, const uint8_t* buf, uint32_t f
       found_[i] = kLong;
       uint32_t len = static_cast<uint32_t>(c[0].len);
       for (uint32_t q = pos + 1; q < pos + len; ++q)
-        if (q + kMinMatch <= end) mf.insert(buf, q);
+        if (q + kMinMatch <= end) mf.insert(buf, q, end, depth_, nice_);
       i += len;
       continue;
     }
@@ -84,14 +89,9 @@ void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n)
     // that reaches them.
     int len = kMinMatch;
     for (int k = 0; k < found_[i]; ++k) {
-      uint32_t with_pos = base + pos_bits(c[k].dist);
-      for (; len <= c[k].len; ++len) {
-        uint32_t v = with_pos + c_bits_[256 + len - kMinMatch];
-        if (v < cost_[i + len]) {
-          cost_[i + len] = v;
-          step_[i + len] = match_token(len, c[k].dist);
-        }
-      }
+      const uint32_t with_pos = base + pos_bits(c[k].dist);
+      const uint32_t token0 = match_token(kMinMatch, c[k].dist) - kMinMatch;  // + len
+      len = relax(i, len, c[k].len, with_pos, token0);
     }
     ++i;
   }
@@ -104,6 +104,43 @@ void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n)
   }
 }
 
+int OptimalParser::relax(uint32_t i, int len, int last, uint32_t with_pos, uint32_t token0) {
+  uint32_t* cost = &cost_[i];
+  uint32_t* step = &step_[i];
+  const uint8_t* bits = &c_bits_[256 - kMinMatch];
+#if defined(__SSE2__)
+  // Four lengths at a time without branches; each length is offered once
+  // per position, so the order of the updates does not matter.
+  const __m128i wp = _mm_set1_epi32(static_cast<int>(with_pos));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  for (; len + 3 <= last; len += 4) {
+    uint32_t b4;
+    std::memcpy(&b4, bits + len, 4);
+    __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b4)), zero),
+                                   zero);
+    __m128i v = _mm_add_epi32(wp, b);
+    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cost + len));
+    __m128i lt = _mm_cmplt_epi32(v, old);
+    if (_mm_movemask_epi8(lt) == 0) continue;
+    __m128i tok = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(token0 + static_cast<uint32_t>(len))), lanes);
+    __m128i old_step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + len));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cost + len),
+                     _mm_or_si128(_mm_and_si128(lt, v), _mm_andnot_si128(lt, old)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(step + len),
+                     _mm_or_si128(_mm_and_si128(lt, tok), _mm_andnot_si128(lt, old_step)));
+  }
+#endif
+  for (; len <= last; ++len) {
+    uint32_t v = with_pos + bits[len];
+    if (v < cost[len]) {
+      cost[len] = v;
+      step[len] = token0 + static_cast<uint32_t>(len);
+    }
+  }
+  return len;
+}
+
 void OptimalParser::update_prices() {
   SymbolCounts counts;
   for (uint32_t t : path_) counts.add(t);
@@ -114,7 +151,7 @@ void OptimalParser::update_prices() {
     for (int i = 0; i < prm_.np; ++i) p_bits_[i] = len[i] ? len[i] : kUnusedBits;
 }
 
-void OptimalParser::parse(MatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t to,
+void OptimalParser::parse(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t to,
                           uint32_t end, std::vector<uint32_t>& out) {
   const uint32_t n = to - from;
   find_matches(mf, buf, from, n, end);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "archiver/codec/lz_match_finder.h"
+#include "archiver/codec/bt_match_finder.h"
 #include "archiver/codec/lzh_block_writer.h"
 #include "archiver/codec/lzh_params.h"
 
@@ -22,17 +22,19 @@ class OptimalParser {
 
   // Tokens for buf[from, to) appended to out; every position there is added
   // to mf. Matches may read up to `end` but do not cross `to`.
-  void parse(MatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end,
+  void parse(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end,
              std::vector<uint32_t>& out);
 
  private:
   static constexpr int kMaxCandidates = 8;
   static constexpr uint8_t kLong = 0xFF;  // found[i]: one match taken as it is
 
-  void find_matches(MatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
+  void find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
                     uint32_t end);
   void shortest_path(const uint8_t* buf, uint32_t from, uint32_t n);
   void update_prices();
+  // Offers lengths len..last of one match from position i; returns last + 1.
+  int relax(uint32_t i, int len, int last, uint32_t with_pos, uint32_t token0);
 
   Params prm_;
   int depth_;
