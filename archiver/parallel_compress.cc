@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "archiver/codec/parallel_encode.h"
 #include "archiver/member_data.h"
 #include "platform/cpus.h"
 #include "platform/env.h"
@@ -20,8 +21,13 @@ constexpr size_t kMaxAhead = 4096;
 constexpr uint64_t kBigTask = 1u << 20;
 constexpr size_t kMaxBigAhead = 64;
 
-std::atomic<LargeEncoder> g_large_encoder{nullptr};
-std::atomic<uint64_t> g_large_min{UINT64_MAX};
+// Members of two chunks or more are cut into chunks coded side by side;
+// the cuts depend on the data alone, so every thread count gives one archive.
+CodecResult encode_in_chunks(const Method& m, ByteSource& in, ByteSink& out, int threads) {
+  return encode_parallel(m, in, 0, out, threads);
+}
+std::atomic<LargeEncoder> g_large_encoder{&encode_in_chunks};
+std::atomic<uint64_t> g_large_min{2 * kParallelChunkBytes};
 
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
@@ -225,9 +231,19 @@ void ParallelCompressor::no_more_tasks() {
   done_cv_.notify_all();
 }
 
-// A member alone in the run may use every thread; otherwise the workers
-// already keep the threads busy with one member each.
-int ParallelCompressor::threads_for(size_t) const { return closed_ && count_ == 1 ? threads_ : 1; }
+bool ParallelCompressor::is_large(size_t idx) const {
+  return g_large_encoder.load() && tasks_.size_hint(idx) >= g_large_min.load();
+}
+
+// A member alone in the run may use every thread. Otherwise a large member
+// shares the threads with the large ones already running (the workers keep
+// the rest busy with one member each): the first big file of a backup does
+// not finish alone on one core. The bytes do not depend on the count.
+int ParallelCompressor::threads_for(size_t idx) const {
+  if (closed_ && count_ == 1) return threads_;
+  if (!is_large(idx)) return 1;
+  return std::max(1, threads_ / (1 + large_running_));
+}
 
 bool ParallelCompressor::pick(size_t* idx) {
   while (!big_.empty() && started_[big_.front().idx]) {
@@ -257,6 +273,7 @@ void ParallelCompressor::work() {
     size_t idx = 0;
     bool got = false;
     int threads = 1;
+    bool large = false;
     {
       std::unique_lock<std::mutex> lock(mu_);
       ++idle_;
@@ -268,11 +285,14 @@ void ParallelCompressor::work() {
         return;
       }
       threads = threads_for(idx);
+      large = is_large(idx);
+      if (large) ++large_running_;
     }
     auto r = std::make_unique<CompressResult>(compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads));
     bool awaited;
     {
       std::lock_guard<std::mutex> lock(mu_);
+      if (large) --large_running_;
       if (r->data) waiting_bytes_ += r->data->memory_bytes();
       done_[idx] = std::move(r);
       awaited = idx == next_take_;

@@ -80,9 +80,10 @@ struct CompressResult {
   std::unique_ptr<MemberBuffer> data;
 };
 
-// Compresses one member's bytes with `threads` threads. The built-in path
-// uses the method's own encoder on the calling thread; a chunk-parallel
-// encoder can be installed here for large members.
+// Members of at least `min_size` bytes go to `encoder` with the threads
+// they may use (by default the chunk-parallel encoder, from two chunks on);
+// smaller ones to the method's own encoder on the calling thread. The
+// encoder must give the same bytes for every thread count.
 using LargeEncoder = CodecResult (*)(const Method& m, ByteSource& in, ByteSink& out, int threads);
 void set_large_encoder(LargeEncoder encoder, uint64_t min_size);
 
@@ -121,7 +122,10 @@ class ParallelCompressor {
   void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
   bool pick(size_t* idx);
+  // Under mu_: the threads a member may use; a large one takes a share of
+  // them, smaller again for each large one already running.
   int threads_for(size_t idx) const;
+  bool is_large(size_t idx) const;
   const TaskList& tasks_;
   size_t count_;
   int threads_;
@@ -137,6 +141,7 @@ class ParallelCompressor {
   std::condition_variable work_cv_;   // workers wait here for a task
   std::condition_variable done_cv_;   // the writer waits here for its result
   size_t idle_ = 0;                   // workers waiting on work_cv_
+  int large_running_ = 0;             // large members being encoded
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
