@@ -210,6 +210,12 @@ TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {
   }
   t.write("w/BIG.TXT", text(3 << 20, 'z'));  // spills past the in-memory bound
   list += "BIG.TXT\n";
+  // Coded in chunks on as many threads as it gets: several chunk joints.
+  std::string lines;
+  for (unsigned i = 0; lines.size() < (5u << 20) + 12345; ++i)
+    lines += "record " + std::to_string(i * 2654435761u % 100003) + " of " + std::to_string(i % 977) + "\n";
+  t.write("w/CHUNKED.TXT", lines);
+  list += "CHUNKED.TXT\n";
   t.write("w/L.RES", list);
   // "" leaves the count to the CPUs this process may use.
   for (const char* threads : {"1", "2", "7", "8", ""}) {
