@@ -1,6 +1,10 @@
 #include "archiver/archive_reader.h"
 
+#include <string>
+
 namespace {
+
+constexpr const char* kNotAnArchive = "not an LZH archive";
 
 class FileHeaderInput : public HeaderInput {
  public:
@@ -33,12 +37,19 @@ HeaderStatus ArchiveReader::next(MemberHeader* h, std::string* why) {
   if (st == HeaderStatus::kEnd) {
     saw_end_mark_ = at < file_->size();
     bytes_after_end_ = saw_end_mark_ ? file_->size() - at - 1 : 0;
+    if (members_ == 0) {
+      *why = kNotAnArchive;
+      st = HeaderStatus::kBad;
+    }
+  } else if (st != HeaderStatus::kOk && st != HeaderStatus::kReadError) {
+    *why = members_ == 0 ? std::string(kNotAnArchive) : "damaged at byte " + std::to_string(at) + " (" + *why + ")";
   }
   if (st != HeaderStatus::kOk) {
     packed_ = 0;
     data_start_ = at;
     return st;
   }
+  ++members_;
   data_start_ = at + h->header_size;
   packed_ = h->packed_size;
   return HeaderStatus::kOk;

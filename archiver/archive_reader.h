@@ -16,16 +16,23 @@ class ArchiveReader {
   static std::unique_ptr<ArchiveReader> open(const std::string& host_path);
 
   // The next member's header. kEnd after the last one; kTruncated when the
-  // file ends inside a header or inside the previous member's data.
+  // file ends inside a header or inside the previous member's data; kBad for
+  // a header that fails its checks. A file whose first header does not parse
+  // (an empty file included) is kBad "not an LZH archive"; a later one is
+  // "damaged at byte N (...)", N being where that header starts.
   HeaderStatus next(MemberHeader* h, std::string* why);
   uint64_t member_start() const { return member_start_; }
   uint64_t data_start() const { return data_start_; }
   uint64_t data_end() const { return data_start_ + packed_; }
   uint64_t file_size() const { return file_->size(); }
+  // Whether the current member's data lies wholly inside the file.
+  bool data_complete() const { return data_start_ <= file_->size() && packed_ <= file_->size() - data_start_; }
   // After next() gave kEnd: whether an end mark closed the archive (else the
   // file simply ended after the last member), and how many bytes follow the
   // end mark.
   bool saw_end_mark() const { return saw_end_mark_; }
+  // Headers that parsed so far.
+  uint64_t members_read() const { return members_; }
   uint64_t bytes_after_end() const { return bytes_after_end_; }
 
   // The current member's data, at most its packed size (less when the file
@@ -40,6 +47,7 @@ class ArchiveReader {
   uint64_t member_start_ = 0;
   uint64_t data_start_ = 0;
   uint64_t packed_ = 0;
+  uint64_t members_ = 0;
   bool saw_end_mark_ = false;
   uint64_t bytes_after_end_ = 0;
 };

@@ -50,7 +50,7 @@ WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::s
     if (st == HeaderStatus::kEnd) return WalkStep::kEnd;
     if (st != HeaderStatus::kOk) {
       console_flush(ConsoleStream::kOut);
-      report(Msg::kArchiveBroken, archive, why.empty() ? "read error" : why);
+      report(Msg::kArchiveDamaged, archive, why.empty() ? "read error" : why);
       return WalkStep::kBroken;
     }
     if (sel.wants(h->path)) return WalkStep::kMember;

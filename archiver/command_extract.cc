@@ -151,6 +151,7 @@ int command_extract(const Options& o) {
   // Folders last: writing files into them changed their times.
   for (auto it = dir_times.rbegin(); it != dir_times.rend(); ++it) host_set_mtime(it->first, it->second);
   failed += sel.report_unused();
+  if (r->members_read() == 0) return kExitFailed;
   if (failed > 0) {
     report(Msg::kMembersFailed, o.archive, std::to_string(failed));
     return kExitSomeFailed;

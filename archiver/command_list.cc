@@ -52,5 +52,5 @@ int command_list(const Options& o) {
   out_write(buf);
   console_flush(ConsoleStream::kOut);
   if (sel.report_unused() > 0) status = kExitSomeFailed;
-  return status;
+  return r->members_read() == 0 ? kExitFailed : status;
 }

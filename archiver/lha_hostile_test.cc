@@ -165,9 +165,10 @@ TEST(HostileTest, CutArchivesNeverCrash) {
       t.mkdir("out");
       testutil::ProgramResult r = lha_test::run_lha({cmd, t.at("C.LZH")}, t.at("out"));
       EXPECT_EQ(r.signal, 0) << cmd;
-      // Only the end mark missing reads as the end, as other readers take it.
+      // Only the end mark missing still lists and extracts; testing says
+      // the archive may be cut short.
       if (cut == whole.size() - 1) {
-        EXPECT_EQ(r.exit_code, 0) << cmd << r.err;
+        EXPECT_EQ(r.exit_code, std::string(cmd) == "t" ? 1 : 0) << cmd << r.err;
       } else {
         EXPECT_NE(r.exit_code, 0) << cmd;
       }

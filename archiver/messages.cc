@@ -48,6 +48,10 @@ constexpr MessageText kMessages[] = {
     {Msg::kTargetMissing, "error: %1: the target directory cannot be used"},
     {Msg::kNoMatch, "error: %1: no such member"},
     {Msg::kMembersFailed, "error: %2 member(s) of %1 failed"},
+    {Msg::kArchiveDamaged, "error: %1: %2"},
+    {Msg::kArchiveNoEndMark, "error: %1: no end mark, the archive may be cut short"},
+    {Msg::kBytesAfterEnd, "warning: %1: %2 bytes after the end"},
+    {Msg::kMemberNoTarget, "error: %1: symbolic link without a target, not extracted"},
 };
 
 }  // namespace

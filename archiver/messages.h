@@ -39,6 +39,10 @@ enum class Msg {
   kTargetMissing,
   kNoMatch,
   kMembersFailed,
+  kArchiveDamaged,
+  kArchiveNoEndMark,
+  kBytesAfterEnd,
+  kMemberNoTarget,
 };
 
 // Prints the message with `name` for %1 and `detail` for %2.
