@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archiver/codec/codec.h"
+#include "archiver/lzh_test_builder.h"
 
 namespace {
 
@@ -207,49 +208,17 @@ TEST(LzhHeaderTest, SymlinkMembers) {
   EXPECT_TRUE(is_symlink_member(h));
 }
 
-// A level-2 header with the header CRC first, then `exts` (type byte and
-// data each), lengthened by a comment to `total` bytes when asked.
-std::string level2_with(std::vector<std::string> exts, size_t total = 0, const char* method = "-lh0-") {
-  exts.insert(exts.begin(), std::string(3, '\0'));
-  size_t size = 26;
-  for (const std::string& e : exts) size += e.size() + 2;
-  if (total) {
-    EXPECT_GE(total, size + 3);
-    exts.push_back("\x3F" + std::string(total - size - 3, 'c'));
-    size = total;
-  }
-  std::string b(26, '\0');
-  b[0] = static_cast<char>(size & 0xFF);
-  b[1] = static_cast<char>(size >> 8);
-  b.replace(2, 5, method);
-  b[19] = 0x20;
-  b[20] = 2;
-  b[23] = 'W';
-  for (size_t i = 0; i < exts.size(); ++i) {
-    size_t len = exts[i].size() + 2;
-    size_t at = b.size() - 2;
-    b[at] = static_cast<char>(len & 0xFF);
-    b[at + 1] = static_cast<char>(len >> 8);
-    b += exts[i] + std::string(2, '\0');
-  }
-  uint16_t crc = crc16_update(0, reinterpret_cast<const uint8_t*>(b.data()), b.size());
-  b[27] = static_cast<char>(crc & 0xFF);
-  b[28] = static_cast<char>(crc >> 8);
-  return b;
+using lzh_test::ext;
+using lzh_test::utf16;
+
+std::string level2_with(const std::vector<std::string>& exts, size_t total = 0) {
+  lzh_test::Level2 m;
+  m.exts = exts;
+  m.total = total;
+  return lzh_test::level2(m);
 }
 
-std::string ext(uint8_t type, const std::string& data) { return std::string(1, static_cast<char>(type)) + data; }
-
-std::string utf16(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
-
-const std::string kCp932Page("\xA4\x03\0\0", 4);
+const std::string& kCp932Page = lzh_test::cp932_page();
 
 TEST(LzhHeaderTest, ExactHostNames) {
   struct Row {
