@@ -33,6 +33,19 @@ bool proc_fd_links() {
   return yes;
 }
 
+// Gives a nameless file a name. Root can do it by descriptor alone; anyone
+// else goes through /proc.
+int link_nameless(int fd, int dir, const std::string& name) {
+  static bool by_descriptor = running_as_root();
+  if (by_descriptor) {
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return -1;
+    by_descriptor = false;
+  }
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 std::string hidden_name() {
   static std::atomic<unsigned long> counter{0};
   return ".zbx" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -193,8 +206,7 @@ ExtractStatus ExtractFile::commit(int64_t mtime, bool has_mode, uint32_t perms) 
   if (!flush()) return ExtractStatus::kCannotWrite;
   set_times_and_mode(fd_, mtime, has_mode, perms);
   if (temp_.empty()) {
-    std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, proc.c_str(), dir_fd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (link_nameless(fd_, dir_fd_, name_) == 0) {
       ::close(fd_);
       fd_ = -1;
       return ExtractStatus::kOk;
@@ -202,7 +214,7 @@ ExtractStatus ExtractFile::commit(int64_t mtime, bool has_mode, uint32_t perms) 
     if (errno != EEXIST) return ExtractStatus::kCannotWrite;
     // Something holds the name: link beside it, then replace it in one step.
     std::string temp = hidden_name();
-    if (::linkat(AT_FDCWD, proc.c_str(), dir_fd_, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (link_nameless(fd_, dir_fd_, temp) != 0) {
       return ExtractStatus::kCannotWrite;
     }
     temp_ = temp;
