@@ -32,5 +32,7 @@ enum class WalkStep { kMember, kEnd, kBroken };
 // the file, which is reported (standard output flushed first, so the
 // message follows what was listed). A caller that counts members does not
 // count kBroken as one.
+// With `broken_why`, the reason goes there instead of being reported, for a
+// caller that reports it later in its own order.
 WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::string& archive,
-                            MemberHeader* h);
+                            MemberHeader* h, std::string* broken_why = nullptr);

@@ -15,10 +15,12 @@
 #include "archiver/archive_select.h"
 #include "archiver/commands.h"
 #include "archiver/member_data.h"
+#include "archiver/member_feed.h"
 #include "archiver/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/progress.h"
 #include "platform/binary_file.h"
+#include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/extract_dir.h"
 
@@ -90,10 +92,21 @@ int command_extract(const Options& o) {
   MemberSelection sel(o.names);
   Progress progress(!o.no_progress);
   int failed = 0;
-  MemberHeader h;
-  WalkStep step;
+  WalkStep step = WalkStep::kEnd;
+  std::string broken_why;
   std::vector<std::string> parts;
-  while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
+  MemberFeed feed(*r, sel, o.archive);
+  FedMember fed;
+  while (feed.next(&fed, &step, &broken_why)) {
+    const MemberHeader& h = fed.h;
+    // The walk waits while an undecoded member is read here.
+    struct Resume {
+      MemberFeed& f;
+      bool on;
+      ~Resume() {
+        if (on) f.resume();
+      }
+    } resume{feed, !fed.decoded};
     if (is_symlink_member(h)) {
       const size_t bar = h.path.find('|');
       const bool no_target = bar == std::string::npos || bar + 1 == h.path.size();
@@ -129,15 +142,27 @@ int command_extract(const Options& o) {
       progress.member(h.path, 0, 0, h.method.c_str());
       continue;
     }
+    if (fed.decoded && fed.outcome != DecodeOutcome::kOk) {
+      report_decode_failure(h, fed.outcome);
+      ++failed;
+      continue;
+    }
     std::unique_ptr<ExtractFile> w = root->create(parts.back(), &st);
     if (!w) {
       report_status(st, h.path);
       ++failed;
       continue;
     }
-    std::unique_ptr<ByteSource> data = r->member_data();
-    ExtractSink sink(*w);
-    DecodeOutcome d = decode_member(h, *data, sink);
+    DecodeOutcome d = fed.outcome;
+    if (fed.decoded) {
+      if (d == DecodeOutcome::kOk && !fed.data.empty() && !w->write(fed.data.data(), fed.data.size())) {
+        d = DecodeOutcome::kWriteError;
+      }
+    } else {
+      std::unique_ptr<ByteSource> data = r->member_data();
+      ExtractSink sink(*w);
+      d = decode_member(h, *data, sink);
+    }
     if (d != DecodeOutcome::kOk) {
       w.reset();
       report_decode_failure(h, d);
@@ -151,6 +176,10 @@ int command_extract(const Options& o) {
       continue;
     }
     progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
+  }
+  if (step == WalkStep::kBroken) {
+    console_flush(ConsoleStream::kOut);
+    report(Msg::kArchiveDamaged, o.archive, broken_why);
   }
   // Folders last: writing files into them changed their times.
   root->finish();
