@@ -183,8 +183,8 @@ int command_extract(const Options& o) {
   }
   // Folders last: writing files into them changed their times.
   root->finish();
-  failed += sel.report_unused();
   if (r->members_read() == 0) return kExitFailed;
+  failed += sel.report_unused();
   if (failed > 0) report(Msg::kMembersFailed, o.archive, std::to_string(failed));
   return failed > 0 || step == WalkStep::kBroken ? kExitSomeFailed : kExitOk;
 }

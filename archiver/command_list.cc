@@ -39,13 +39,15 @@ int command_list(const Options& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);
+  MemberHeader h;
+  WalkStep step = next_wanted_member(*r, sel, o.archive, &h);
+  // What is no archive gets no listing at all, not an empty one.
+  if (r->members_read() == 0) return kExitFailed;
   out_write("    Original       Packed  Ratio Date       Time     Meth. CRC  Name\n");
   out_write(kRule);
   uint64_t total_orig = 0, total_packed = 0, count = 0;
   int status = kExitOk;
-  MemberHeader h;
-  WalkStep step;
-  while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
+  for (; step == WalkStep::kMember; step = next_wanted_member(*r, sel, o.archive, &h)) {
     out_write(member_line(h));
     write_name(h);
     total_orig += h.original_size;
@@ -61,5 +63,5 @@ int command_list(const Options& o) {
   out_write(buf);
   console_flush(ConsoleStream::kOut);
   if (sel.report_unused() > 0) status = kExitSomeFailed;
-  return r->members_read() == 0 ? kExitFailed : status;
+  return status;
 }

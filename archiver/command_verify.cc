@@ -27,6 +27,8 @@ int command_verify(const Options& o) {
     ++failed;
     report_decode_failure(h, d);
   }
+  // What is no archive gets no summary of members.
+  if (r->members_read() == 0) return kExitFailed;
   if (step == WalkStep::kBroken) {
     other_trouble = true;
   } else if (!r->saw_end_mark()) {
@@ -45,6 +47,5 @@ int command_verify(const Options& o) {
   if (failed > 0) {
     report(Msg::kMembersFailed, o.archive, std::to_string(failed));
   }
-  if (r->members_read() == 0) return kExitFailed;
   return failed > 0 || other_trouble ? kExitSomeFailed : kExitOk;
 }

@@ -270,7 +270,12 @@ TEST(HostileTest, DamagedArchivesAreNamedForWhatTheyAre) {
 
     testutil::ProgramResult l = lha_test::run_lha({"l", t.at("D.LZH")}, t.path());
     EXPECT_EQ(l.signal, 0);
-    if (r.t_exit == 2) { EXPECT_EQ(l.exit_code, 2) << l.err; }
+    if (r.t_exit == 2) {
+      // What is no archive gets no listing and no count of members.
+      EXPECT_EQ(l.exit_code, 2) << l.err;
+      EXPECT_EQ(l.out, "");
+      EXPECT_EQ(v.out, "");
+    }
 
     // Whatever x writes is a member that checked out, under its own name.
     std::error_code ec;
