@@ -291,4 +291,39 @@ TEST(HostileTest, DamagedArchivesAreNamedForWhatTheyAre) {
   }
 }
 
+TEST(HostileTest, ReaderTellsHowTheArchiveEnded) {
+  testutil::TempTree t;
+  t.write("w/A.TXT", "alpha\n");
+  t.write("w/B.TXT", "beta\n");
+  ASSERT_EQ(lha_test::run_lha({"a", "W", "A.TXT", "B.TXT"}, t.at("w")).exit_code, 0);
+  const std::string whole = t.read("w/W.LZH");
+  struct Row {
+    const char* label;
+    std::string bytes;
+    bool end_mark;
+    uint64_t after;
+  } rows[] = {
+      {"intact", whole, true, 0},
+      {"junk after the end mark", whole + "xyz", true, 3},
+      {"zeros after the end mark", whole + std::string(100, '\0'), true, 100},
+      {"no end mark", whole.substr(0, whole.size() - 1), false, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    testutil::write_file(t.at("E.LZH"), r.bytes);
+    std::unique_ptr<ArchiveReader> rd = ArchiveReader::open(t.at("E.LZH"));
+    ASSERT_TRUE(rd);
+    MemberHeader h;
+    std::string why;
+    int members = 0;
+    HeaderStatus st;
+    while ((st = rd->next(&h, &why)) == HeaderStatus::kOk) ++members;
+    EXPECT_EQ(st, HeaderStatus::kEnd) << why;
+    EXPECT_EQ(members, 2);
+    EXPECT_EQ(rd->members_read(), 2u);
+    EXPECT_EQ(rd->saw_end_mark(), r.end_mark);
+    EXPECT_EQ(rd->bytes_after_end(), r.after);
+  }
+}
+
 }  // namespace
