@@ -43,7 +43,8 @@ class ExtractRoot {
   // target, and makes them the current folder.
   ExtractStatus enter(const std::vector<std::string>& parts, size_t count);
   // A new file for `name` in the current folder, nameless until commit.
-  // Null (with *st) when it cannot be created.
+  // Null (with *st) when it cannot be created. It uses the current folder's
+  // descriptor: commit or drop it before the next enter() or finish().
   std::unique_ptr<ExtractFile> create(const std::string& name, ExtractStatus* st);
 
   // Remembers a folder's time (and permissions when has_mode) for finish().
