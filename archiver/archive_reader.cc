@@ -1,14 +1,26 @@
 #include "archiver/archive_reader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace {
 
-class FileHeaderInput : public HeaderInput {
+constexpr const char* kNotAnArchive = "not an LZH archive";
+constexpr size_t kWindowBytes = 1 << 17;
+
+class WindowHeaderInput : public HeaderInput {
  public:
-  explicit FileHeaderInput(BinaryReader& f) : f_(f) {}
-  long read_full(uint8_t* buf, size_t n) override { return f_.read_full(buf, n); }
+  WindowHeaderInput(ArchiveReader& r, uint64_t at) : r_(r), at_(at) {}
+  long read_full(uint8_t* buf, size_t n) override {
+    long got = r_.read_at(at_, buf, n);
+    if (got > 0) at_ += static_cast<uint64_t>(got);
+    return got;
+  }
 
  private:
-  BinaryReader& f_;
+  ArchiveReader& r_;
+  uint64_t at_;
 };
 
 }  // namespace
@@ -25,34 +37,73 @@ HeaderStatus ArchiveReader::next(MemberHeader* h, std::string* why) {
     return HeaderStatus::kTruncated;
   }
   uint64_t at = data_start_ + packed_;
-  if (!file_->seek(at)) return HeaderStatus::kReadError;
   member_start_ = at;
-  FileHeaderInput in(*file_);
+  WindowHeaderInput in(*this, at);
   HeaderStatus st = read_member_header(in, h, why);
   if (st == HeaderStatus::kTruncated && why->empty()) *why = "the file ends inside a header";
   if (st == HeaderStatus::kEnd) {
     saw_end_mark_ = at < file_->size();
     bytes_after_end_ = saw_end_mark_ ? file_->size() - at - 1 : 0;
+    if (members_ == 0) {
+      *why = kNotAnArchive;
+      st = HeaderStatus::kBad;
+    }
+  } else if (st != HeaderStatus::kOk && st != HeaderStatus::kReadError) {
+    *why = members_ == 0 ? std::string(kNotAnArchive) : "damaged at byte " + std::to_string(at) + " (" + *why + ")";
   }
   if (st != HeaderStatus::kOk) {
     packed_ = 0;
     data_start_ = at;
     return st;
   }
+  ++members_;
   data_start_ = at + h->header_size;
   packed_ = h->packed_size;
   return HeaderStatus::kOk;
 }
 
 std::unique_ptr<ByteSource> ArchiveReader::member_data() {
-  file_->seek(data_start_);
-  return std::make_unique<LimitedSource>(*file_, packed_);
+  return std::make_unique<LimitedSource>(*this, data_start_, packed_);
+}
+
+long ArchiveReader::read_at(uint64_t offset, uint8_t* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const uint64_t at = offset + done;
+    if (at >= window_start_ && at < window_start_ + window_.size()) {
+      size_t k = std::min(n - done, static_cast<size_t>(window_start_ + window_.size() - at));
+      std::memcpy(buf + done, window_.data() + (at - window_start_), k);
+      done += k;
+      continue;
+    }
+    if (at >= file_->size()) break;
+    if (!file_->seek(at)) return -1;
+    if (n - done >= kWindowBytes) {  // large reads skip the window
+      long got = file_->read_full(buf + done, n - done);
+      if (got < 0) return -1;
+      done += static_cast<size_t>(got);
+      break;
+    }
+    window_.resize(kWindowBytes);
+    long got = file_->read_full(window_.data(), kWindowBytes);
+    if (got < 0) {
+      window_.clear();
+      return -1;
+    }
+    window_.resize(static_cast<size_t>(got));
+    window_start_ = at;
+    if (got == 0) break;
+  }
+  return static_cast<long>(done);
 }
 
 long LimitedSource::read(uint8_t* buf, size_t n) {
   if (left_ == 0) return 0;
   if (n > left_) n = static_cast<size_t>(left_);
-  long r = file_.read(buf, n);
-  if (r > 0) left_ -= static_cast<uint64_t>(r);
+  long r = r_.read_at(at_, buf, n);
+  if (r > 0) {
+    left_ -= static_cast<uint64_t>(r);
+    at_ += static_cast<uint64_t>(r);
+  }
   return r;
 }

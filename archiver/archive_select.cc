@@ -42,15 +42,20 @@ int MemberSelection::report_unused() {
 }
 
 WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::string& archive,
-                            MemberHeader* h) {
+                            MemberHeader* h, std::string* broken_why) {
   for (;;) {
     std::string why;
     *h = MemberHeader();
     HeaderStatus st = r.next(h, &why);
     if (st == HeaderStatus::kEnd) return WalkStep::kEnd;
     if (st != HeaderStatus::kOk) {
+      if (why.empty()) why = "read error";
+      if (broken_why) {
+        *broken_why = why;
+        return WalkStep::kBroken;
+      }
       console_flush(ConsoleStream::kOut);
-      report(Msg::kArchiveBroken, archive, why.empty() ? "read error" : why);
+      report(Msg::kArchiveDamaged, archive, why);
       return WalkStep::kBroken;
     }
     if (sel.wants(h->path)) return WalkStep::kMember;

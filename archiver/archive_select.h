@@ -28,7 +28,11 @@ class MemberSelection {
 enum class WalkStep { kMember, kEnd, kBroken };
 
 // The next member that `sel` wants, into *h. kBroken after a header that
-// cannot be read, which is reported (standard output flushed first, so the
-// message follows what was listed).
+// cannot be read or when the previous member's data runs past the end of
+// the file, which is reported (standard output flushed first, so the
+// message follows what was listed). A caller that counts members does not
+// count kBroken as one.
+// With `broken_why`, the reason goes there instead of being reported, for a
+// caller that reports it later in its own order.
 WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::string& archive,
-                            MemberHeader* h);
+                            MemberHeader* h, std::string* broken_why = nullptr);

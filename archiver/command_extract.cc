@@ -1,10 +1,13 @@
 // "x" (with paths) and "e" (file names only): extraction into the current
 // directory or the DIR\ given. Nothing is written outside the target: names
 // that carry a drive, a ".." or control characters are refused, and a
-// leading '\' is dropped (with a warning). A symbolic link met on the way
-// is refused; one at the last component is replaced, never written through.
-// Each file is written beside its final name and renamed there only when its
-// CRC is right. Symbolic link members are not extracted.
+// leading '\' is dropped (with a warning). Folders are walked from the
+// target's descriptor without following links, so a symbolic link met on
+// the way is refused, even one planted while we run; one at the last
+// component is replaced, never written through. A file gets its name only
+// when its CRC is right. Symbolic link members are not extracted. Exact
+// host names are restored when the archive carries them, and stored Unix
+// permissions (never setuid, setgid or sticky).
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,17 +15,16 @@
 #include "archiver/archive_select.h"
 #include "archiver/commands.h"
 #include "archiver/member_data.h"
+#include "archiver/member_feed.h"
 #include "archiver/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/progress.h"
 #include "platform/binary_file.h"
+#include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/extract_dir.h"
 
 namespace {
-
-std::string join_host(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
 
 bool resolve_target(const Options& o, std::string* host) {
   std::string dos = o.target_dir;
@@ -41,30 +43,36 @@ bool resolve_target(const Options& o, std::string* host) {
   return st.is_dir;
 }
 
-// Walks (and makes) the folders of `parts` below `base`. *dir gets the last.
-bool make_dirs(const std::string& base, const std::vector<std::string>& parts, size_t count,
-               const std::string& member, std::string* dir) {
-  std::string cur = base;
-  for (size_t i = 0; i < count; ++i) {
-    cur = join_host(cur, parts[i]);
-    HostStat st;
-    if (host_lstat(cur, &st)) {
-      if (st.is_symlink) {
-        report(Msg::kMemberLinkInWay, member);
-        return false;
-      }
-      if (!st.is_dir) {
-        report(Msg::kMemberNotCreated, member, "a file is in the way");
-        return false;
-      }
-      continue;
-    }
-    if (!host_make_dir(cur)) {
-      report(Msg::kMemberNotCreated, member, "cannot make its directory");
-      return false;
-    }
+// The message for a failed folder or file step.
+void report_status(ExtractStatus st, const std::string& member) {
+  switch (st) {
+    case ExtractStatus::kOk: break;
+    case ExtractStatus::kLinkInWay: report(Msg::kMemberLinkInWay, member); break;
+    case ExtractStatus::kFileInWay: report(Msg::kMemberNotCreated, member, "a file is in the way"); break;
+    case ExtractStatus::kDirInWay: report(Msg::kMemberNotCreated, member, "a directory is in the way"); break;
+    case ExtractStatus::kCannotMakeDir: report(Msg::kMemberNotCreated, member, "cannot make its directory"); break;
+    case ExtractStatus::kCannotCreate: report(Msg::kMemberNotCreated, member, "cannot create a file there"); break;
+    case ExtractStatus::kCannotWrite: report(Msg::kMemberNotCreated, member, "cannot write it"); break;
   }
-  *dir = cur;
+}
+
+class ExtractSink : public ByteSink {
+ public:
+  explicit ExtractSink(ExtractFile& f) : f_(f) {}
+  bool put(const uint8_t* data, size_t n) override { return f_.write(data, n); }
+
+ private:
+  ExtractFile& f_;
+};
+
+// The host components a member lands at: the exact host path when the
+// archive carries one, else the stored name converted.
+bool member_parts(const MemberHeader& h, std::vector<std::string>* parts, std::string* why, bool* rooted) {
+  if (!h.host_path.empty()) return check_host_path(h.host_path, parts, why, rooted);
+  std::vector<std::string> stored;
+  if (!check_member_path(h.path, &stored, why, rooted)) return false;
+  parts->clear();
+  for (const std::string& s : stored) parts->push_back(host_component(s));
   return true;
 }
 
@@ -74,86 +82,109 @@ int command_extract(const Options& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   std::string target;
-  if (!resolve_target(o, &target)) {
+  std::unique_ptr<ExtractRoot> root;
+  if (resolve_target(o, &target)) root = ExtractRoot::open(target);
+  if (!root) {
     report(Msg::kTargetMissing, o.target_dir.empty() ? "." : o.target_dir);
     return kExitFailed;
   }
   const bool flat = o.command == Command::kExtractFlat;
   MemberSelection sel(o.names);
   Progress progress(!o.no_progress);
-  std::vector<std::pair<std::string, int64_t>> dir_times;
   int failed = 0;
-  MemberHeader h;
-  WalkStep step;
-  while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
+  WalkStep step = WalkStep::kEnd;
+  std::string broken_why;
+  std::vector<std::string> parts;
+  MemberFeed feed(*r, sel, o.archive);
+  FedMember fed;
+  while (feed.next(&fed, &step, &broken_why)) {
+    const MemberHeader& h = fed.h;
+    // The walk waits while an undecoded member is read here.
+    struct Resume {
+      MemberFeed& f;
+      bool on;
+      ~Resume() {
+        if (on) f.resume();
+      }
+    } resume{feed, !fed.decoded};
     if (is_symlink_member(h)) {
-      report(Msg::kMemberSymlink, h.path);
+      const size_t bar = h.path.find('|');
+      const bool no_target = bar == std::string::npos || bar + 1 == h.path.size();
+      report(no_target ? Msg::kMemberNoTarget : Msg::kMemberSymlink, h.path);
       ++failed;
       continue;
     }
-    const bool is_dir = is_directory_method(h.method);
+    // Some DOS writers mark a folder by a stored -lh0- name ending in '\'.
+    const bool is_dir =
+        is_directory_method(h.method) || (h.method == "-lh0-" && ends_with_separator(h.path));
     // Some writers add a nameless directory entry; there is nothing to make.
-    if (is_dir && split_dos_path(h.path).empty()) continue;
-    std::vector<std::string> stored;
+    if (is_dir && split_dos_path(h.path).empty() && h.host_path.empty()) continue;
     std::string why;
     bool rooted = false;
-    if (!check_member_path(h.path, &stored, &why, &rooted)) {
+    if (!member_parts(h, &parts, &why, &rooted)) {
       report(Msg::kMemberRefused, h.path, why);
       ++failed;
       continue;
     }
     if (rooted && !flat) report(Msg::kMemberRooted, h.path);
     if (flat && is_dir) continue;
-    if (flat) stored.erase(stored.begin(), stored.end() - 1);
-    std::vector<std::string> parts;
-    for (const std::string& s : stored) parts.push_back(host_component(s));
+    if (flat) parts.erase(parts.begin(), parts.end() - 1);
+    const uint32_t perms = h.has_unix_mode ? restored_permissions(h.unix_mode) : 0;
 
-    std::string dir;
-    if (!make_dirs(target, parts, is_dir ? parts.size() : parts.size() - 1, h.path, &dir)) {
+    ExtractStatus st = root->enter(parts, is_dir ? parts.size() : parts.size() - 1);
+    if (st != ExtractStatus::kOk) {
+      report_status(st, h.path);
       ++failed;
       continue;
     }
     if (is_dir) {
-      dir_times.emplace_back(dir, h.mtime);
+      root->folder_meta(parts, h.mtime, h.has_unix_mode, perms);
       progress.member(h.path, 0, 0, h.method.c_str());
       continue;
     }
-    std::string final_path = join_host(dir, parts.back());
-    HostStat fst;
-    if (host_lstat(final_path, &fst) && fst.is_dir) {
-      report(Msg::kMemberNotCreated, h.path, "a directory is in the way");
+    if (fed.decoded && fed.outcome != DecodeOutcome::kOk) {
+      report_decode_failure(h, fed.outcome);
       ++failed;
       continue;
     }
-    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(final_path, /*unnamed=*/true);
+    std::unique_ptr<ExtractFile> w = root->create(parts.back(), &st);
     if (!w) {
-      report(Msg::kMemberNotCreated, h.path, "cannot create a file there");
+      report_status(st, h.path);
       ++failed;
       continue;
     }
-    std::unique_ptr<ByteSource> data = r->member_data();
-    FileSink sink(*w);
-    DecodeOutcome d = decode_member(h, *data, sink);
+    DecodeOutcome d = fed.outcome;
+    if (fed.decoded) {
+      if (d == DecodeOutcome::kOk && !fed.data.empty() && !w->write(fed.data.data(), fed.data.size())) {
+        d = DecodeOutcome::kWriteError;
+      }
+    } else {
+      std::unique_ptr<ByteSource> data = r->member_data();
+      ExtractSink sink(*w);
+      d = decode_member(h, *data, sink);
+    }
     if (d != DecodeOutcome::kOk) {
-      w->discard();
+      w.reset();
       report_decode_failure(h, d);
       ++failed;
       continue;
     }
-    if (!w->set_mtime(h.mtime) || !w->commit(false)) {
-      report(Msg::kMemberNotCreated, h.path, "cannot write it");
+    st = w->commit(h.mtime, h.has_unix_mode, perms);
+    if (st != ExtractStatus::kOk) {
+      report_status(st, h.path);
       ++failed;
       continue;
     }
     progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
   }
-  if (step == WalkStep::kBroken) ++failed;
-  // Folders last: writing files into them changed their times.
-  for (auto it = dir_times.rbegin(); it != dir_times.rend(); ++it) host_set_mtime(it->first, it->second);
-  failed += sel.report_unused();
-  if (failed > 0) {
-    report(Msg::kMembersFailed, o.archive, std::to_string(failed));
-    return kExitSomeFailed;
+  if (step == WalkStep::kBroken) {
+    console_flush(ConsoleStream::kOut);
+    report(Msg::kArchiveDamaged, o.archive, broken_why);
   }
-  return kExitOk;
+  // Folders last: writing files into them changed their times.
+  root->finish();
+  if (r->members_read() == 0) return kExitFailed;
+  failed += sel.report_unused();
+  if (failed > 0) report(Msg::kMembersFailed, o.archive, std::to_string(failed));
+  return failed > 0 || step == WalkStep::kBroken ? kExitSomeFailed : kExitOk;
 }

@@ -1,5 +1,6 @@
 // "l": one line per member with sizes, ratio, local date and time, method,
-// CRC and the stored name; a total line at the end.
+// CRC and the name (the exact host name when the archive carries one); a
+// total line at the end.
 #include <cstdio>
 #include <string>
 
@@ -22,7 +23,14 @@ std::string member_line(const MemberHeader& h) {
                 static_cast<unsigned long long>(h.original_size), static_cast<unsigned long long>(h.packed_size),
                 ratio_text(h.original_size, h.packed_size).c_str(), t.year, t.month, t.day, t.hour, t.minute,
                 t.second, h.method.c_str(), h.crc);
-  return buf + printable_name(h.path) + "\n";
+  return buf;
+}
+
+// The exact host name when the archive carries one, else the stored name.
+void write_name(const MemberHeader& h) {
+  if (h.host_path.empty()) out_write(printable_name(h.path));
+  else console_write_host(ConsoleStream::kOut, printable_name(h.host_path));
+  out_write("\n");
 }
 
 }  // namespace
@@ -31,14 +39,17 @@ int command_list(const Options& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);
+  MemberHeader h;
+  WalkStep step = next_wanted_member(*r, sel, o.archive, &h);
+  // What is no archive gets no listing at all, not an empty one.
+  if (r->members_read() == 0) return kExitFailed;
   out_write("    Original       Packed  Ratio Date       Time     Meth. CRC  Name\n");
   out_write(kRule);
   uint64_t total_orig = 0, total_packed = 0, count = 0;
   int status = kExitOk;
-  MemberHeader h;
-  WalkStep step;
-  while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
+  for (; step == WalkStep::kMember; step = next_wanted_member(*r, sel, o.archive, &h)) {
     out_write(member_line(h));
+    write_name(h);
     total_orig += h.original_size;
     total_packed += h.packed_size;
     ++count;

@@ -13,7 +13,8 @@ int command_verify(const Options& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);
-  int failed = 0;
+  int failed = 0;  // members only
+  bool other_trouble = false;
   unsigned long long tested = 0;
   MemberHeader h;
   WalkStep step;
@@ -26,15 +27,25 @@ int command_verify(const Options& o) {
     ++failed;
     report_decode_failure(h, d);
   }
-  if (step == WalkStep::kBroken) ++failed;
-  failed += sel.report_unused();
+  // What is no archive gets no summary of members.
+  if (r->members_read() == 0) return kExitFailed;
+  if (step == WalkStep::kBroken) {
+    other_trouble = true;
+  } else if (!r->saw_end_mark()) {
+    // We always write the end mark; without it the file may have been cut
+    // exactly between two members.
+    report(Msg::kArchiveNoEndMark, o.archive);
+    other_trouble = true;
+  } else if (r->bytes_after_end() > 0) {
+    report(Msg::kBytesAfterEnd, o.archive, std::to_string(r->bytes_after_end()));
+  }
+  if (sel.report_unused() > 0) other_trouble = true;
   char buf[96];
   std::snprintf(buf, sizeof buf, "%llu member(s) tested, %d failed\n", tested, failed);
   out_write(buf);
   console_flush(ConsoleStream::kOut);
   if (failed > 0) {
     report(Msg::kMembersFailed, o.archive, std::to_string(failed));
-    return kExitSomeFailed;
   }
-  return kExitOk;
+  return failed > 0 || other_trouble ? kExitSomeFailed : kExitOk;
 }

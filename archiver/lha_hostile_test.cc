@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archiver/codec/codec.h"
+#include "archiver/archive_reader.h"
 #include "archiver/lha_test_peers.h"
 #include "archiver/lzh_header.h"
 
@@ -165,13 +166,163 @@ TEST(HostileTest, CutArchivesNeverCrash) {
       t.mkdir("out");
       testutil::ProgramResult r = lha_test::run_lha({cmd, t.at("C.LZH")}, t.at("out"));
       EXPECT_EQ(r.signal, 0) << cmd;
-      // Only the end mark missing reads as the end, as other readers take it.
+      // Only the end mark missing still lists and extracts; testing says
+      // the archive may be cut short.
       if (cut == whole.size() - 1) {
-        EXPECT_EQ(r.exit_code, 0) << cmd << r.err;
+        EXPECT_EQ(r.exit_code, std::string(cmd) == "t" ? 1 : 0) << cmd << r.err;
       } else {
         EXPECT_NE(r.exit_code, 0) << cmd;
       }
     }
+  }
+}
+
+// Where each member of an archive starts, and where its data starts.
+struct Bounds {
+  std::vector<uint64_t> starts, data;
+  uint64_t end_mark = 0;
+};
+
+Bounds member_bounds(const std::string& path) {
+  Bounds b;
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(path);
+  EXPECT_TRUE(r);
+  MemberHeader h;
+  std::string why;
+  while (r && r->next(&h, &why) == HeaderStatus::kOk) {
+    b.starts.push_back(r->member_start());
+    b.data.push_back(r->data_start());
+    b.end_mark = r->data_end();
+  }
+  return b;
+}
+
+TEST(HostileTest, DamagedArchivesAreNamedForWhatTheyAre) {
+  testutil::TempTree t;
+  // The second member is noise, which is stored as it is: any byte flipped
+  // in its data changes what it holds.
+  std::mt19937 rng(99);
+  std::string noise(700, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  const std::map<std::string, std::string> files = {
+      {"A.TXT", std::string(4000, 'a') + "first\n"}, {"B.TXT", noise}, {"C.TXT", std::string(3000, 'c') + "third\n"}};
+  for (const auto& [name, content] : files) t.write("w/" + name, content);
+  ASSERT_EQ(lha_test::run_lha({"a", "-o6", "W", "A.TXT", "B.TXT", "C.TXT"}, t.at("w")).exit_code, 0);
+  const std::string whole = t.read("w/W.LZH");
+  const Bounds b = member_bounds(t.at("w/W.LZH"));
+  ASSERT_EQ(b.starts.size(), 3u);
+  ASSERT_EQ(b.end_mark + 1, whole.size());
+  const uint64_t second = b.starts[1];
+  auto flip = [&](uint64_t at) {
+    std::string d = whole;
+    d[at] = static_cast<char>(d[at] ^ 0x21);
+    return d;
+  };
+  auto cut = [&](uint64_t n) { return whole.substr(0, n); };
+  std::string zeroed_first = whole, zeroed_second = whole;
+  zeroed_first[0] = 0;
+  zeroed_second[second] = 0;
+  const std::string damaged_second = "damaged at byte " + std::to_string(second);
+
+  struct Row {
+    std::string label, bytes;
+    int t_exit;
+    std::string t_says;   // on standard error
+    std::string summary;  // on standard output, when t got that far
+  } rows[] = {
+      {"empty", "", 2, "not an LZH archive", ""},
+      {"zeros", std::string(4096, '\0'), 2, "not an LZH archive", ""},
+      {"text", "just some text, no archive at all\n", 2, "not an LZH archive", ""},
+      {"first byte zeroed", zeroed_first, 2, "not an LZH archive", ""},
+      {"second header's first byte zeroed", zeroed_second, 1, damaged_second, "1 member(s) tested, 0 failed"},
+      {"cut after the first member", cut(b.starts[1]), 1, "may be cut short", "1 member(s) tested, 0 failed"},
+      {"cut after the second member", cut(b.starts[2]), 1, "may be cut short", "2 member(s) tested, 0 failed"},
+      {"cut before the end mark", cut(b.end_mark), 1, "may be cut short", "3 member(s) tested, 0 failed"},
+      {"cut inside the second header", cut(second + 10), 1, damaged_second, "1 member(s) tested, 0 failed"},
+      {"cut inside the second member's data", cut(b.data[1] + 5), 1, "cut short", "2 member(s) tested, 1 failed"},
+      {"cut inside the last member's data", cut(b.end_mark - 3), 1, "cut short", "3 member(s) tested, 1 failed"},
+      {"junk after the end mark", whole + "trailing junk", 0, "13 bytes after the end",
+       "3 member(s) tested, 0 failed"},
+      {"intact", whole, 0, "", "3 member(s) tested, 0 failed"},
+  };
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  // A flipped byte in each region of the second header (length, method,
+  // sizes, time, attribute, level, data CRC, OS, extensions), caught by the
+  // header CRC; and in the data, caught by the data CRC.
+  for (uint64_t off : {0, 1, 3, 8, 12, 16, 19, 20, 22, 23, 25, 28}) {
+    all.push_back({"header byte " + std::to_string(off), flip(second + off), 1, damaged_second, ""});
+  }
+  all.push_back({"last header byte", flip(b.data[1] - 1), 1, damaged_second, ""});
+  for (uint64_t at : {b.data[1], (b.data[1] + b.starts[2]) / 2, b.starts[2] - 1}) {
+    all.push_back({"data byte " + std::to_string(at - b.data[1]), flip(at), 1, "B.TXT", "3 member(s) tested, 1 failed"});
+  }
+
+  for (const Row& r : all) {
+    SCOPED_TRACE(r.label);
+    testutil::write_file(t.at("D.LZH"), r.bytes);
+    testutil::ProgramResult v = lha_test::run_lha({"t", t.at("D.LZH")}, t.path());
+    EXPECT_EQ(v.signal, 0);
+    EXPECT_EQ(v.exit_code, r.t_exit) << v.out << v.err;
+    if (!r.t_says.empty()) { EXPECT_NE(v.err.find(r.t_says), std::string::npos) << v.err; }
+    if (r.t_exit == 0 && r.t_says.empty()) { EXPECT_EQ(v.err, ""); }
+    if (!r.summary.empty()) { EXPECT_NE(v.out.find(r.summary), std::string::npos) << v.out; }
+    EXPECT_EQ(v.err.find("0 member(s)"), std::string::npos) << v.err;
+
+    testutil::ProgramResult l = lha_test::run_lha({"l", t.at("D.LZH")}, t.path());
+    EXPECT_EQ(l.signal, 0);
+    if (r.t_exit == 2) {
+      // What is no archive gets no listing and no count of members.
+      EXPECT_EQ(l.exit_code, 2) << l.err;
+      EXPECT_EQ(l.out, "");
+      EXPECT_EQ(v.out, "");
+    }
+
+    // Whatever x writes is a member that checked out, under its own name.
+    std::error_code ec;
+    lha_test::fs::remove_all(t.at("x"), ec);
+    t.mkdir("x");
+    testutil::ProgramResult x = lha_test::run_lha({"x", t.at("D.LZH")}, t.at("x"));
+    EXPECT_EQ(x.signal, 0);
+    if (r.t_exit == 2) { EXPECT_EQ(x.exit_code, 2); }
+    for (const auto& [name, content] : lha_test::read_tree(t.at("x"))) {
+      ASSERT_TRUE(files.count(name)) << name;
+      EXPECT_TRUE(files.at(name) == content) << name;
+    }
+  }
+}
+
+TEST(HostileTest, ReaderTellsHowTheArchiveEnded) {
+  testutil::TempTree t;
+  t.write("w/A.TXT", "alpha\n");
+  t.write("w/B.TXT", "beta\n");
+  ASSERT_EQ(lha_test::run_lha({"a", "W", "A.TXT", "B.TXT"}, t.at("w")).exit_code, 0);
+  const std::string whole = t.read("w/W.LZH");
+  struct Row {
+    const char* label;
+    std::string bytes;
+    bool end_mark;
+    uint64_t after;
+  } rows[] = {
+      {"intact", whole, true, 0},
+      {"junk after the end mark", whole + "xyz", true, 3},
+      {"zeros after the end mark", whole + std::string(100, '\0'), true, 100},
+      {"no end mark", whole.substr(0, whole.size() - 1), false, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    testutil::write_file(t.at("E.LZH"), r.bytes);
+    std::unique_ptr<ArchiveReader> rd = ArchiveReader::open(t.at("E.LZH"));
+    ASSERT_TRUE(rd);
+    MemberHeader h;
+    std::string why;
+    int members = 0;
+    HeaderStatus st;
+    while ((st = rd->next(&h, &why)) == HeaderStatus::kOk) ++members;
+    EXPECT_EQ(st, HeaderStatus::kEnd) << why;
+    EXPECT_EQ(members, 2);
+    EXPECT_EQ(rd->members_read(), 2u);
+    EXPECT_EQ(rd->saw_end_mark(), r.end_mark);
+    EXPECT_EQ(rd->bytes_after_end(), r.after);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archiver/codec/codec.h"
+#include "common/cp932.h"
 #include "common/sjis.h"
 #include "platform/clock.h"
 
@@ -12,7 +13,9 @@ namespace {
 constexpr size_t kLevel2BaseBytes = 26;   // up to and including the first ext size
 constexpr size_t kLevel3BaseBytes = 32;
 constexpr uint8_t kExtCrc = 0x00, kExtName = 0x01, kExtDir = 0x02, kExtAttr = 0x40,
-                  kExtWideSizes = 0x42, kExtUnixMode = 0x50, kExtUnixTime = 0x54;
+                  kExtWideSizes = 0x42, kExtWideName = 0x44, kExtWideDir = 0x45, kExtCodePage = 0x46,
+                  kExtUnixMode = 0x50, kExtUnixTime = 0x54;
+constexpr uint16_t kWideSeparator = 0xFFFF;
 constexpr uint32_t kUnixTypeMask = 0170000, kUnixLink = 0120000;
 
 uint64_t get_u64(const uint8_t* p) {
@@ -41,6 +44,8 @@ struct ExtInfo {
   int64_t utime = 0;
   bool has_mode = false;
   uint32_t mode = 0;
+  bool has_wide_name = false, has_wide_dir = false, has_raw_path = false;
+  std::string wide_name, wide_dir, raw_path;  // UTF-16LE bytes; raw host bytes
   long crc_at = -1;  // offset of the header CRC within the header bytes
 };
 
@@ -80,6 +85,24 @@ void take_ext(const uint8_t* e, size_t len, size_t offset_in_header, ExtInfo* x)
         x->mode = get_u16(d);
       }
       break;
+    case kExtWideName:
+      x->has_wide_name = true;
+      x->wide_name.assign(reinterpret_cast<const char*>(d), n);
+      break;
+    case kExtWideDir:
+      x->has_wide_dir = true;
+      x->wide_dir.assign(reinterpret_cast<const char*>(d), n);
+      break;
+    case kExtCodePage:
+      break;  // the stand-in is read as code page 932 whatever it says
+    case kExtHostPath: {
+      const size_t m = std::strlen(kExtHostPathMagic);
+      if (n >= m && std::memcmp(d, kExtHostPathMagic, m) == 0) {
+        x->has_raw_path = true;
+        x->raw_path.assign(reinterpret_cast<const char*>(d + m), n - m);
+      }
+      break;
+    }
     case kExtUnixTime:
       if (n >= 4) {
         x->has_utime = true;
@@ -98,6 +121,104 @@ std::string to_dos_separators(const std::string& s) {
     if (static_cast<unsigned char>(c) == 0xFF || c == '/') c = '\\';
   }
   return out;
+}
+
+void put_utf8(uint32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// UTF-16LE to UTF-8 with '/' between components (0xFFFF, backslash and
+// '/' separate them). False for an odd length, a lone surrogate or a NUL: such
+// a name is not used at all, the stand-in is.
+bool wide_to_utf8(const std::string& w, std::string* out) {
+  out->clear();
+  if (w.size() % 2 != 0) return false;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(w.data());
+  size_t n = w.size() / 2;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = get_u16(p + 2 * i);
+    if (c == kWideSeparator || c == '\\' || c == '/') {
+      if (!out->empty() && out->back() != '/') out->push_back('/');
+      continue;
+    }
+    if (c == 0) return false;
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= n) return false;
+      uint32_t lo = get_u16(p + 2 * (i + 1));
+      if (lo < 0xDC00 || lo > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+      ++i;
+    }
+    put_utf8(c, out);
+  }
+  while (!out->empty() && out->back() == '/') out->pop_back();
+  return true;
+}
+
+// A DOS-form path (backslash between code page 932 components) as host text.
+std::string dos_path_to_host(const std::string& dos) {
+  std::string out, part;
+  auto flush = [&] {
+    if (part.empty()) return;
+    std::string u;
+    if (!out.empty()) out.push_back('/');
+    out += cp932_to_utf8(part, &u) ? u : part;
+    part.clear();
+  };
+  for (size_t i = 0; i < dos.size(); ++i) {
+    if (is_lead_byte(dos[i]) && i + 1 < dos.size()) {
+      part.append(dos, i, 2);
+      ++i;
+    } else if (dos[i] == '\\') {
+      flush();
+    } else {
+      part.push_back(dos[i]);
+    }
+  }
+  flush();
+  return out;
+}
+
+// The exact host path the extensions carry, or empty: the raw bytes first,
+// else the UTF-16 names (a missing half taken from the stand-in).
+std::string host_path_from(const ExtInfo& x, const std::string& dos_path, bool is_dir) {
+  if (x.has_raw_path) return x.raw_path;
+  if (!x.has_wide_name && !x.has_wide_dir) return std::string();
+  std::string name, dir;
+  if (x.has_wide_name && !wide_to_utf8(x.wide_name, &name)) return std::string();
+  if (x.has_wide_dir && !wide_to_utf8(x.wide_dir, &dir)) return std::string();
+  std::string stand_in = dos_path_to_host(dos_path);
+  size_t cut = stand_in.rfind('/');
+  if (!x.has_wide_name && !is_dir) name = cut == std::string::npos ? stand_in : stand_in.substr(cut + 1);
+  if (!x.has_wide_dir) {
+    if (is_dir) dir = stand_in;
+    else if (cut != std::string::npos) dir = stand_in.substr(0, cut);
+  }
+  if (dir.empty()) return name;
+  return name.empty() ? dir : dir + "/" + name;
+}
+
+bool looks_like_method(const uint8_t* b) {
+  if (b[2] != '-' || b[6] != '-') return false;
+  for (int i = 3; i <= 5; ++i) {
+    if (b[i] < 0x20 || b[i] > 0x7E) return false;
+  }
+  return true;
 }
 
 bool header_crc_ok(std::vector<uint8_t>& bytes, long crc_at) {
@@ -136,8 +257,9 @@ HeaderStatus bad(std::string* why, const char* text) {
 bool is_directory_method(const std::string& method) { return method == "-lhd-"; }
 
 bool is_symlink_member(const MemberHeader& h) {
-  if (!is_directory_method(h.method)) return false;
+  // The mode says link whatever the method; such a member holds no file.
   if (h.has_unix_mode && (h.unix_mode & kUnixTypeMask) == kUnixLink) return true;
+  if (!is_directory_method(h.method)) return false;
   return h.path.find('|') != std::string::npos;
 }
 
@@ -148,14 +270,24 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   bytes.resize(1);
   long r = in.read_full(bytes.data(), 1);
   if (r < 0) return HeaderStatus::kReadError;
-  if (r == 0 || bytes[0] == 0) return HeaderStatus::kEnd;
-  if (!read_more(in, bytes, kBaseHeaderBytes - 1, &st)) return st;
+  if (r == 0) return HeaderStatus::kEnd;
+  if (bytes[0] == 0) {
+    // A zero byte ends the archive unless a header starts there: a level-2
+    // length such as 256 has a zero low byte.
+    bytes.resize(kBaseHeaderBytes);
+    long got = in.read_full(bytes.data() + 1, kBaseHeaderBytes - 1);
+    if (got < 0) return HeaderStatus::kReadError;
+    if (static_cast<size_t>(got) < kBaseHeaderBytes - 1 || !looks_like_method(bytes.data())) {
+      return HeaderStatus::kEnd;
+    }
+    if (bytes[20] == 0 || bytes[20] == 1) return bad(why, "header length zero");
+    if (bytes[20] != 2) return HeaderStatus::kEnd;
+  } else if (!read_more(in, bytes, kBaseHeaderBytes - 1, &st)) {
+    return st;
+  }
 
   const uint8_t* b = bytes.data();
-  if (b[2] != '-' || b[6] != '-') return bad(why, "not an LZH member header");
-  for (int i = 2; i <= 6; ++i) {
-    if (b[i] < 0x20 || b[i] > 0x7E) return bad(why, "not an LZH member header");
-  }
+  if (!looks_like_method(b)) return bad(why, "not an LZH member header");
   h->method.assign(reinterpret_cast<const char*>(b + 2), 5);
   h->packed_size = get_u32(b + 7);
   h->original_size = get_u32(b + 11);
@@ -169,7 +301,7 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
 
   if (h->level == 0 || h->level == 1) {
     size_t total = static_cast<size_t>(b[0]) + 2;
-    if (total < kBaseHeaderBytes + 2) return bad(why, "header too short");
+    if (total < kBaseHeaderBytes) return bad(why, "header too short");
     if (!read_more(in, bytes, total - kBaseHeaderBytes, &st)) return st;
     b = bytes.data();
     unsigned sum = 0;
@@ -177,10 +309,13 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
     if ((sum & 0xFF) != b[1]) return bad(why, "header checksum error");
     size_t n = b[21];
     if (h->level == 0) {
-      if (kBaseHeaderBytes + n + 2 > total) return bad(why, "name runs past the header");
+      if (kBaseHeaderBytes + n > total) return bad(why, "name runs past the header");
       base_name.assign(reinterpret_cast<const char*>(b + 22), n);
-      h->crc = get_u16(b + 22 + n);
-      size_t area = 24 + n;
+      // Some old writers left the data CRC out: the header ends after the name.
+      h->has_crc = kBaseHeaderBytes + n + 2 <= total;
+      if (!h->has_crc && kBaseHeaderBytes + n != total) return bad(why, "name runs past the header");
+      h->crc = h->has_crc ? get_u16(b + 22 + n) : 0;
+      size_t area = h->has_crc ? 24 + n : total;
       h->os_id = 0;
       if (area < total) {
         h->os_id = b[area];
@@ -283,5 +418,6 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   }
   path += name;
   h->path = to_dos_separators(path);
+  h->host_path = host_path_from(x, h->path, is_directory_method(h->method));
   return HeaderStatus::kOk;
 }

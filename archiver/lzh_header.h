@@ -23,6 +23,7 @@ struct MemberHeader {
   uint64_t original_size = 0;
   int64_t mtime = 0;           // Unix seconds
   uint16_t crc = 0;            // of the original data
+  bool has_crc = true;         // false: an old level-0 header without the field
   uint8_t attr = kAttrArchive;
   uint8_t os_id = 0;
   int level = 0;
@@ -50,7 +51,7 @@ class HeaderInput {
 
 enum class HeaderStatus {
   kOk,
-  kEnd,        // the end mark (a zero byte) or the end of the input
+  kEnd,        // the end mark (a zero byte not starting a header) or the end of the input
   kTruncated,  // the input ends inside a header
   kBad,        // a field that cannot be right (message in *why)
   kReadError,

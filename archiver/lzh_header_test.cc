@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archiver/codec/codec.h"
+#include "archiver/lzh_test_builder.h"
 
 namespace {
 
@@ -354,6 +355,121 @@ TEST(LzhHeaderWriteTest, ExactNameTooLongForAHeaderFailsCleanly) {
   EXPECT_EQ(encode_level2_header(m), "");
   m.host_path = "\xFF" + m.host_path.substr(0, 20000);  // raw copy only: fits
   EXPECT_FALSE(encode_level2_header(m).empty());
+}
+
+using lzh_test::ext;
+using lzh_test::utf16;
+
+std::string level2_with(const std::vector<std::string>& exts, size_t total = 0) {
+  lzh_test::Level2 m;
+  m.exts = exts;
+  m.total = total;
+  return lzh_test::level2(m);
+}
+
+const std::string& kCp932Page = lzh_test::cp932_page();
+
+TEST(LzhHeaderTest, ExactHostNames) {
+  struct Row {
+    const char* label;
+    std::vector<std::string> exts;
+    std::string path, host_path;
+  } rows[] = {
+      {"UTF-16 name and folder beside a stand-in",
+       {ext(0x01, "______.txt"), ext(0x46, kCp932Page), ext(0x44, utf16(u"日本.txt")),
+        ext(0x45, utf16(u"資料\xFFFF下\xFFFF"))},
+       "______.txt", "資料/下/日本.txt"},
+      {"raw bytes win over UTF-16",
+       {ext(0x01, "x"), ext(0x44, utf16(u"x")), ext(0x5A, std::string("ZB1") + "raw\xff\xfe/n\x80")},
+       "x", "raw\xff\xfe/n\x80"},
+      {"raw bytes with another magic are ignored",
+       {ext(0x01, "x"), ext(0x5A, "ZB9odd"), ext(0x44, utf16(u"a.txt"))}, "x", "a.txt"},
+      {"a surrogate pair", {ext(0x01, "_.txt"), ext(0x44, utf16(u"\U0001F600.txt"))}, "_.txt",
+       "\xf0\x9f\x98\x80.txt"},
+      {"UTF-16 name under a code page 932 folder",
+       {ext(0x01, "n.txt"), ext(0x02, "\x8e\x91\x97\xbf\xff"), ext(0x44, utf16(u"ü.txt"))}, "\x8e\x91\x97\xbf\\n.txt",
+       "資料/ü.txt"},
+      {"UTF-16 folder over a code page 932 name",
+       {ext(0x01, "\x93\xfa.txt"), ext(0x45, utf16(u"d\xFFFF"))}, "\x93\xfa.txt", "d/日.txt"},
+      {"climbing names are read as they are (extraction refuses them)",
+       {ext(0x01, "x"), ext(0x44, utf16(u"..\\..\\x"))}, "x", "../../x"},
+      // Broken UTF-16 is not used: the stand-in is.
+      {"a lone high surrogate", {ext(0x01, "a"), ext(0x44, utf16(u"\xD800x"))}, "a", ""},
+      {"a lone high surrogate at the end", {ext(0x01, "a"), ext(0x44, utf16(u"x\xD800"))}, "a", ""},
+      {"a lone low surrogate", {ext(0x01, "a"), ext(0x44, utf16(u"\xDC00"))}, "a", ""},
+      {"an odd length", {ext(0x01, "a"), ext(0x44, "abc")}, "a", ""},
+      {"a NUL", {ext(0x01, "a"), ext(0x44, utf16(std::u16string(u"a\0b", 3)))}, "a", ""},
+      {"a broken folder", {ext(0x01, "a"), ext(0x44, utf16(u"a")), ext(0x45, utf16(u"\xDFFF"))}, "a", ""},
+      {"no extension", {ext(0x01, "PLAIN.TXT")}, "PLAIN.TXT", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    MemberHeader h;
+    ASSERT_EQ(parse(level2_with(r.exts), &h), HeaderStatus::kOk);
+    EXPECT_EQ(h.path, r.path);
+    EXPECT_EQ(h.host_path, r.host_path);
+  }
+}
+
+TEST(LzhHeaderTest, UnixModeExtension) {
+  MemberHeader h;
+  ASSERT_EQ(parse(level2_with({ext(0x01, "m"), ext(0x50, std::string("\xed\x81", 2))}), &h), HeaderStatus::kOk);
+  EXPECT_TRUE(h.has_unix_mode);
+  EXPECT_EQ(h.unix_mode, 0100755u);
+  ASSERT_EQ(parse(level2_with({ext(0x01, "m")}), &h), HeaderStatus::kOk);
+  EXPECT_FALSE(h.has_unix_mode);
+  // A link by its mode is a link whatever its method says.
+  ASSERT_EQ(parse(level2_with({ext(0x01, "l"), ext(0x50, std::string("\xff\xa1", 2))}), &h), HeaderStatus::kOk);
+  EXPECT_TRUE(is_symlink_member(h));
+}
+
+TEST(LzhHeaderTest, ZeroFirstByte) {
+  MemberHeader h;
+  // Level-2 lengths with a zero low byte start a header, not the end.
+  for (size_t total : {256u, 512u}) {
+    SCOPED_TRACE(total);
+    std::string b = level2_with({ext(0x01, "LONG.TXT")}, total);
+    ASSERT_EQ(b.size(), total);
+    ASSERT_EQ(b[0], '\0');
+    ASSERT_EQ(parse(b, &h), HeaderStatus::kOk);
+    EXPECT_EQ(h.path, "LONG.TXT");
+    EXPECT_EQ(h.header_size, total);
+  }
+  // A zero byte followed by anything else is the end mark.
+  EXPECT_EQ(parse(std::string("\0padding bytes of no header at all", 34), &h), HeaderStatus::kEnd);
+  EXPECT_EQ(parse(std::string(100, '\0'), &h), HeaderStatus::kEnd);
+  // A level-0 or level-1 header whose length byte was zeroed is damage.
+  std::string z = level0("A.TXT", "");
+  z[0] = 0;
+  std::string why;
+  MemoryInput in(z);
+  EXPECT_EQ(read_member_header(in, &h, &why), HeaderStatus::kBad);
+  EXPECT_FALSE(why.empty());
+}
+
+TEST(LzhHeaderTest, Level0WithoutDataCrc) {
+  // Some old writers ended the header after the name: length 20 + n.
+  std::string b = level0("OLD\\NOCRC.TXT", "");
+  b.resize(b.size() - 2);
+  b[0] = static_cast<char>(b.size() - 2);
+  unsigned sum = 0;
+  for (size_t i = 2; i < b.size(); ++i) sum += static_cast<unsigned char>(b[i]);
+  b[1] = static_cast<char>(sum & 0xFF);
+  MemberHeader h;
+  ASSERT_EQ(parse(b, &h), HeaderStatus::kOk);
+  EXPECT_EQ(h.path, "OLD\\NOCRC.TXT");
+  EXPECT_FALSE(h.has_crc);
+  EXPECT_EQ(h.header_size, b.size());
+  ASSERT_EQ(parse(level0("WITH.TXT", ""), &h), HeaderStatus::kOk);
+  EXPECT_TRUE(h.has_crc);
+  // One byte short of either form is damage.
+  std::string c = level0("ODD.TXT", "");
+  c.resize(c.size() - 1);
+  c[0] = static_cast<char>(c.size() - 2);
+  sum = 0;
+  for (size_t i = 2; i < c.size(); ++i) sum += static_cast<unsigned char>(c[i]);
+  c[1] = static_cast<char>(sum & 0xFF);
+  EXPECT_EQ(parse(c, &h), HeaderStatus::kBad);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ DecodeOutcome decode_member(const MemberHeader& h, ByteSource& in, ByteSink& out
     case CodecStatus::kWriteError: return DecodeOutcome::kWriteError;
     case CodecStatus::kDataError: return DecodeOutcome::kDataError;
   }
-  return r.crc == h.crc ? DecodeOutcome::kOk : DecodeOutcome::kCrcError;
+  return !h.has_crc || r.crc == h.crc ? DecodeOutcome::kOk : DecodeOutcome::kCrcError;
 }
 
 const char* decode_outcome_text(DecodeOutcome o) {

@@ -46,6 +46,28 @@ bool wild_match(std::string_view p, std::string_view s) {
   return pi == p.size();
 }
 
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "C:" or "C:\..." or "C:NAME": a DOS drive, which has no meaning below the
+// target. Other colons are ordinary characters here.
+bool has_drive_prefix(std::string_view p) { return p.size() >= 2 && is_ascii_letter(p[0]) && p[1] == ':'; }
+
+bool keep_components(const std::vector<std::string>& split, std::vector<std::string>* parts, std::string* why) {
+  for (const std::string& c : split) {
+    if (c == ".") continue;
+    if (c == "..") {
+      *why = "\"..\" component";
+      return false;
+    }
+    parts->push_back(c);
+  }
+  if (parts->empty()) {
+    *why = "empty name";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool has_control_char(std::string_view name) {
@@ -143,25 +165,43 @@ bool check_member_path(std::string_view stored_path, std::vector<std::string>* p
     return false;
   }
   *rooted = !stored_path.empty() && (stored_path[0] == '\\' || stored_path[0] == '/');
-  for (const std::string& c : split_dos_path(stored_path)) {
-    for (size_t i = 0; i < c.size(); i += char_len(c, i)) {
-      if (c[i] == ':') {
-        *why = "drive or device prefix";
-        return false;
-      }
-    }
-    if (c == ".") continue;
-    if (c == "..") {
-      *why = "\"..\" component";
-      return false;
-    }
-    parts->push_back(c);
-  }
-  if (parts->empty()) {
-    *why = "empty name";
+  if (has_drive_prefix(stored_path)) {
+    *why = "drive prefix";
     return false;
   }
-  return true;
+  return keep_components(split_dos_path(stored_path), parts, why);
+}
+
+bool check_host_path(std::string_view host_path, std::vector<std::string>* parts, std::string* why,
+                     bool* rooted) {
+  parts->clear();
+  *rooted = false;
+  if (has_control_char(host_path)) {
+    *why = "control character in the name";
+    return false;
+  }
+  *rooted = !host_path.empty() && host_path[0] == '/';
+  if (has_drive_prefix(host_path)) {
+    *why = "drive prefix";
+    return false;
+  }
+  std::vector<std::string> split;
+  size_t start = 0;
+  for (size_t i = 0; i <= host_path.size(); ++i) {
+    if (i == host_path.size() || host_path[i] == '/') {
+      if (i > start) split.emplace_back(host_path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return keep_components(split, parts, why);
+}
+
+bool ends_with_separator(std::string_view stored_path) {
+  bool last_sep = false;
+  for (size_t i = 0; i < stored_path.size(); i += char_len(stored_path, i)) {
+    last_sep = char_len(stored_path, i) == 1 && is_separator_at(stored_path, i);
+  }
+  return last_sep;
 }
 
 std::string host_component(const std::string& stored) {

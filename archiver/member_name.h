@@ -36,13 +36,23 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
 std::string name_key(std::string_view stored_path);
 
 // Checks a member's stored path for extraction. Refused: a drive prefix
-// (any ':'), a ".." component, control characters (has_control_char),
-// nothing left. A leading
+// (a letter and ':' at the start, as in "C:" or "C:\"), a ".." component,
+// control characters (has_control_char), nothing left. A ':' elsewhere is
+// an ordinary character on this host. A leading
 // '\' (several DOS and Mac writers store one) is dropped and *rooted set, so
 // the member still lands inside the target. "." components are dropped.
 // True with the components in *parts.
 bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why,
                        bool* rooted);
+
+// The same checks for an exact host path ('/' between components, any
+// other byte belongs to a name).
+bool check_host_path(std::string_view host_path, std::vector<std::string>* parts, std::string* why,
+                     bool* rooted);
+
+// Whether a stored path ends with a separator (not the second byte of a
+// double-byte character): a folder, as some DOS writers mark one.
+bool ends_with_separator(std::string_view stored_path);
 
 // A stored component as a host (UTF-8) name. Code page 932 is converted; a
 // name that is UTF-8 which code page 932 cannot write is the platform's

@@ -70,7 +70,12 @@ TEST(MemberNameTest, ExtractionChecks) {
       {"..\\x", false, false, {}},
       {"a\\..\\..\\x", false, false, {}},
       {"C:x", false, false, {}},
-      {"a\\b:c", false, false, {}},
+      {"C:", false, false, {}},
+      {"c:\\x", false, false, {}},
+      // A colon that is no drive is an ordinary character here.
+      {"a\\b:c", true, false, {"a", "b:c"}},
+      {"colon:name.txt", true, false, {"colon:name.txt"}},
+      {"::x", true, false, {"::x"}},
       {"a\x01z", false, false, {}},
       {"a\nb", false, false, {}},
       {"a\x7f", false, false, {}},
@@ -93,6 +98,52 @@ TEST(MemberNameTest, ExtractionChecks) {
   std::string why;
   bool rooted;
   EXPECT_FALSE(check_member_path(std::string("a\0b", 3), &parts, &why, &rooted));
+}
+
+TEST(MemberNameTest, HostPathChecks) {
+  struct Row {
+    std::string path;
+    bool ok;
+    bool rooted;
+    std::vector<std::string> parts;
+  } rows[] = {
+      {"dir/file", true, false, {"dir", "file"}},
+      {"back\\slash/x", true, false, {"back\\slash", "x"}},  // '\\' is part of a host name
+      {"raw\xff\xfe/x", true, false, {"raw\xff\xfe", "x"}},
+      {"/abs//x/", true, true, {"abs", "x"}},
+      {"a/./b", true, false, {"a", "b"}},
+      {"colon:name.txt", true, false, {"colon:name.txt"}},
+      {"C:/x", false, false, {}},
+      {"a/../../x", false, false, {}},
+      {"..", false, false, {}},
+      {std::string("a\0b", 3), false, false, {}},
+      {"a\x1b[2J", false, false, {}},
+      {"", false, false, {}},
+      {"/", false, true, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    std::vector<std::string> parts;
+    std::string why;
+    bool rooted = false;
+    ASSERT_EQ(check_host_path(r.path, &parts, &why, &rooted), r.ok) << why;
+    if (r.ok) {
+      EXPECT_EQ(parts, r.parts);
+      EXPECT_EQ(rooted, r.rooted);
+    } else {
+      EXPECT_FALSE(why.empty());
+    }
+  }
+}
+
+TEST(MemberNameTest, TrailingSeparator) {
+  EXPECT_TRUE(ends_with_separator("DIR\\"));
+  EXPECT_TRUE(ends_with_separator("A/B/"));
+  EXPECT_FALSE(ends_with_separator("DIR"));
+  EXPECT_FALSE(ends_with_separator(""));
+  // The second byte of a double-byte character is no separator.
+  EXPECT_FALSE(ends_with_separator("\x83\x5C"));
+  EXPECT_TRUE(ends_with_separator("\x83\x5C\\"));
 }
 
 TEST(MemberNameTest, HostComponents) {

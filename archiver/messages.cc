@@ -58,6 +58,10 @@ constexpr MessageText kMessages[] = {
     {Msg::kFilesLeftOut, "error: %2 file(s) left out of %1"},
     {Msg::kNothingTaken, "error: no file could be taken; %1 not written"},
     {Msg::kSkipSideFile, "warning: %1: a working file of an archive update is not added"},
+    {Msg::kArchiveDamaged, "error: %1: %2"},
+    {Msg::kArchiveNoEndMark, "error: %1: no end mark, the archive may be cut short"},
+    {Msg::kBytesAfterEnd, "warning: %1: %2 bytes after the end"},
+    {Msg::kMemberNoTarget, "error: %1: symbolic link without a target, not extracted"},
 };
 
 }  // namespace

@@ -49,6 +49,10 @@ enum class Msg {
   kFilesLeftOut,
   kNothingTaken,
   kSkipSideFile,
+  kArchiveDamaged,
+  kArchiveNoEndMark,
+  kBytesAfterEnd,
+  kMemberNoTarget,
 };
 
 // Prints the message with `name` for %1 and `detail` for %2.

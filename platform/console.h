@@ -23,3 +23,7 @@ void console_force_conversion(ConsoleStream s, bool convert);
 // Shortcuts: write and flush standard error; write standard output.
 inline void err_write(std::string_view b) { console_write(ConsoleStream::kErr, b); console_flush(ConsoleStream::kErr); }
 inline void out_write(std::string_view b) { console_write(ConsoleStream::kOut, b); }
+
+// Host text (a file name as the host has it: UTF-8, or any bytes) written
+// as it is, whatever conversion the stream does for program texts.
+void console_write_host(ConsoleStream s, std::string_view host_bytes);

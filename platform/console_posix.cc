@@ -220,3 +220,15 @@ void console_force_conversion(ConsoleStream s, bool convert) {
   st.convert = convert;
   st.strip_colour = false;
 }
+
+void console_write_host(ConsoleStream s, std::string_view host_bytes) {
+  std::lock_guard<std::mutex> lock(console_mutex());
+  Stream& st = stream(s);
+  decide(st);
+  if (!st.pending.empty()) {
+    st.buf += st.convert ? std::string("?") : st.pending;
+    st.pending.clear();
+  }
+  st.buf.append(host_bytes.data(), host_bytes.size());
+  if (st.buf.size() >= kOutBufferMax) flush_locked(st);
+}

@@ -36,6 +36,7 @@ struct Member {
   int64_t packed = -1;    // the sizes written, when they are to lie
   int64_t original = -1;
   int unix_mode = -1;     // level 2 Unix mode extension
+  std::vector<std::string> extra;  // level 2: more extensions (type byte, data)
 };
 
 std::string level0(const Member& m) {
@@ -74,6 +75,7 @@ std::string level2(const Member& m) {
     put16(&mode, static_cast<uint32_t>(m.unix_mode));
     exts.push_back(ext(0x50, mode));
   }
+  for (const std::string& e : m.extra) exts.push_back(e);
   size_t total = 26;
   for (auto& e : exts) total += e.size() + 2;
   if (total % 256 == 0) {  // its low byte would read as the end mark
@@ -151,6 +153,19 @@ TEST_F(HostileArchiveTest, NothingLandsOutsideTheTarget) {
     m.data = "pwned\n";
     return m;
   };
+  auto with_exts = [](Member m, std::vector<std::string> e) {
+    m.extra = std::move(e);
+    return m;
+  };
+  // ASCII as UTF-16LE; 0xFF stands for the 0xFFFF separator.
+  auto utf16le = [](const std::string& a) {
+    std::string w;
+    for (unsigned char c : a) {
+      w += static_cast<char>(c);
+      w += c == 0xFF ? '\xFF' : '\0';
+    }
+    return w;
+  };
   std::vector<Case> cases{
       {"level 0 dot-dot", {file("..\\..\\outside\\PWN.TXT", 0)}},
       {"level 0 dot-dot after a folder", {file("a\\..\\..\\..\\outside\\PWN.TXT", 0)}},
@@ -164,6 +179,11 @@ TEST_F(HostileArchiveTest, NothingLandsOutsideTheTarget) {
       {"level 2 host path name", {file(outside_host + "/PWN.TXT")}},
       {"level 2 dot-dot name", {file("..", 2, std::string("..") + ff)}},
       {"planted link", {link_dir, through_link}},
+      {"exact host path dot-dot", {with_exts(file("PWN.TXT"), {ext(0x5A, "ZB1../../outside/PWN.TXT")})}},
+      {"exact host path at the root", {with_exts(file("PWN.TXT"), {ext(0x5A, "ZB1" + outside_host + "/PWN.TXT")})}},
+      {"UTF-16 name dot-dot", {with_exts(file("PWN.TXT"), {ext(0x46, std::string("\xA4\x03\0\0", 4)),
+                                                           ext(0x44, utf16le("..\\..\\outside\\PWN.TXT"))})}},
+      {"UTF-16 folder dot-dot", {with_exts(file("PWN.TXT"), {ext(0x45, utf16le("..\xFF..\xFFoutside\xFF"))})}},
       {"control characters", {file("A\x1b[2J\x07.TXT"), file("LINE\nX.TXT"), file(std::string("N\0L.TXT", 7))}},
   };
   // Sizes that lie: far more data than there is, or a huge original size.

@@ -1,0 +1,94 @@
+// Writing below a target folder so that no name is ever resolved through a
+// symbolic link, whatever another process does meanwhile. Every folder is
+// opened relative to its parent's descriptor without following a link, and
+// files are created relative to their folder's descriptor without a name;
+// a file gets its final name only on commit, in one step that replaces a
+// file or link there and never writes through it. The folders of the
+// member being written stay open, so members in one folder cost no lookup.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class ExtractStatus {
+  kOk,
+  kLinkInWay,     // a symbolic link where a folder is wanted
+  kFileInWay,     // something that is no folder where one is wanted
+  kDirInWay,      // a folder where the file is to go
+  kCannotMakeDir,
+  kCannotCreate,
+  kCannotWrite,
+};
+
+// Permission bits restored for a stored Unix mode: never setuid, setgid or
+// sticky; under the umask unless the process runs as root.
+uint32_t restored_permissions(uint32_t unix_mode);
+
+class ExtractFile;
+
+class ExtractRoot {
+ public:
+  // The target itself is named by the user and may be reached through
+  // links. Null when it cannot be opened as a folder.
+  static std::unique_ptr<ExtractRoot> open(const std::string& host_dir);
+  ~ExtractRoot();
+  ExtractRoot(const ExtractRoot&) = delete;
+  ExtractRoot& operator=(const ExtractRoot&) = delete;
+
+  // Opens, making what is missing, the folders parts[0..count) below the
+  // target, and makes them the current folder.
+  ExtractStatus enter(const std::vector<std::string>& parts, size_t count);
+  // A new file for `name` in the current folder, nameless until commit.
+  // Null (with *st) when it cannot be created. It uses the current folder's
+  // descriptor: commit or drop it before the next enter() or finish().
+  std::unique_ptr<ExtractFile> create(const std::string& name, ExtractStatus* st);
+
+  // Remembers a folder's time (and permissions when has_mode) for finish().
+  void folder_meta(const std::vector<std::string>& parts, int64_t mtime, bool has_mode, uint32_t perms);
+  // Sets the remembered folder metadata, deepest folders first, after
+  // their contents are written. Folders that vanished or turned into links
+  // are left alone.
+  void finish();
+
+ private:
+  explicit ExtractRoot(int fd) : root_fd_(fd) {}
+  int current_fd() const { return chain_.empty() ? root_fd_ : chain_.back().second; }
+  void close_chain_from(size_t depth);
+  int root_fd_;
+  std::vector<std::pair<std::string, int>> chain_;  // open folders below the root
+  struct FolderMeta {
+    std::vector<std::string> parts;
+    int64_t mtime;
+    bool has_mode;
+    uint32_t perms;
+  };
+  std::vector<FolderMeta> folders_;
+};
+
+class ExtractFile {
+ public:
+  ~ExtractFile();  // an uncommitted file vanishes
+  ExtractFile(const ExtractFile&) = delete;
+  ExtractFile& operator=(const ExtractFile&) = delete;
+
+  bool write(const uint8_t* data, size_t n);
+  // Sets the time (and permissions when has_mode) and gives the file its
+  // name. A folder of that name is never replaced (kDirInWay).
+  ExtractStatus commit(int64_t mtime, bool has_mode, uint32_t perms);
+
+ private:
+  friend class ExtractRoot;
+  ExtractFile(int dir_fd, int fd, std::string name, std::string temp)
+      : dir_fd_(dir_fd), fd_(fd), name_(std::move(name)), temp_(std::move(temp)) {}
+  bool flush();
+  int dir_fd_;
+  int fd_;
+  std::string name_;
+  std::string temp_;  // a hidden name already given (hosts without nameless files)
+  std::vector<uint8_t> buf_;
+  bool failed_ = false;
+};
