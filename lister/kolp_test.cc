@@ -327,6 +327,16 @@ TEST_F(KolpTest, SymbolicLinks) {
   EXPECT_NE(r.out.find("     4  D:\\L\\tofile"), std::string::npos) << r.out;
 }
 
+TEST_F(KolpTest, AFolderWhoseLineIsTooLongIsNamedAndItsFilesStillListed) {
+  // "D:\EDGE\" + name: 251 characters, 257 with " <DIR>"; a short file fits.
+  std::string name(243, 'f');
+  t_.write("EDGE/" + name + "/a.c", "c");
+  ProgramResult r = kolp({kBare, "/RECURSE", "D:\\EDGE"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{"D:\\EDGE\\" + name + "\\a.c", "# left out: 1"}));
+  EXPECT_NE(r.err.find("folder not listed"), std::string::npos) << r.err;
+}
+
 TEST_F(KolpTest, OnlyAPathTooLongIsLeftOutAndTheListSaysSo) {
   std::string deep = "LONG";
   for (int i = 0; i < 5; ++i) deep += "/" + std::string(50, static_cast<char>('a' + i));

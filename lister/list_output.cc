@@ -1,12 +1,15 @@
 #include "lister/list_output.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/sjis.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
 namespace {
+
+constexpr const char* kBareDirMark = " <DIR>";
 
 constexpr size_t kFlushAt = 60 * 1024;
 // What the driver takes for a path relative to the current directory when
@@ -86,6 +89,14 @@ bool ListWriter::entry(const std::string& dir_path, std::string_view name, bool 
     count_left_out();
     return false;
   }
+  // A folder's bare line carries " <DIR>" too; the files below it may still fit.
+  if (is_dir && format_.bare && len + std::strlen(kBareDirMark) > kMaxListPath) {
+    std::string path = (here ? kHereDir : "") + dir_path;
+    path.append(name.data(), name.size());
+    report_error("NOTLISTED", "folder not listed, its line would be longer than 255 characters", path);
+    count_left_out();
+    return true;
+  }
   if (!format_.bare) {
     LocalDateTime t = clock_unix_to_local(mtime);
     char cols[128];
@@ -102,7 +113,7 @@ bool ListWriter::entry(const std::string& dir_path, std::string_view name, bool 
   put(dir_path);
   put(name);
   if (is_dir) {
-    if (format_.bare) put(" <DIR>");
+    if (format_.bare) put(kBareDirMark);
     ++dirs_;
   } else {
     ++files_;

@@ -300,23 +300,42 @@ TEST_F(BackupTest, NamesWithoutAShiftJisFormComeBackByteForByte) {
   auto x = run("LHA.EXE", {"x", "C:\\out\\ODD.LZH"}, {}, "restore");
   EXPECT_EQ(0, x.exit_code) << x.err;
   EXPECT_EQ(describe(with_prefix(names, "tree/")), describe(snapshot(at("restore"))));
-  // lhasa writes the stored bytes as they are: the same host names.
+  // lhasa knows only the code page 932 field: it restores the readable
+  // stand-ins, every member whole.
   tree_.mkdir("lhasa");
   auto l = peer({"lhasa", "xq", at("out/ODD.LZH")}, "lhasa");
   EXPECT_EQ(0, l.exit_code) << l.err;
-  EXPECT_EQ(describe(lower_names(with_prefix(names, "tree/"))), describe(lower_names(snapshot(at("lhasa")))));
+  Files stand_ins{{"tree/emoji{U1F600}.txt", "emoji\n"},
+                  {"tree/caf{E9}.txt", "latin-1 byte\n"},
+                  {"tree/{UD55C}{UAD6D}{UC5B4}.txt", "hangul\n"},
+                  {"tree/plain/OK.TXT", "plain\n"}};
+  EXPECT_EQ(describe(lower_names(stand_ins)), describe(lower_names(snapshot(at("lhasa")))));
+  // bsdtar takes the UTF-16 names: the Unicode ones come back exactly, the
+  // one that is no UTF-8 as its stand-in.
+  tree_.mkdir("bsdtar");
+  auto b = peer({"bsdtar", "--options", "hdrcharset=CP932", "-xf", at("out/ODD.LZH")}, "bsdtar");
+  EXPECT_EQ(0, b.exit_code) << b.err;
+  Files by_bsdtar = with_prefix(names, "tree/");
+  by_bsdtar.erase("tree/caf\xe9.txt");
+  by_bsdtar["tree/caf{E9}.txt"] = "latin-1 byte\n";
+  EXPECT_EQ(describe(by_bsdtar), describe(snapshot(at("bsdtar"))));
 }
 
-TEST_F(BackupTest, PathTooLongForTheListStopsTheRunWithAMessage) {
+TEST_F(BackupTest, PathTooLongForTheListIsLeftOutAndNamed) {
   tree_.write("tree/SHORT.TXT", "short\n");
   std::string deep = "tree";
   while (deep.size() < 270) deep += "/abcdefghijklmnopqrstuvwxyz0123";
   tree_.write(deep + "/DEEP.TXT", "too deep for a list line\n");
   auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\DEEP.LZH"});
-  // A file that cannot be listed is never left out silently.
+  // A file that cannot be listed is never left out silently, nor does it
+  // cost the others their backup.
   EXPECT_EQ(1, r.exit_code);
   EXPECT_NE(std::string::npos, r.err.find("abcdefghijklmnopqrstuvwxyz0123")) << r.err;
-  EXPECT_FALSE(tree_.exists("out/DEEP.LZH"));
+  tree_.mkdir("back");
+  auto x = run("LHA.EXE", {"x", "C:\\out\\DEEP.LZH"}, {}, "back");
+  EXPECT_EQ(0, x.exit_code) << x.err;
+  EXPECT_EQ("short\n", bytes_of("back/tree/SHORT.TXT").value_or("<none>"));
+  EXPECT_FALSE(tree_.exists("back/" + deep + "/DEEP.TXT"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Trees as they are on a real disk: links that loop, lead outside or
 // nowhere, a named pipe, a folder nobody may read.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ TEST_F(TreeOdditiesTest, UnreadableFolderIsNamedAndEverythingElseBackedUp) {
   tree_.write("tree/A.TXT", "changed\n");
   ::chmod(at("tree/PRIVATE").c_str(), 0700);
   for (const char* dir : {"work", "out"}) ::chmod(at(dir).c_str(), 0777);
+  // A new archive is its owner's alone: the daily run's user owns it.
+  const struct passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  ASSERT_EQ(0, ::chown(at("out/FULL.LZH").c_str(), nobody->pw_uid, nobody->pw_gid));
 
   auto r = zarbel_as_nobody({"C:\\tree\\...\\", "C:\\out\\FULL.LZH"});
   if (r.exit_code == 127 || r.err.find("setpriv") != std::string::npos) GTEST_SKIP() << r.err;
