@@ -55,6 +55,9 @@ void Collector::add(const std::string& dos, const std::string* known_host, int d
       // A linked folder met while recursing is not entered (no loops, and
       // nothing from outside the tree); it is left out like any other.
       if (depth > 0) return fail(Msg::kLinkNotFollowed, dos);
+      // Named alone (a backup hands over every folder of its list), it would
+      // come back as an empty folder where a link was: it has no member.
+      if (!o_.recurse) return report(Msg::kLinkNotFollowed, dos);
       return add_dir(dos, host, name, depth);
     }
     st = target;

@@ -108,7 +108,7 @@ int command_extract(const Options& o) {
       }
     } resume{feed, !fed.decoded};
     if (is_symlink_member(h)) {
-      const size_t bar = h.path.find('|');
+      const size_t bar = link_target_bar(h);
       const bool no_target = bar == std::string::npos || bar + 1 == h.path.size();
       report(no_target ? Msg::kMemberNoTarget : Msg::kMemberSymlink, h.path);
       ++failed;

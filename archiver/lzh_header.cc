@@ -257,10 +257,22 @@ HeaderStatus bad(std::string* why, const char* text) {
 bool is_directory_method(const std::string& method) { return method == "-lhd-"; }
 
 bool is_symlink_member(const MemberHeader& h) {
-  // The mode says link whatever the method; such a member holds no file.
-  if (h.has_unix_mode && (h.unix_mode & kUnixTypeMask) == kUnixLink) return true;
+  // The mode decides whatever the method; such a member holds no file.
+  if (h.has_unix_mode && (h.unix_mode & kUnixTypeMask) != 0) return (h.unix_mode & kUnixTypeMask) == kUnixLink;
   if (!is_directory_method(h.method)) return false;
-  return h.path.find('|') != std::string::npos;
+  return link_target_bar(h) != std::string::npos;
+}
+
+size_t link_target_bar(const MemberHeader& h) {
+  if (h.os_id == 'U') return h.path.find('|');
+  for (size_t i = 0; i < h.path.size(); ++i) {
+    if (is_lead_byte(h.path[i]) && i + 1 < h.path.size()) {
+      ++i;
+    } else if (h.path[i] == '|') {
+      return i;
+    }
+  }
+  return std::string::npos;
 }
 
 HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* why) {

@@ -61,9 +61,13 @@ enum class HeaderStatus {
 HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* why);
 
 bool is_directory_method(const std::string& method);  // "-lhd-"
-// A Unix writer's symbolic link (a -lhd- member whose name holds "|target",
-// or whose Unix mode says link).
+// A Unix writer's symbolic link: a member whose Unix mode says link, or,
+// without a mode, a -lhd- member whose name holds "|target".
 bool is_symlink_member(const MemberHeader& h);
+// Where the '|' between a link member's name and its target stands, or
+// npos. In a DOS writer's name a '|' that is the second byte of a
+// double-byte character (as in "ポ") is no separator.
+size_t link_target_bar(const MemberHeader& h);
 
 // What a level-2 header for a new member holds.
 struct NewMemberHeader {

@@ -472,4 +472,35 @@ TEST(LzhHeaderTest, Level0WithoutDataCrc) {
   EXPECT_EQ(parse(c, &h), HeaderStatus::kBad);
 }
 
+TEST(LzhHeaderTest, LinkMembersByModeOrByABarThatIsNoSecondByte) {
+  struct Row {
+    const char* label;
+    std::string path;
+    uint8_t os_id;
+    uint32_t mode;  // 0: no mode extension
+    bool link;
+    size_t bar;
+  };
+  const std::string po = "\x83\x7C";  // cp932 for a katakana whose second byte is '|'
+  const Row rows[] = {
+      {"bar", "lnk|target", 'M', 0, true, 3},
+      {"second byte", "dir " + po + "X", 'M', 0, false, std::string::npos},
+      {"both", po + "|t", 'M', 0, true, 2},
+      {"unix raw bytes", "a\x83|t", 'U', 0, true, 2},
+      {"folder by mode", "a|b", 'M', 040755, false, 1},
+      {"link by mode", "plain", 'M', 0120777, true, std::string::npos},
+      {"mode without type", "a|b", 'M', 0755, true, 1},
+  };
+  for (const Row& r : rows) {
+    MemberHeader h;
+    h.method = "-lhd-";
+    h.path = r.path;
+    h.os_id = r.os_id;
+    h.has_unix_mode = r.mode != 0;
+    h.unix_mode = r.mode;
+    EXPECT_EQ(is_symlink_member(h), r.link) << r.label;
+    EXPECT_EQ(link_target_bar(h), r.bar) << r.label;
+  }
+}
+
 }  // namespace

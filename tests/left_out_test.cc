@@ -65,7 +65,8 @@ TEST_F(LeftOutTest, EverythingElseIsArchivedAndEachEntryLeftOutIsNamed) {
   if (r.err.find("setpriv") != std::string::npos) GTEST_SKIP() << r.err;
   EXPECT_EQ(1, r.exit_code) << err << r.out;
   EXPECT_NE(0, lha_exit()) << err;
-  for (const char* named : {"SECRET.TXT", "PRIVATE", "LONGPATH.TXT", "VANISH.TXT"})
+  // The folder whose path grows past 255 characters is named for all in it.
+  for (const char* named : {"SECRET.TXT", "PRIVATE", "DEEPFOLDER\\DEEPFOLDER", "VANISH.TXT"})
     EXPECT_NE(std::string::npos, err.find(named)) << named << " not named:\n" << err;
   Files got = lhasa_extract("out/PART.LZH", "back");
   EXPECT_EQ(describe(lower_names({{"tree/A.TXT", "alpha\n"}, {"tree/sub/B.TXT", "beta\n"}})), describe(got));
