@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tests/e2e_fixture_test.h"
+#include "tests/testutil/shared_fixtures.h"
 
 namespace e2e {
 namespace {
@@ -64,7 +65,7 @@ Tree walk(const std::string& root) {
     } else {
       e.type = 'l';
     }
-    out[fs::relative(it->path(), root).string()] = e;
+    out[it->path().lexically_relative(root).string()] = e;
   }
   return out;
 }
@@ -176,15 +177,63 @@ TEST_F(ExactRestoreTest, EveryPeerReadsEveryMemberAndBsdtarRestoresUnicodeNames)
   EXPECT_EQ(files, bsdtar_files) << show(got);
 }
 
-// make_corpus.sh's reference tree, odd names included, comes back whole
-// but for what the run names as left out.
-TEST_F(ExactRestoreTest, ReferenceCorpusRestoresWithDiffClean) {
-  const std::string script = testutil::shared_path("tools/make_corpus.sh");
-  if (!fs::exists(script)) {
-    if (std::getenv("ZARBEL_REQUIRE_SHARED")) FAIL() << "no " << script;
-    GTEST_SKIP() << "the shared folder with tools/make_corpus.sh is not beside this checkout";
+// make_corpus.sh's reference tree, odd names, links and deep paths
+// included, comes back whole but for what the run names as left out.
+TEST_F(ExactRestoreTest, ReferenceCorpusComesBackButForWhatIsNamed) {
+  ZARBEL_NEED_SHARED("tools/make_corpus.sh");
+  auto made = testutil::run_program({"bash", testutil::shared_path("tools/make_corpus.sh"), at("ref")},
+                                    testutil::ProgramOptions{{}, {}, false, "", 600});
+  ASSERT_EQ(0, made.exit_code) << made.err;
+  fs::remove_all(at("ref/large"));  // the listing benchmark's tree: nothing new here
+
+  auto r = zarbel({"/SINCE=80-01-01", "C:\\ref\\corpus\\", "C:\\out\\CORPUS.LZH"});
+  const std::string err = r.err;
+  // Dangling links and paths too long for the list are left out and named.
+  EXPECT_EQ(1, r.exit_code) << iconv_text(err, "CP932", "UTF-8");
+  tree_.mkdir("restore");
+  auto x = run("LHA.EXE", {"x", "C:\\out\\CORPUS.LZH"}, {}, "restore");
+  ASSERT_EQ(0, x.exit_code) << x.err;
+
+  const std::string src = at("ref/corpus"), back = at("restore/ref/corpus");
+  Tree got = walk(back);
+  std::vector<std::string> unexplained;
+  size_t compared = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(src).string();
+    struct stat l {}, t {};
+    if (::lstat(it->path().c_str(), &l) != 0) continue;
+    const bool followed = ::stat(it->path().c_str(), &t) == 0;
+    auto g = got.find(rel);
+    if (S_ISLNK(l.st_mode) && followed && S_ISDIR(t.st_mode)) {
+      // A linked folder is not entered, nor made.
+      if (g != got.end()) unexplained.push_back(rel + " (linked folder made)");
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (g == got.end()) {
+      // Left out: the run must have named it, or a folder above it.
+      bool named = false;
+      for (fs::path p = it->path(); !named && p.string().size() > src.size(); p = p.parent_path())
+        named = err.find(p.filename().string()) != std::string::npos;
+      if (!named) unexplained.push_back(rel + " (missing, not named)");
+      if (S_ISDIR(l.st_mode)) it.disable_recursion_pending();
+      continue;
+    }
+    const struct stat& want = S_ISLNK(l.st_mode) ? t : l;  // a link to a file is that file
+    ++compared;
+    std::string what;
+    if (S_ISDIR(want.st_mode) != (g->second.type == 'd')) what += " type";
+    if ((want.st_mode & 0777) != g->second.mode) what += " mode";
+    if (want.st_mtime != g->second.mtime) what += " mtime";
+    if (S_ISREG(want.st_mode) && testutil::read_file(it->path().string()) != g->second.content) what += " content";
+    if (!what.empty()) unexplained.push_back(rel + what);
   }
-  GTEST_SKIP() << "to be written";
+  EXPECT_GT(compared, 10000u);
+  std::string shown;
+  for (size_t i = 0; i < unexplained.size() && i < 20; ++i) shown += unexplained[i] + "\n";
+  EXPECT_TRUE(unexplained.empty()) << unexplained.size() << " entries differ:\n" << shown;
 }
 
 }  // namespace
