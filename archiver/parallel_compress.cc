@@ -236,13 +236,14 @@ bool ParallelCompressor::is_large(size_t idx) const {
 }
 
 // A member alone in the run may use every thread. Otherwise a large member
-// shares the threads with the large ones already running (the workers keep
-// the rest busy with one member each): the first big file of a backup does
-// not finish alone on one core. The bytes do not depend on the count.
+// takes the threads no other large member holds (the workers keep the rest
+// busy with one member each): the first big file of a backup does not
+// finish alone on one core, and the chunk encoders in flight, with their
+// memory, stay about one per thread. The bytes do not depend on the count.
 int ParallelCompressor::threads_for(size_t idx) const {
   if (closed_ && count_ == 1) return threads_;
   if (!is_large(idx)) return 1;
-  return std::max(1, threads_ / (1 + large_running_));
+  return std::max(1, threads_ - large_threads_);
 }
 
 bool ParallelCompressor::pick(size_t* idx) {
@@ -286,13 +287,13 @@ void ParallelCompressor::work() {
       }
       threads = threads_for(idx);
       large = is_large(idx);
-      if (large) ++large_running_;
+      if (large) large_threads_ += threads;
     }
     auto r = std::make_unique<CompressResult>(compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads));
     bool awaited;
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (large) --large_running_;
+      if (large) large_threads_ -= threads;
       if (r->data) waiting_bytes_ += r->data->memory_bytes();
       done_[idx] = std::move(r);
       awaited = idx == next_take_;

@@ -122,8 +122,8 @@ class ParallelCompressor {
   void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
   bool pick(size_t* idx);
-  // Under mu_: the threads a member may use; a large one takes a share of
-  // them, smaller again for each large one already running.
+  // Under mu_: the threads a member may use; a large one takes those that
+  // no other large member holds.
   int threads_for(size_t idx) const;
   bool is_large(size_t idx) const;
   const TaskList& tasks_;
@@ -141,7 +141,7 @@ class ParallelCompressor {
   std::condition_variable work_cv_;   // workers wait here for a task
   std::condition_variable done_cv_;   // the writer waits here for its result
   size_t idle_ = 0;                   // workers waiting on work_cv_
-  int large_running_ = 0;             // large members being encoded
+  int large_threads_ = 0;             // threads held by large members being encoded
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
