@@ -241,8 +241,9 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
   const std::string nihongo_sjis = "\x93\xfa\x96\x7b\x8c\xea.txt";
   const int64_t when = testutil::local_time(2020, 3, 4, 5, 6, 7);  // an odd second
   const std::string cafe = "caf\xc3\xa9.txt";  // café.txt
+  const std::string not_utf8 = "src/bad\xff.txt";
   for (const std::string& rel : {"src/" + so_su, "src/sub/" + nihongo, std::string("src/PLAIN.TXT"), "src/" + cafe,
-                                 std::string("src/sub/run.sh")}) {
+                                 std::string("src/sub/run.sh"), not_utf8}) {
     tree_.write(rel, rel + "\n");
     tree_.set_mtime(rel, when);
   }
@@ -265,7 +266,12 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
                    {"src/sub/" + nihongo, "src/sub/" + nihongo + "\n"},
                    {"src/PLAIN.TXT", "src/PLAIN.TXT\n"},
                    {"src/" + cafe, "src/" + cafe + "\n"},
-                   {"src/sub/run.sh", "src/sub/run.sh\n"}};
+                   {"src/sub/run.sh", "src/sub/run.sh\n"},
+                   {not_utf8, not_utf8 + "\n"}};
+  // The readers other than ours know no host name that is not UTF-8.
+  Files bsdtar_names = utf8;
+  bsdtar_names.erase(not_utf8);
+  bsdtar_names["src/bad{FF}.txt"] = not_utf8 + "\n";
   const std::vector<Reader> readers = {
       {"LHA.EXE", {testutil::bin_path("LHA.EXE"), "x", "C:\\out\\R.LZH"}, utf8, true, true, true},
       {"lhasa",
@@ -274,7 +280,8 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
         {"src/sub/" + nihongo_sjis, utf8.at("src/sub/" + nihongo)},
         {"src/PLAIN.TXT", "src/PLAIN.TXT\n"},
         {"src/caf{U00E9}.txt", utf8.at("src/" + cafe)},
-        {"src/sub/run.sh", "src/sub/run.sh\n"}},
+        {"src/sub/run.sh", "src/sub/run.sh\n"},
+        {"src/bad{FF}.txt", not_utf8 + "\n"}},
        true, false, false},
       {"7zz",
        {"7zz", "x", "-y", archive},
@@ -282,9 +289,10 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
         {"src/sub/" + nihongo_sjis, utf8.at("src/sub/" + nihongo)},
         {"src/PLAIN.TXT", "src/PLAIN.TXT\n"},
         {"src/caf{U00E9}.txt", utf8.at("src/" + cafe)},
-        {"src/sub/run.sh", "src/sub/run.sh\n"}},
+        {"src/sub/run.sh", "src/sub/run.sh\n"},
+        {"src/bad{FF}.txt", not_utf8 + "\n"}},
        false, false, true},
-      {"bsdtar", {"bsdtar", "--options", "hdrcharset=CP932", "-xf", archive}, utf8, true, true, true},
+      {"bsdtar", {"bsdtar", "--options", "hdrcharset=CP932", "-xf", archive}, bsdtar_names, true, true, true},
   };
   for (const Reader& r : readers) {
     SCOPED_TRACE(r.name);
