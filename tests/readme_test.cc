@@ -3,6 +3,7 @@
 // writes. A temporary folder stands in for the host's root: /home/me in the
 // examples is <root>/home/me, drive C is <root>, and the programs are
 // installed in <root>/usr/local/bin.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -118,11 +119,13 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   const std::string p = "home/me/project/";
   EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("FULL.LZH"))) << "full backup";
   EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("BACKUP.LZH"))) << "an upper-cased 8.3 name";
+  EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("PARTIAL.LZH")))
+      << "a partial backup holds everything but the dangling link";
   EXPECT_EQ(describe(with_prefix(below(project_, "src/"), p + "src/")), describe(archive("SRC.LZH")))
       << "a folder name after the recursion marker";
   EXPECT_EQ(describe((Files{{"src/util.c", project_["src/util.c"]}, {"src/today.BAK", project_["src/today.BAK"]}})),
             describe(archive("UPDATE.LZH")))
-      << "the run without arguments";
+      << "the run without arguments, its own work files left out";
   Files today{{p + "src/util.c", project_["src/util.c"]}, {p + "src/today.BAK", project_["src/today.BAK"]}};
   EXPECT_EQ(describe(today), describe(archive("DAILY.LZH"))) << "since yesterday";
   Files sources = with_prefix(project_, p);
@@ -144,6 +147,24 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
               lower_names(project_))
       << describe(snapshot(at("home/me/restore2")));
 
+  // Exact names and modes, restored by LHA.EXE x and by bsdtar; the
+  // intermediate files of the run inside the folder stay out.
+  const std::string party = "party \xf0\x9f\x8e\x89.txt";  // party 🎉.txt
+  const Files odd{{"bin/hello.sh", "echo hello\n"}, {party, "party\n"}};
+  for (const char* restored : {"home/me/restore3/home/me/odd", "home/me/restore4/home/me/odd"}) {
+    SCOPED_TRACE(restored);
+    EXPECT_EQ(describe(odd), describe(snapshot(at(restored))));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(at(std::string(restored) + "/bin/hello.sh").c_str(), &st));
+    EXPECT_EQ(0750u, st.st_mode & 07777);
+  }
+  EXPECT_NE(std::string::npos, all_out.find("C:\\home\\me\\odd\\party {U1F389}.txt")) << all_out;
+
+  // Partial results and a busy work folder.
+  EXPECT_NE(std::string::npos, all_out.find("# left out: 1")) << all_out;
+  for (const char* said : {"KOLP.EXE exit 3", "zarbel exit 1, archive written", "refused: the work folder is busy"})
+    EXPECT_NE(std::string::npos, all_out.find(said)) << all_out;
+
   // The messages, read through iconv.
   EXPECT_NE(std::string::npos, all_out.find("ユーザ環境バックアップ書庫作成")) << all_out;
   EXPECT_NE(std::string::npos, all_out.find("%ZARBEL-E-INVTIME, 時間指定が正しくありません。")) << all_out;
@@ -155,9 +176,9 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   std::vector<std::string> top;
   for (const auto& e : fs::directory_iterator(at("home/me"))) top.push_back(e.path().filename().string());
   std::sort(top.begin(), top.end());
-  EXPECT_EQ(join({"ACME.LZH", "BACKUP.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "PELTIX.INI", "SOURCES.LZH",
-                  "SRC.LZH", "UPDATE.LZH", "WEEKLY.CMD", "WEEKLY.LZH", "project", "restore", "restore2", "tmp", "work",
-                  bunsho}),
+  EXPECT_EQ(join({"ACME.LZH", "BACKUP.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "ODD.LZH", "PARTIAL.LZH",
+                  "PELTIX.INI", "SOURCES.LZH", "SRC.LZH", "UPDATE.LZH", "WEEKLY.CMD", "WEEKLY.LZH", "odd", "project",
+                  "restore", "restore2", "restore3", "restore4", "work", bunsho}),
             join(top));
 }
 
@@ -208,8 +229,9 @@ TEST_F(ReadmeTest, NamesTypedInUtf8ShowAsTypedOnATerminal) {
 }
 
 
-// The readers table: what each reader makes of the names and times that
-// zarbel stores (Shift-JIS names; 0x5C as a second byte in ソ).
+// The readers table: what each reader makes of the names, times and modes
+// that zarbel stores (Shift-JIS names; 0x5C as a second byte in ソ; a name
+// with a stand-in; an executable file in a private folder). Run as root.
 TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
   for (const char* p : {"lhasa", "7zz", "bsdtar"})
     if (!testutil::have_command(p)) GTEST_SKIP() << p << " is not installed (scripts/test.sh installs it)";
@@ -218,10 +240,16 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
   const std::string so_su_sjis = "\x83\x5c\x81\x5b\x83\x58.txt";
   const std::string nihongo_sjis = "\x93\xfa\x96\x7b\x8c\xea.txt";
   const int64_t when = testutil::local_time(2020, 3, 4, 5, 6, 7);  // an odd second
-  for (const std::string& rel : {"src/" + so_su, "src/sub/" + nihongo, std::string("src/PLAIN.TXT")}) {
+  const std::string cafe = "caf\xc3\xa9.txt";  // café.txt
+  const std::string not_utf8 = "src/bad\xff.txt";
+  for (const std::string& rel : {"src/" + so_su, "src/sub/" + nihongo, std::string("src/PLAIN.TXT"), "src/" + cafe,
+                                 std::string("src/sub/run.sh"), not_utf8}) {
     tree_.write(rel, rel + "\n");
     tree_.set_mtime(rel, when);
   }
+  ASSERT_EQ(0, ::chmod(at("src/sub/run.sh").c_str(), 0750));
+  ASSERT_EQ(0, ::chmod(at("src/sub").c_str(), 0700));
+  tree_.set_mtime("src/sub", when);
   auto made = zarbel({"/SINCE=80-01-01", "C:\\src\\", "C:\\out\\R.LZH"});
   ASSERT_EQ(0, made.exit_code) << iconv_text(made.err, "CP932", "UTF-8");
   const std::string archive = at("out/R.LZH");
@@ -230,21 +258,41 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
     const char* name;
     std::vector<std::string> argv;
     Files want;  // restored names -> content
+    bool file_modes;   // run.sh comes back rwxr-x---
+    bool folder_mode;  // sub comes back rwx------
+    bool folder_time;  // sub gets its time back
   };
   const Files utf8{{"src/" + so_su, "src/" + so_su + "\n"},
                    {"src/sub/" + nihongo, "src/sub/" + nihongo + "\n"},
-                   {"src/PLAIN.TXT", "src/PLAIN.TXT\n"}};
+                   {"src/PLAIN.TXT", "src/PLAIN.TXT\n"},
+                   {"src/" + cafe, "src/" + cafe + "\n"},
+                   {"src/sub/run.sh", "src/sub/run.sh\n"},
+                   {not_utf8, not_utf8 + "\n"}};
+  // The readers other than ours know no host name that is not UTF-8.
+  Files bsdtar_names = utf8;
+  bsdtar_names.erase(not_utf8);
+  bsdtar_names["src/bad{FF}.txt"] = not_utf8 + "\n";
   const std::vector<Reader> readers = {
-      {"LHA.EXE", {testutil::bin_path("LHA.EXE"), "x", "C:\\out\\R.LZH"}, utf8},
-      {"lhasa", {"lhasa", "xq", archive},
+      {"LHA.EXE", {testutil::bin_path("LHA.EXE"), "x", "C:\\out\\R.LZH"}, utf8, true, true, true},
+      {"lhasa",
+       {"lhasa", "xq", archive},
        {{"src/" + so_su_sjis, utf8.at("src/" + so_su)},
         {"src/sub/" + nihongo_sjis, utf8.at("src/sub/" + nihongo)},
-        {"src/PLAIN.TXT", "src/PLAIN.TXT\n"}}},
-      {"7zz", {"7zz", "x", "-y", archive},
+        {"src/PLAIN.TXT", "src/PLAIN.TXT\n"},
+        {"src/caf{U00E9}.txt", utf8.at("src/" + cafe)},
+        {"src/sub/run.sh", "src/sub/run.sh\n"},
+        {"src/bad{FF}.txt", not_utf8 + "\n"}},
+       true, false, false},
+      {"7zz",
+       {"7zz", "x", "-y", archive},
        {{"src/\x83/\x81\x5b\x83\x58.txt", utf8.at("src/" + so_su)},  // split at the 0x5C byte
         {"src/sub/" + nihongo_sjis, utf8.at("src/sub/" + nihongo)},
-        {"src/PLAIN.TXT", "src/PLAIN.TXT\n"}}},
-      {"bsdtar", {"bsdtar", "--options", "hdrcharset=CP932", "-xf", archive}, utf8},
+        {"src/PLAIN.TXT", "src/PLAIN.TXT\n"},
+        {"src/caf{U00E9}.txt", utf8.at("src/" + cafe)},
+        {"src/sub/run.sh", "src/sub/run.sh\n"},
+        {"src/bad{FF}.txt", not_utf8 + "\n"}},
+       false, false, true},
+      {"bsdtar", {"bsdtar", "--options", "hdrcharset=CP932", "-xf", archive}, bsdtar_names, true, true, true},
   };
   for (const Reader& r : readers) {
     SCOPED_TRACE(r.name);
@@ -262,6 +310,16 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
       ASSERT_EQ(0, ::stat(at(dir + "/" + rel).c_str(), &st)) << rel;
       EXPECT_EQ(when, static_cast<int64_t>(st.st_mtime)) << rel;
     }
+    struct stat run, sub;
+    ASSERT_EQ(0, ::stat(at(dir + "/src/sub/run.sh").c_str(), &run));
+    ASSERT_EQ(0, ::stat(at(dir + "/src/sub").c_str(), &sub));
+    if (r.file_modes) {
+      EXPECT_EQ(0750u, run.st_mode & 07777);
+    } else {
+      EXPECT_EQ(0u, run.st_mode & 0111) << "no execute bit";
+    }
+    EXPECT_EQ(r.folder_mode, (sub.st_mode & 07777) == 0700) << std::oct << (sub.st_mode & 07777);
+    EXPECT_EQ(r.folder_time, when == static_cast<int64_t>(sub.st_mtime));
   }
 
   // Without the code page, bsdtar gives up on the Japanese names.
