@@ -17,6 +17,7 @@ std::string folder_of(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   return slash == std::string::npos ? std::string(".") : host_path.substr(0, slash);
 }
+
 constexpr size_t kResponseLineMax = 4096;
 constexpr int kMaxDepth = 64;
 }  // namespace
@@ -27,7 +28,45 @@ std::string exact_key(const std::string& stored_path) {
   return k;
 }
 
-void Collector::add(const std::string& dos, const std::string* known_host, int depth) {
+namespace {
+
+// True when a typed path holds a component that is no code page 932 name
+// as the lister writes it: host bytes given as they are (a shell's glob over
+// host names), or a character a DOS name cannot hold.
+bool holds_host_bytes(const std::string& dos) {
+  size_t from = dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
+  for (const std::string& c : split_dos_path(std::string_view(dos).substr(from))) {
+    if (c == "." || c == "..") return false;  // no entry of its own to take a form from
+    std::string utf8, form;
+    if (!cp932_to_utf8(c, &utf8) || has_control_char(c)) return true;
+    if (host_name_to_dos(utf8, &form) && form != c) return true;
+  }
+  return false;
+}
+
+// The typed path with its components replaced by the DOS forms of the host
+// entries they reached (drive and leading separator kept), so that no raw
+// host bytes reach the archive's names; `dos` itself when that cannot be.
+std::string with_host_forms(const std::string& dos, const std::string& host) {
+  std::string full;
+  if (!host_to_dos(host, &full)) return dos;
+  size_t from = dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
+  std::vector<std::string> typed = split_dos_path(std::string_view(dos).substr(from));
+  std::vector<std::string> forms = split_dos_path(std::string_view(full).substr(full.size() >= 2 && full[1] == ':' ? 2 : 0));
+  if (typed.empty() || forms.size() < typed.size()) return dos;
+  std::string out = dos.substr(0, from);
+  if (from < dos.size() && (dos[from] == '\\' || dos[from] == '/')) out += '\\';
+  for (size_t i = forms.size() - typed.size(); i < forms.size(); ++i) {
+    if (i > forms.size() - typed.size()) out += '\\';
+    out += forms[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void Collector::add(const std::string& typed, const std::string* known_host, int depth) {
+  std::string dos = typed;
   if (dos.size() > InputStore::kMaxPath) return fail(Msg::kNameNotStorable, dos, "path too long");
   if (inputs_.full()) return fail(Msg::kNameNotStorable, dos, "too many files");
   std::string host;
@@ -40,6 +79,7 @@ void Collector::add(const std::string& dos, const std::string* known_host, int d
     if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
   }
   if (host == archive_host_) return report(Msg::kSkipArchiveItself, dos);
+  if (!known_host && holds_host_bytes(dos)) dos = with_host_forms(dos, host);
   // Another run's lock or a killed run's new archive beside this archive.
   if (ArchiveLock::is_side_file(host) && folder_of(host) == folder_of(archive_host_))
     return report(Msg::kSkipSideFile, dos);
@@ -126,6 +166,15 @@ void Collector::add_dir(const std::string& dos, const std::string& host, const S
   std::unique_ptr<SnapshotInput> d;
   SnapshotOpen how = SnapshotInput::open(host, &d);
   if (how == SnapshotOpen::kLinkRefused) return fail(Msg::kLinkRefused, dos);
+  if (!d && o_.store_dirs && !o_.recurse) {
+    // A folder this user may not read still has a mode and a time to keep;
+    // what is in it (the lister's business) is named there.
+    HostStat hs;
+    if (host_lstat(host, &hs) && hs.is_dir && !hs.is_symlink) {
+      constexpr uint32_t kDirType = 0040000;
+      return take(dos, host, name, true, 0, hs.mtime, kDirType | hs.mode);
+    }
+  }
   if (!d) return fail(Msg::kDirUnreadable, dos);
   if (!d->info().is_dir) return fail(Msg::kChangedType, dos);
   if (o_.store_dirs) {

@@ -62,7 +62,6 @@ TEST(AddRecordsTest, ModesAndExactHostPaths) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<MemberHeader> h = headers(t.at("w/M.LZH"));
   ASSERT_EQ(h.size(), 3u);
-  if (!h[1].has_unix_mode) GTEST_SKIP() << "this build's header writer does not record Unix modes yet";
   EXPECT_EQ(h[0].path, "dir\\MIXED.TXT");
   EXPECT_EQ(h[0].host_path, "Dir/Mixed.Txt");
   EXPECT_TRUE(h[0].has_unix_mode);
@@ -72,6 +71,38 @@ TEST(AddRecordsTest, ModesAndExactHostPaths) {
   EXPECT_EQ(h[1].unix_mode, static_cast<uint32_t>(S_IFREG | 0604));
   EXPECT_TRUE(h[2].has_unix_mode);
   EXPECT_EQ(h[2].unix_mode, static_cast<uint32_t>(S_IFDIR | 0751));
+}
+
+// Host names typed as they are (a shell's glob) are stored under the DOS
+// forms the lister would give them: no raw host bytes in the names, so
+// every reader walks the whole archive; the exact names travel beside.
+TEST(AddRecordsTest, HostBytesTypedAsTheyAreTakeTheirStandIns) {
+  testutil::TempTree t;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"caf\xe9.txt", "caf{E9}.txt"},
+      {"a:b", "a{3A}b"},
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "\x93\xfa\x96\x7b.txt"},  // typed in UTF-8
+      {"emoji\xf0\x9f\x98\x80", "emoji{U1F600}"},
+  };
+  std::vector<std::string> args = {"a", "-x", "G"};
+  for (const auto& f : files) {
+    t.write("w/SRC/" + f.first, f.first);
+    args.push_back("SRC/" + f.first);
+  }
+  testutil::ProgramResult r = lha_test::run_lha(args, t.at("w"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<MemberHeader> h = headers(t.at("w/G.LZH"));
+  ASSERT_EQ(h.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(h[i].path, "SRC\\" + files[i].second) << i;
+    const bool exact = files[i].first != "\xe6\x97\xa5\xe6\x9c\xac.txt";
+    EXPECT_EQ(h[i].host_path, exact ? "SRC/" + files[i].first : "") << i;
+  }
+  if (lha_test::have_peer(lha_test::Peer::kBsdtar)) {
+    testutil::ProgramResult b =
+        testutil::run_program({"bsdtar", "--options", "hdrcharset=CP932", "-tf", t.at("w/G.LZH")});
+    EXPECT_EQ(b.exit_code, 0) << b.err;
+  }
 }
 
 // Recursing, a pipe neither hangs the run nor is taken, and a linked folder
