@@ -188,6 +188,31 @@ TEST_F(WriterTest, NewArchivesArePrivateAndUpdatesKeepTheMode) {
 // A run killed after its new archive got its scratch name and before that
 // replaced the archive leaves a full-size file beside it; the next run on
 // the archive removes it (and a lock file the killed run held).
+// A run told to stop while it creates an archive takes its lock file with
+// it: the stopped run reads its list from a pipe nobody writes to.
+TEST_F(WriterTest, StoppedRunLeavesNoLockFile) {
+  ASSERT_EQ(mkfifo(t_.at("LIST.RES").c_str(), 0600), 0);
+  std::string lha = testutil::bin_path("LHA.EXE");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(t_.path().c_str()) != 0) _exit(120);
+    unsetenv("DOSDRIVES");
+    execl(lha.c_str(), lha.c_str(), "a", "STOP", "@LIST.RES", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  const std::string lock = ArchiveLock::lock_file_path(t_.at("STOP.LZH"));
+  struct stat st;
+  for (int i = 0; i < 6000 && stat(lock.c_str(), &st) != 0; ++i) usleep(10000);
+  ASSERT_EQ(stat(lock.c_str(), &st), 0) << "the run never took its lock";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  unlink(t_.at("LIST.RES").c_str());
+  expect_no_side_files({});
+}
+
 TEST_F(WriterTest, KilledRunLeavesNothingForGood) {
   for (bool exists : {true, false}) {
     SCOPED_TRACE(exists);

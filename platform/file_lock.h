@@ -21,8 +21,9 @@ class FileLock {
   // meanwhile is never taken for the current one.
   static LockStatus lock_existing(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why);
   // Creates (never through a link) and locks an empty lock file at `path`.
-  // The holder removes it when it lets go, so a waiter that then gets the
-  // lock on the removed file sees kBusy and tries again.
+  // The holder removes it when it lets go, or when SIGINT, SIGTERM or SIGHUP
+  // stops it, so a waiter that then gets the lock on the removed file sees
+  // kBusy and tries again.
   static LockStatus lock_file(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why);
   ~FileLock();
   FileLock(const FileLock&) = delete;

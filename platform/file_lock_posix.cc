@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,6 +13,34 @@
 namespace {
 
 constexpr mode_t kLockFileMode = 0644;  // other users may open it to wait; it holds nothing
+
+// The lock file this process made, for a stop signal to remove: a run told
+// to stop leaves no lock file behind (a kill still may; the next holder
+// takes it over).
+constexpr size_t kSignalPathMax = 4096;
+char g_remove_on_signal[kSignalPathMax];
+volatile sig_atomic_t g_have_remove_path = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void remove_and_stop(int sig) {
+  if (g_have_remove_path) ::unlink(g_remove_on_signal);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void remove_on_stop_signal(const std::string& path) {
+  if (path.size() >= kSignalPathMax) return;
+  std::memcpy(g_remove_on_signal, path.c_str(), path.size() + 1);
+  g_have_remove_path = 1;
+  for (int sig : kStopSignals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;  // nohup stays nohup
+    struct sigaction sa {};
+    sa.sa_handler = remove_and_stop;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+  }
+}
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -65,12 +94,16 @@ LockStatus FileLock::lock_file(const std::string& path, std::unique_ptr<FileLock
     return s;
   }
   lock->reset(new FileLock(fd, path));
+  remove_on_stop_signal(path);
   return LockStatus::kLocked;
 }
 
 FileLock::~FileLock() {
   // Removed while still held, so no one can lock this file and believe it current.
-  if (!remove_.empty()) ::unlink(remove_.c_str());
+  if (!remove_.empty()) {
+    g_have_remove_path = 0;
+    ::unlink(remove_.c_str());
+  }
   ::close(fd_);
 }
 
