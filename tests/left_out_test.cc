@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "tests/e2e_fixture_test.h"
+#include "tests/testutil/reachable_bin.h"
 
 namespace e2e {
 namespace {
@@ -17,20 +18,26 @@ class LeftOutTest : public E2E {
   // exit code in wrap/LHA.RC.
   void wrap_lha(const std::string& vanish) {
     tree_.mkdir("wrap");
-    testutil::write_script(at("wrap/LHA.EXE"), "rm -f '" + at(vanish) + "'\n'" + testutil::bin_path("LHA.EXE") +
+    testutil::write_script(at("wrap/LHA.EXE"), "rm -f '" + at(vanish) + "'\n'" + testutil::reachable_bin_path("LHA.EXE") +
                                                     "' \"$@\"\nrc=$?\necho $rc > '" + at("wrap/LHA.RC") +
                                                     "'\nexit $rc\n");
     ::chmod(at("wrap").c_str(), 0777);
   }
-  Env wrapped() const { return {{"PATH", at("wrap") + ":" + host_path_env()}}; }
+  // The unprivileged run reaches copies of the programs, wherever the checkout is.
+  static std::string reachable_path() {
+    const char* p = std::getenv("PATH");
+    return testutil::reachable_bin_dir() + ":" + (p ? p : "/usr/bin:/bin");
+  }
+  Env wrapped() const { return {{"PATH", at("wrap") + ":" + reachable_path()}}; }
   int lha_exit() const { return tree_.exists("wrap/LHA.RC") ? std::atoi(tree_.read("wrap/LHA.RC").c_str()) : -1; }
 
   testutil::ProgramResult zarbel_as_nobody_env(const std::vector<std::string>& args, const Env& extra) const {
     std::vector<std::string> argv{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                  testutil::bin_path("zarbel")};
+                                  testutil::reachable_bin_path("zarbel")};
     argv.insert(argv.end(), args.begin(), args.end());
     testutil::ProgramOptions o;
     o.env = env();
+    o.env["PATH"] = reachable_path();
     for (const auto& [k, v] : extra) o.env[k] = v;
     o.cwd = at("");
     return testutil::run_program(argv, o);
