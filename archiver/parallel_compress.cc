@@ -277,9 +277,14 @@ void ParallelCompressor::work() {
     bool large = false;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      ++idle_;
-      work_cv_.wait(lock, [&] { return stop_ || (got = pick(&idx)) || (closed_ && started_count_ == count_); });
-      --idle_;
+      while (!stop_ && !(got = pick(&idx)) && !(closed_ && started_count_ == count_)) {
+        // Only a worker held back by the look-ahead bounds is woken by the
+        // writer; one waiting for tasks not yet listed waits for more_tasks.
+        bool held = started_count_ < count_;
+        if (held) ++held_back_;
+        work_cv_.wait(lock);
+        if (held) --held_back_;
+      }
       if (!got) {
         // The last worker out lets the others see that all is started.
         work_cv_.notify_all();
@@ -296,7 +301,7 @@ void ParallelCompressor::work() {
       if (large) large_threads_ -= threads;
       if (r->data) waiting_bytes_ += r->data->memory_bytes();
       done_[idx] = std::move(r);
-      awaited = idx == next_take_;
+      awaited = idx == next_take_ && writer_waiting_;
     }
     if (awaited) done_cv_.notify_one();
   }
@@ -318,7 +323,9 @@ CompressResult ParallelCompressor::take_next() {
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
+    writer_waiting_ = true;
     done_cv_.wait(lock, [this] { return done_.count(next_take_) != 0 || (closed_ && next_take_ >= count_); });
+    writer_waiting_ = false;
     auto it = done_.find(next_take_);
     if (it == done_.end()) return CompressResult();
     r = std::move(it->second);
@@ -327,7 +334,7 @@ CompressResult ParallelCompressor::take_next() {
     if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
     ++next_take_;
     // A worker held back by the look-ahead bound may go on now.
-    wake = idle_ > 0;
+    wake = held_back_ > 0;
   }
   if (wake) work_cv_.notify_one();
   return std::move(*r);

@@ -140,7 +140,8 @@ class ParallelCompressor {
   std::mutex mu_;
   std::condition_variable work_cv_;   // workers wait here for a task
   std::condition_variable done_cv_;   // the writer waits here for its result
-  size_t idle_ = 0;                   // workers waiting on work_cv_
+  size_t held_back_ = 0;              // workers waiting only for the writer to take
+  bool writer_waiting_ = false;       // the writer sleeps on done_cv_
   int large_threads_ = 0;             // threads held by large members being encoded
   size_t next_task_ = 0;
   size_t next_take_ = 0;
