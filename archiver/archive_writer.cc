@@ -112,6 +112,43 @@ AddOutcome ArchiveWriter::add_compressed(const MemberInfo& m, const char* method
   return AddOutcome::kOk;
 }
 
+bool ArchiveWriter::begin_streamed(const MemberInfo& m, const char* method, uint64_t expected_size,
+                                   BinaryWriter** out) {
+  if (failed_) return false;
+  streamed_ = header_for(m);
+  streamed_.method = method;
+  streamed_.wide_sizes = expected_size > kMax32BitSize;
+  std::string placeholder = encode_level2_header(streamed_);
+  if (placeholder.empty()) return false;
+  streamed_start_ = out_->position();
+  streamed_header_size_ = placeholder.size();
+  if (!write_string(*out_, placeholder)) {
+    failed_ = true;
+    return false;
+  }
+  *out = out_.get();
+  return true;
+}
+
+AddOutcome ArchiveWriter::end_streamed(const CodecResult& r, uint64_t packed_size) {
+  streamed_.packed_size = packed_size;
+  streamed_.original_size = r.in_bytes;
+  streamed_.crc = r.crc;
+  // The size fields keep the width the placeholder had; they differ from a
+  // buffered member's only for a file that shrank past 4 GiB while read.
+  std::string final_header = encode_level2_header(streamed_);
+  if (final_header.size() != streamed_header_size_ ||
+      !out_->write_at(streamed_start_, reinterpret_cast<const uint8_t*>(final_header.data()), final_header.size())) {
+    failed_ = true;
+    return AddOutcome::kWriteError;
+  }
+  return AddOutcome::kOk;
+}
+
+void ArchiveWriter::cancel_streamed(bool write_failed) {
+  if (write_failed || !out_->rewind_to(streamed_start_)) failed_ = true;
+}
+
 bool ArchiveWriter::finish() {
   const uint8_t end_mark = 0;
   if (failed_ || !out_->write(&end_mark, 1) || !out_->commit()) {

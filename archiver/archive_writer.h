@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archiver/codec/codec.h"
+#include "archiver/lzh_header.h"
 #include "archiver/member_name.h"
 #include "archiver/parallel_compress.h"
 #include "platform/binary_file.h"
@@ -47,6 +48,15 @@ class ArchiveWriter {
   AddOutcome add_stored(const MemberInfo& m, ByteSource& src, uint64_t expected_size, uint64_t* size);
   // Writes a compressed result.
   AddOutcome add_compressed(const MemberInfo& m, const char* method, const CodecResult& r, MemberBuffer& data);
+  // A member whose data is written straight after its header as it is
+  // made: begin_streamed writes a placeholder header (false when the member
+  // cannot be stored, nothing written then) and hands out the file to write
+  // the data to; end_streamed fills the header in with what was written
+  // (the same bytes add_compressed would give); cancel_streamed takes the
+  // member out again. Nothing else may be written in between.
+  bool begin_streamed(const MemberInfo& m, const char* method, uint64_t expected_size, BinaryWriter** out);
+  AddOutcome end_streamed(const CodecResult& r, uint64_t packed_size);
+  void cancel_streamed(bool write_failed);
   // End mark, flush, rename. False when anything failed (nothing replaced).
   bool finish();
   bool failed() const { return failed_; }
@@ -55,4 +65,8 @@ class ArchiveWriter {
   explicit ArchiveWriter(std::unique_ptr<BinaryWriter> f) : out_(std::move(f)) {}
   std::unique_ptr<BinaryWriter> out_;
   bool failed_ = false;
+  // The member begun by begin_streamed.
+  NewMemberHeader streamed_;
+  uint64_t streamed_start_ = 0;
+  size_t streamed_header_size_ = 0;
 };

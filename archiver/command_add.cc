@@ -249,7 +249,25 @@ int command_add(const Options& o) {
   // Writes file input `in` from its result; false when it is left out
   // (named). A failure that stops the run sets scratch_failed or leaves
   // the writer failed.
-  auto put_file = [&](uint32_t in, CompressResult& r) {
+  auto put_file = [&](uint32_t in, CompressResult& r, const MemberInfo* streamed) {
+    if (streamed) {
+      // Its data is already in the archive after a placeholder header.
+      bool direct = r.data && r.data->attached();
+      if (direct && r.outcome == CompressResult::kCompressed) {
+        if (w->end_streamed(r.codec, r.data->size()) != AddOutcome::kOk) return true;
+        ++taken;
+        progress.member(streamed->name.path(), r.codec.in_bytes, r.data->size(), o.method);
+        if (r.changed) {
+          report(Msg::kFileChangedStored, inputs.dos(in), std::to_string(r.codec.in_bytes));
+          ++changed;
+        }
+        return true;
+      }
+      // A failed output here is a failed archive write, not a scratch file.
+      bool write_failed = direct && r.outcome == CompressResult::kScratchError;
+      w->cancel_streamed(write_failed);
+      if (write_failed) return true;
+    }
     if (r.outcome == CompressResult::kScratchError) {
       scratch_failed = true;
       return true;
@@ -281,8 +299,17 @@ int command_add(const Options& o) {
       put_folder(in);
       return true;
     }
-    CompressResult r = pc.take_next();
-    return put_file(in, r);
+    bool streamed = false;
+    MemberInfo mi;
+    auto direct = [&](const SnapshotInfo& info) -> BinaryWriter* {
+      BinaryWriter* out = nullptr;
+      if (info.is_dir || !method) return nullptr;
+      mi = member_info(in, info.mtime, info.st_mode);
+      streamed = w->begin_streamed(mi, o.method, info.size, &out);
+      return streamed ? out : nullptr;
+    };
+    CompressResult r = pc.take_next(direct);
+    return put_file(in, r, streamed ? &mi : nullptr);
   };
   auto stopped = [&] { return w->failed() || scratch_failed; };
 
@@ -297,7 +324,7 @@ int command_add(const Options& o) {
       } else {
         CompressResult r;
         if (!pc.try_take_next(&r)) return;
-        if (!put_file(in, r)) ++left_out;
+        if (!put_file(in, r, nullptr)) ++left_out;
       }
       ++next_write;
     }

@@ -74,12 +74,18 @@ MemberBuffer::MemberBuffer(size_t memory_cap, std::string scratch_dir, uint64_t 
     : cap_(memory_cap), scratch_dir_(std::move(scratch_dir)), give_up_at_(give_up_at) {}
 
 bool MemberBuffer::put(const uint8_t* data, size_t n) {
+  std::lock_guard<std::mutex> lock(mu_);
   if (gave_up_ || scratch_failed_) return false;
   if (size_ + n >= give_up_at_) {
     gave_up_ = true;
     return false;
   }
   size_ += n;
+  if (direct_) {
+    if (direct_->write(data, n)) return true;
+    scratch_failed_ = true;
+    return false;
+  }
   size_t room = mem_.size() < cap_ ? cap_ - mem_.size() : 0;
   size_t to_mem = n < room ? n : room;
   mem_.insert(mem_.end(), data, data + to_mem);
@@ -92,7 +98,35 @@ bool MemberBuffer::put(const uint8_t* data, size_t n) {
   return true;
 }
 
+size_t MemberBuffer::memory_bytes() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return mem_.size();
+}
+
+bool MemberBuffer::attached() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return direct_ != nullptr;
+}
+
+bool MemberBuffer::attach(BinaryWriter& out) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (gave_up_ || scratch_failed_) return false;
+  if (!drain_locked(out)) {
+    scratch_failed_ = true;
+    return false;
+  }
+  std::vector<uint8_t>().swap(mem_);
+  scratch_.reset();
+  direct_ = &out;
+  return true;
+}
+
 bool MemberBuffer::drain_to(BinaryWriter& out) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return direct_ || drain_locked(out);
+}
+
+bool MemberBuffer::drain_locked(BinaryWriter& out) {
   if (!mem_.empty() && !out.write(mem_.data(), mem_.size())) return false;
   if (!scratch_) return true;
   std::vector<uint8_t> buf(kCopyChunk);
@@ -107,7 +141,8 @@ bool MemberBuffer::drain_to(BinaryWriter& out) {
   return true;
 }
 
-CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap, int threads) {
+CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap, int threads,
+                            const OnEncode& opened) {
   CompressResult res;
   std::unique_ptr<SnapshotInput> f;
   res.open_status = SnapshotInput::open(t.host_path, &f);
@@ -137,7 +172,8 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
   MemorySource mem_src(small.data(), small.size());
   ByteSource& src = size <= kSmallFile ? static_cast<ByteSource&>(mem_src) : file_src;
   if (t.method && size > 0) {
-    res.data = std::make_unique<MemberBuffer>(memory_cap, scratch_dir, size);
+    res.data = std::make_shared<MemberBuffer>(memory_cap, scratch_dir, size);
+    if (opened && size > memory_cap) opened(res.info, res.data);
     res.codec = encode(*t.method, src, *res.data, size, threads);
     if (!res.data->gave_up()) {
       if (res.data->scratch_failed() ||
@@ -164,7 +200,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
       return res;
     }
   }
-  res.data = std::make_unique<MemberBuffer>(memory_cap, scratch_dir, UINT64_MAX);
+  res.data = std::make_shared<MemberBuffer>(memory_cap, scratch_dir, UINT64_MAX);
   res.codec = copy_stored(src, *res.data);
   if (res.codec.status == CodecStatus::kOk) {
     res.outcome = CompressResult::kStored;
@@ -277,9 +313,14 @@ void ParallelCompressor::work() {
     bool large = false;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      ++idle_;
-      work_cv_.wait(lock, [&] { return stop_ || (got = pick(&idx)) || (closed_ && started_count_ == count_); });
-      --idle_;
+      while (!stop_ && !(got = pick(&idx)) && !(closed_ && started_count_ == count_)) {
+        // Only a worker held back by the look-ahead bounds is woken by the
+        // writer; one waiting for tasks not yet listed waits for more_tasks.
+        bool held = started_count_ < count_;
+        if (held) ++held_back_;
+        work_cv_.wait(lock);
+        if (held) --held_back_;
+      }
       if (!got) {
         // The last worker out lets the others see that all is started.
         work_cv_.notify_all();
@@ -289,20 +330,32 @@ void ParallelCompressor::work() {
       large = is_large(idx);
       if (large) large_threads_ += threads;
     }
-    auto r = std::make_unique<CompressResult>(compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads));
+    auto opened = [this, idx](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {
+      bool awaited;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        encoding_[idx] = Encoding{info, buf};
+        awaited = idx == next_take_ && writer_waiting_;
+      }
+      if (awaited) done_cv_.notify_one();
+    };
+    auto r = std::make_unique<CompressResult>(
+        compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads, opened));
     bool awaited;
     {
       std::lock_guard<std::mutex> lock(mu_);
+      encoding_.erase(idx);
       if (large) large_threads_ -= threads;
-      if (r->data) waiting_bytes_ += r->data->memory_bytes();
+      if (r->data) r->held_bytes = r->data->memory_bytes();
+      waiting_bytes_ += r->held_bytes;
       done_[idx] = std::move(r);
-      awaited = idx == next_take_;
+      awaited = idx == next_take_ && writer_waiting_;
     }
     if (awaited) done_cv_.notify_one();
   }
 }
 
-CompressResult ParallelCompressor::take_next() {
+CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
   if (workers_.empty()) {
     int threads;
     size_t idx;
@@ -312,22 +365,43 @@ CompressResult ParallelCompressor::take_next() {
       idx = next_take_++;
       threads = threads_for(idx);
     }
-    return compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads);
+    OnEncode opened;
+    if (direct) {
+      opened = [&direct](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {
+        if (BinaryWriter* out = direct(info)) buf->attach(*out);
+      };
+    }
+    return compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads, opened);
   }
   std::unique_ptr<CompressResult> r;
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    done_cv_.wait(lock, [this] { return done_.count(next_take_) != 0 || (closed_ && next_take_ >= count_); });
+    auto ready = [this] { return done_.count(next_take_) != 0 || (closed_ && next_take_ >= count_); };
+    writer_waiting_ = true;
+    if (direct) {
+      // While the awaited member is still being encoded, its output may go
+      // straight to the archive instead of a scratch file copied later.
+      done_cv_.wait(lock, [&] { return ready() || encoding_.count(next_take_) != 0; });
+      auto e = encoding_.find(next_take_);
+      if (!ready() && e != encoding_.end()) {
+        Encoding enc = e->second;
+        lock.unlock();
+        if (BinaryWriter* out = direct(enc.info)) enc.buf->attach(*out);
+        lock.lock();
+      }
+    }
+    done_cv_.wait(lock, ready);
+    writer_waiting_ = false;
     auto it = done_.find(next_take_);
     if (it == done_.end()) return CompressResult();
     r = std::move(it->second);
     done_.erase(it);
-    if (r->data) waiting_bytes_ -= r->data->memory_bytes();
+    waiting_bytes_ -= r->held_bytes;
     if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
     ++next_take_;
     // A worker held back by the look-ahead bound may go on now.
-    wake = idle_ > 0;
+    wake = held_back_ > 0;
   }
   if (wake) work_cv_.notify_one();
   return std::move(*r);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,9 @@
 
 constexpr size_t kMemberMemoryCap = 1 << 20;
 
-// A member's bytes: memory first, then a scratch file.
+// A member's bytes: memory first, then a scratch file; or, once attached
+// to the archive, straight into it. put runs on the encoding thread while
+// attach may run on the writer's, hence the lock.
 class MemberBuffer : public ByteSink {
  public:
   // Output that reaches `give_up_at` bytes stops the encoder (put fails).
@@ -32,11 +35,20 @@ class MemberBuffer : public ByteSink {
   bool gave_up() const { return gave_up_; }
   bool scratch_failed() const { return scratch_failed_; }
   uint64_t size() const { return size_; }
-  size_t memory_bytes() const { return mem_.size(); }
+  size_t memory_bytes() const;
   // Writes all bytes to `out`.
   bool drain_to(BinaryWriter& out);
+  // Writes what is held to `out` and sends the rest there as it comes, for
+  // a writer that leaves `out` alone until the encoder is done. False (and
+  // nothing written) once the encoder gave up or failed; a failed write to
+  // `out` fails the encoder.
+  bool attach(BinaryWriter& out);
+  bool attached() const;
 
  private:
+  bool drain_locked(BinaryWriter& out);
+  mutable std::mutex mu_;
+  BinaryWriter* direct_ = nullptr;
   size_t cap_;
   std::string scratch_dir_;
   uint64_t give_up_at_;
@@ -77,8 +89,14 @@ struct CompressResult {
   SnapshotInfo info;                    // from the fstat at open
   bool changed = false;                 // modified while it was read
   CodecResult codec;                    // sizes and CRC of what was read
-  std::unique_ptr<MemberBuffer> data;
+  std::shared_ptr<MemberBuffer> data;
+  size_t held_bytes = 0;                // counted against the look-ahead bound
 };
+
+// Called on the writer's thread when the result it waits for is still being
+// encoded, with what the open found: the archive to send the output to (a
+// placeholder header already written), or null to let it be buffered.
+using DirectSink = std::function<BinaryWriter*(const SnapshotInfo& info)>;
 
 // Members of at least `min_size` bytes go to `encoder` with the threads
 // they may use (by default the chunk-parallel encoder, from two chunks on);
@@ -89,8 +107,11 @@ void set_large_encoder(LargeEncoder encoder, uint64_t min_size);
 
 // One task, on the calling thread; `threads` may be given to a large-member
 // encoder.
+// `opened`, when set, is told of the output buffer of a member that may
+// outgrow the memory cap, before the encoder starts.
+using OnEncode = std::function<void(const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf)>;
 CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap,
-                            int threads = 1);
+                            int threads = 1, const OnEncode& opened = nullptr);
 
 class ParallelCompressor {
  public:
@@ -105,8 +126,10 @@ class ParallelCompressor {
   ParallelCompressor& operator=(const ParallelCompressor&) = delete;
   void more_tasks();
   void no_more_tasks();
-  // The next task's result, in order. Call at most once per task.
-  CompressResult take_next();
+  // The next task's result, in order. Call at most once per task. With
+  // `direct`, output still being made may go straight to the archive; the
+  // result's data is then attached().
+  CompressResult take_next(const DirectSink& direct = nullptr);
   // The next result if it is ready now (a task handed over and done).
   bool try_take_next(CompressResult* out);
 
@@ -140,13 +163,19 @@ class ParallelCompressor {
   std::mutex mu_;
   std::condition_variable work_cv_;   // workers wait here for a task
   std::condition_variable done_cv_;   // the writer waits here for its result
-  size_t idle_ = 0;                   // workers waiting on work_cv_
+  size_t held_back_ = 0;              // workers waiting only for the writer to take
+  bool writer_waiting_ = false;       // the writer sleeps on done_cv_
   int large_threads_ = 0;             // threads held by large members being encoded
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
   // Finished and not yet taken: a few thousand at most, however long the list.
   std::unordered_map<size_t, std::unique_ptr<CompressResult>> done_;
+  struct Encoding {
+    SnapshotInfo info;
+    std::shared_ptr<MemberBuffer> buf;
+  };
+  std::unordered_map<size_t, Encoding> encoding_;   // large outputs in the making
   std::vector<std::thread> workers_;
 };
 

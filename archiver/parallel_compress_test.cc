@@ -64,6 +64,64 @@ TEST(ParallelCompressTest, ResultsComeInOrderAndMatchOneThread) {
   }
 }
 
+// Output still being made when the writer asks goes straight to its file,
+// the same bytes a buffer would have held; output that did not shrink is
+// taken back and comes buffered as stored data.
+TEST(ParallelCompressTest, DirectOutputMatchesBufferedOutput) {
+  testutil::TempTree t;
+  const Method* m = find_method("-lh5-");
+  ASSERT_TRUE(m);
+  std::mt19937 rng(9);
+  std::vector<CompressTask> tasks;
+  for (int i = 0; i < 8; ++i) {
+    bool random = i == 2;
+    size_t n = i % 2 == 0 ? (3u << 20) + rng() % 100000 : 5000 + rng() % 5000;
+    std::string content;
+    for (size_t k = 0; k < n; ++k) content += random ? static_cast<char>(rng()) : "xy z\n"[rng() % 5];
+    std::string name = "d" + std::to_string(i);
+    t.write(name, content);
+    tasks.push_back({t.at(name), m, content.size()});
+  }
+  for (int threads : {1, 8}) {
+    VectorTasks list(tasks);
+    ParallelCompressor pc(list, threads, t.path(), 1000);
+    std::unique_ptr<BinaryWriter> out = BinaryWriter::create_scratch(t.path());
+    ASSERT_TRUE(out);
+    int attached = 0;
+    for (const CompressTask& task : tasks) {
+      const uint8_t mark[3] = {'H', 'D', 'R'};
+      uint64_t start = out->position();
+      bool asked = false;
+      CompressResult got = pc.take_next([&](const SnapshotInfo& info) {
+        EXPECT_EQ(info.size, task.size_hint);
+        asked = true;
+        return out->write(mark, sizeof mark) ? out.get() : nullptr;
+      });
+      CompressResult want = compress_one(task, t.path(), kMemberMemoryCap);
+      ASSERT_EQ(got.outcome, want.outcome) << task.host_path;
+      EXPECT_EQ(got.codec.crc, want.codec.crc);
+      if (got.data->attached()) {
+        ++attached;
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(got.outcome, CompressResult::kCompressed);
+        std::string direct(out->position() - start - sizeof mark, '\0');
+        ASSERT_EQ(out->read_at(start + sizeof mark, reinterpret_cast<uint8_t*>(&direct[0]), direct.size()),
+                  static_cast<long>(direct.size()));
+        EXPECT_EQ(direct, bytes_of(*want.data, t.path())) << task.host_path;
+        EXPECT_EQ(direct.size(), got.data->size());
+      } else {
+        ASSERT_TRUE(out->rewind_to(start));
+        EXPECT_EQ(bytes_of(*got.data, t.path()), bytes_of(*want.data, t.path())) << task.host_path;
+      }
+    }
+    // On one thread every member that shrinks and outgrows the memory bound
+    // is written directly.
+    if (threads == 1) {
+      EXPECT_EQ(attached, 7);
+    }
+  }
+}
+
 TEST(ParallelCompressTest, StopsEarlyWhenDestroyed) {
   testutil::TempTree t;
   t.write("a", std::string(100000, 'a'));
