@@ -8,11 +8,16 @@
 // when its CRC is right. Symbolic link members are not extracted. Exact
 // host names are restored when the archive carries them, and stored Unix
 // permissions (never setuid, setgid or sticky).
+#include <algorithm>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "archiver/archive_select.h"
+#include "archiver/extract_pool.h"
+#include "archiver/parallel_compress.h"
 #include "archiver/commands.h"
 #include "archiver/member_data.h"
 #include "archiver/member_feed.h"
@@ -76,6 +81,15 @@ bool member_parts(const MemberHeader& h, std::vector<std::string>* parts, std::s
   return true;
 }
 
+constexpr int kExtractThreads = 8;
+
+// Jobs for one host path share a thread, so they run in member order.
+std::string job_lane(const std::vector<std::string>& parts) {
+  std::string key;
+  for (const std::string& p : parts) key.append(p).push_back('/');
+  return key;
+}
+
 }  // namespace
 
 int command_extract(const Options& o) {
@@ -95,6 +109,39 @@ int command_extract(const Options& o) {
   WalkStep step = WalkStep::kEnd;
   std::string broken_why;
   std::vector<std::string> parts;
+  // Small decoded members are made on the pool; anything else first takes
+  // back every pooled job, so the tree and the messages change in member
+  // order as if each member were made in turn.
+  const int pool_threads = std::min(compressor_threads(), kExtractThreads);
+  std::unique_ptr<ExtractPool> pool;
+  if (pool_threads > 1) pool = std::make_unique<ExtractPool>(pool_threads);
+  std::deque<MemberHeader> pooled;
+  auto take_pooled = [&](bool wait) {
+    if (!pool || pool->empty()) return false;
+    std::unique_ptr<ExtractJob> j = pool->take(wait);
+    if (!j) return false;
+    {
+      const MemberHeader& ph = pooled.front();
+      if (!j->created) {
+        report_status(j->status, ph.path);
+        ++failed;
+      } else if (!j->written) {
+        report_decode_failure(ph, DecodeOutcome::kWriteError);
+        ++failed;
+      } else if (j->status != ExtractStatus::kOk) {
+        report_status(j->status, ph.path);
+        ++failed;
+      } else {
+        progress.member(ph.path, ph.original_size, ph.packed_size, ph.method.c_str());
+      }
+      pooled.pop_front();
+    }
+    return true;
+  };
+  auto finish_pooled = [&] {
+    while (take_pooled(true)) {
+    }
+  };
   MemberFeed feed(*r, sel, o.archive);
   FedMember fed;
   while (feed.next(&fed, &step, &broken_why)) {
@@ -108,6 +155,7 @@ int command_extract(const Options& o) {
       }
     } resume{feed, !fed.decoded};
     if (is_symlink_member(h)) {
+      finish_pooled();
       const size_t bar = link_target_bar(h);
       const bool no_target = bar == std::string::npos || bar + 1 == h.path.size();
       report(no_target ? Msg::kMemberNoTarget : Msg::kMemberSymlink, h.path);
@@ -122,14 +170,36 @@ int command_extract(const Options& o) {
     std::string why;
     bool rooted = false;
     if (!member_parts(h, &parts, &why, &rooted)) {
+      finish_pooled();
       report(Msg::kMemberRefused, h.path, why);
       ++failed;
       continue;
     }
-    if (rooted && !flat) report(Msg::kMemberRooted, h.path);
+    if (rooted && !flat) {
+      finish_pooled();
+      report(Msg::kMemberRooted, h.path);
+    }
     if (flat && is_dir) continue;
     if (flat) parts.erase(parts.begin(), parts.end() - 1);
     const uint32_t perms = h.has_unix_mode ? restored_permissions(h.unix_mode) : 0;
+
+    if (pool && !is_dir && fed.decoded && fed.outcome == DecodeOutcome::kOk &&
+        root->is_current(parts, parts.size() - 1)) {
+      while (take_pooled(false)) {
+      }
+      while (!pool->has_room()) take_pooled(true);
+      auto job = std::make_unique<ExtractJob>();
+      job->folder = root->current();
+      job->name = parts.back();
+      job->data = std::move(fed.data);
+      job->mtime = h.mtime;
+      job->has_mode = h.has_unix_mode;
+      job->perms = perms;
+      pooled.push_back(h);
+      pool->submit(std::move(job), job_lane(parts));
+      continue;
+    }
+    finish_pooled();
 
     ExtractStatus st = root->enter(parts, is_dir ? parts.size() : parts.size() - 1);
     if (st != ExtractStatus::kOk) {
@@ -177,6 +247,7 @@ int command_extract(const Options& o) {
     }
     progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
   }
+  finish_pooled();
   if (step == WalkStep::kBroken) {
     console_flush(ConsoleStream::kOut);
     report(Msg::kArchiveDamaged, o.archive, broken_why);

@@ -30,6 +30,24 @@ uint32_t restored_permissions(uint32_t unix_mode);
 
 class ExtractFile;
 
+// One open folder below the target; it stays open while anyone holds it, so
+// files may be made in it from another thread after the walk moved on.
+class ExtractFolder {
+ public:
+  explicit ExtractFolder(int fd) : fd_(fd) {}
+  ~ExtractFolder();
+  ExtractFolder(const ExtractFolder&) = delete;
+  ExtractFolder& operator=(const ExtractFolder&) = delete;
+  // A new file for `name` here, nameless until commit. Null (with *st)
+  // when it cannot be created. Safe on several threads at once.
+  static std::unique_ptr<ExtractFile> create(const std::shared_ptr<ExtractFolder>& dir, const std::string& name,
+                                             ExtractStatus* st);
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 class ExtractRoot {
  public:
   // The target itself is named by the user and may be reached through
@@ -46,6 +64,10 @@ class ExtractRoot {
   // Null (with *st) when it cannot be created. It uses the current folder's
   // descriptor: commit or drop it before the next enter() or finish().
   std::unique_ptr<ExtractFile> create(const std::string& name, ExtractStatus* st);
+  // True when enter(parts, count) would change nothing.
+  bool is_current(const std::vector<std::string>& parts, size_t count) const;
+  // The current folder, held open for as long as it is kept.
+  std::shared_ptr<ExtractFolder> current() const { return chain_.empty() ? root_ : chain_.back().second; }
 
   // Remembers a folder's time (and permissions when has_mode) for finish().
   void folder_meta(const std::vector<std::string>& parts, int64_t mtime, bool has_mode, uint32_t perms);
@@ -55,11 +77,11 @@ class ExtractRoot {
   void finish();
 
  private:
-  explicit ExtractRoot(int fd) : root_fd_(fd) {}
-  int current_fd() const { return chain_.empty() ? root_fd_ : chain_.back().second; }
+  explicit ExtractRoot(int fd) : root_(std::make_shared<ExtractFolder>(fd)) {}
+  int current_fd() const { return current()->fd(); }
   void close_chain_from(size_t depth);
-  int root_fd_;
-  std::vector<std::pair<std::string, int>> chain_;  // open folders below the root
+  std::shared_ptr<ExtractFolder> root_;
+  std::vector<std::pair<std::string, std::shared_ptr<ExtractFolder>>> chain_;  // open folders below the root
   struct FolderMeta {
     std::vector<std::string> parts;
     int64_t mtime;
@@ -81,10 +103,11 @@ class ExtractFile {
   ExtractStatus commit(int64_t mtime, bool has_mode, uint32_t perms);
 
  private:
-  friend class ExtractRoot;
-  ExtractFile(int dir_fd, int fd, std::string name, std::string temp)
-      : dir_fd_(dir_fd), fd_(fd), name_(std::move(name)), temp_(std::move(temp)) {}
+  friend class ExtractFolder;
+  ExtractFile(std::shared_ptr<ExtractFolder> dir, int fd, std::string name, std::string temp)
+      : dir_(std::move(dir)), dir_fd_(dir_->fd()), fd_(fd), name_(std::move(name)), temp_(std::move(temp)) {}
   bool flush();
+  std::shared_ptr<ExtractFolder> dir_;
   int dir_fd_;
   int fd_;
   std::string name_;

@@ -36,8 +36,8 @@ bool proc_fd_links() {
 // Gives a nameless file a name. Root can do it by descriptor alone; anyone
 // else goes through /proc.
 int link_nameless(int fd, int dir, const std::string& name) {
-  static bool by_descriptor = running_as_root();
-  if (by_descriptor) {
+  static std::atomic<bool> by_descriptor{running_as_root()};
+  if (by_descriptor.load()) {
     if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno == EEXIST) return -1;
     by_descriptor = false;
@@ -102,16 +102,20 @@ std::unique_ptr<ExtractRoot> ExtractRoot::open(const std::string& host_dir) {
   return std::unique_ptr<ExtractRoot>(new ExtractRoot(fd));
 }
 
-ExtractRoot::~ExtractRoot() {
-  close_chain_from(0);
-  ::close(root_fd_);
-}
+ExtractFolder::~ExtractFolder() { ::close(fd_); }
+
+ExtractRoot::~ExtractRoot() { close_chain_from(0); }
 
 void ExtractRoot::close_chain_from(size_t depth) {
-  while (chain_.size() > depth) {
-    ::close(chain_.back().second);
-    chain_.pop_back();
+  while (chain_.size() > depth) chain_.pop_back();
+}
+
+bool ExtractRoot::is_current(const std::vector<std::string>& parts, size_t count) const {
+  if (chain_.size() != count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (chain_[i].first != parts[i]) return false;
   }
+  return true;
 }
 
 ExtractStatus ExtractRoot::enter(const std::vector<std::string>& parts, size_t count) {
@@ -122,13 +126,18 @@ ExtractStatus ExtractRoot::enter(const std::vector<std::string>& parts, size_t c
     ExtractStatus st = ExtractStatus::kOk;
     int fd = open_folder(current_fd(), parts[i], true, &st);
     if (fd < 0) return st;
-    chain_.emplace_back(parts[i], fd);
+    chain_.emplace_back(parts[i], std::make_shared<ExtractFolder>(fd));
   }
   return ExtractStatus::kOk;
 }
 
 std::unique_ptr<ExtractFile> ExtractRoot::create(const std::string& name, ExtractStatus* st) {
-  int dir = current_fd();
+  return ExtractFolder::create(current(), name, st);
+}
+
+std::unique_ptr<ExtractFile> ExtractFolder::create(const std::shared_ptr<ExtractFolder>& folder,
+                                                   const std::string& name, ExtractStatus* st) {
+  int dir = folder->fd();
   std::string temp;
   int fd = -1;
 #ifdef O_TMPFILE
@@ -143,7 +152,7 @@ std::unique_ptr<ExtractFile> ExtractRoot::create(const std::string& name, Extrac
     return nullptr;
   }
   *st = ExtractStatus::kOk;
-  return std::unique_ptr<ExtractFile>(new ExtractFile(dir, fd, name, temp));
+  return std::unique_ptr<ExtractFile>(new ExtractFile(folder, fd, name, temp));
 }
 
 void ExtractRoot::folder_meta(const std::vector<std::string>& parts, int64_t mtime, bool has_mode, uint32_t perms) {
@@ -155,7 +164,7 @@ void ExtractRoot::finish() {
   std::stable_sort(folders_.begin(), folders_.end(),
                    [](const FolderMeta& a, const FolderMeta& b) { return a.parts.size() > b.parts.size(); });
   for (const FolderMeta& f : folders_) {
-    int fd = ::dup(root_fd_);
+    int fd = ::dup(root_->fd());
     bool ok = fd >= 0;
     for (size_t i = 0; ok && i < f.parts.size(); ++i) {
       const bool last = i + 1 == f.parts.size();
