@@ -7,6 +7,7 @@
 
 #include "common/cp932.h"
 #include "common/sjis.h"
+#include "platform/dos_names.h"
 
 namespace {
 
@@ -106,18 +107,7 @@ size_t DosFoldHash::operator()(std::string_view s) const {
   return static_cast<size_t>(h);
 }
 
-bool DosFoldEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (is_lead_byte(a[i]) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-    } else if (fold(a[i]) != fold(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
+bool DosFoldEqual::operator()(std::string_view a, std::string_view b) const { return dos_name_equal_ci(a, b); }
 
 std::string dos_stand_in(std::string_view host_name) {
   if (plain_name(host_name)) return std::string(host_name);
