@@ -1,6 +1,7 @@
 #include "archiver/add_inputs.h"
 
 #include "archiver/lzh_header.h"
+#include "platform/drives.h"
 
 namespace {
 constexpr size_t kFirstBuckets = 1024;
@@ -94,23 +95,11 @@ std::string InputStore::host(size_t i) const {
 
 namespace {
 
-std::vector<std::string> host_split(std::string_view host) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < host.size()) {
-    size_t j = host.find('/', i);
-    if (j == std::string_view::npos) j = host.size();
-    if (j > i) out.emplace_back(host.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
-
 // The exact host path below what is stored, when the stored components do
 // not convert back to the host's own.
 std::string exact_host_path(const StoredName& n, std::string_view host) {
   std::vector<std::string> stored = split_dos_path(n.path());
-  std::vector<std::string> hostc = host_split(host);
+  std::vector<std::string> hostc = host_path_parts(host);
   if (stored.empty() || hostc.size() < stored.size()) return {};
   size_t first = hostc.size() - stored.size();
   bool differ = false;

@@ -249,18 +249,22 @@ int command_add(const Options& o) {
   // Writes file input `in` from its result; false when it is left out
   // (named). A failure that stops the run sets scratch_failed or leaves
   // the writer failed.
+  auto stored = [&](uint32_t in, const MemberInfo& mi, const CompressResult& r, const char* how) {
+    ++taken;
+    progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how);
+    if (r.changed) {
+      // Stored as it was up to its size at open, like tar; the run still
+      // says it is not a clean copy.
+      report(Msg::kFileChangedStored, inputs.dos(in), std::to_string(r.codec.in_bytes));
+      ++changed;
+    }
+  };
   auto put_file = [&](uint32_t in, CompressResult& r, const MemberInfo* streamed) {
     if (streamed) {
       // Its data is already in the archive after a placeholder header.
       bool direct = r.data && r.data->attached();
       if (direct && r.outcome == CompressResult::kCompressed) {
-        if (w->end_streamed(r.codec, r.data->size()) != AddOutcome::kOk) return true;
-        ++taken;
-        progress.member(streamed->name.path(), r.codec.in_bytes, r.data->size(), o.method);
-        if (r.changed) {
-          report(Msg::kFileChangedStored, inputs.dos(in), std::to_string(r.codec.in_bytes));
-          ++changed;
-        }
+        if (w->end_streamed(r.codec, r.data->size()) == AddOutcome::kOk) stored(in, *streamed, r, o.method);
         return true;
       }
       // A failed output here is a failed archive write, not a scratch file.
@@ -283,15 +287,7 @@ int command_add(const Options& o) {
       report(Msg::kTooLarge, inputs.dos(in));
       return false;
     }
-    if (added != AddOutcome::kOk) return true;
-    ++taken;
-    progress.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how);
-    if (r.changed) {
-      // Stored as it was up to its size at open, like tar; the run still
-      // says it is not a clean copy.
-      report(Msg::kFileChangedStored, inputs.dos(in), std::to_string(r.codec.in_bytes));
-      ++changed;
-    }
+    if (added == AddOutcome::kOk) stored(in, mi, r, how);
     return true;
   };
   auto put = [&](uint32_t in) {

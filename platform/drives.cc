@@ -37,22 +37,6 @@ State& state() {
   return s;
 }
 
-std::vector<std::string> host_split(std::string_view path) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view p = path.substr(i, j - i);
-    if (p == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!p.empty() && p != ".") {
-      parts.emplace_back(p);
-    }
-    i = j + 1;
-  }
-  return parts;
-}
 
 std::string host_from_parts(const std::vector<std::string>& a, const std::vector<std::string>& b = {}) {
   std::string s;
@@ -126,12 +110,12 @@ void parse_dosdrives(const std::string& text, bool seen[kDriveCount]) {
     }
     seen[idx] = true;
     Drive& d = s.drives[idx];
-    d.root_parts = host_split(folder);
+    d.root_parts = host_path_parts(folder);
     d.root = host_from_parts(d.root_parts);
     if (host_kind(d.root) != HostKind::kDir) continue;  // no such drive
     d.exists = true;
     std::string real = host_realpath(d.root);
-    d.real_parts = real.empty() ? d.root_parts : host_split(real);
+    d.real_parts = real.empty() ? d.root_parts : host_path_parts(real);
   }
 }
 
@@ -156,7 +140,7 @@ void init_locked(const std::string& dosdrives, const std::string& host_cwd) {
     d.root = "/";
   }
   std::vector<std::string> below;
-  int found = host_cwd.empty() || host_cwd[0] != '/' ? -1 : containing_drive(host_split(host_cwd), &below);
+  int found = host_cwd.empty() || host_cwd[0] != '/' ? -1 : containing_drive(host_path_parts(host_cwd), &below);
   if (found >= 0) {
     s.current = found;
     s.drives[found].dir = below;
@@ -273,6 +257,23 @@ int change_locked(const char* path) {
 
 }  // namespace
 
+std::vector<std::string> host_path_parts(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view p = path.substr(i, j - i);
+    if (p == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!p.empty() && p != ".") {
+      parts.emplace_back(p);
+    }
+    i = j + 1;
+  }
+  return parts;
+}
+
 void drives_init() {
   std::lock_guard<std::recursive_mutex> lock(state_mutex());
   ensure_ready();
@@ -362,7 +363,7 @@ bool host_to_dos(std::string_view host_path, std::string* dos_path) {
   ensure_ready();
   if (host_path.empty() || host_path[0] != '/') return false;
   std::vector<std::string> below;
-  int idx = containing_drive(host_split(host_path), &below);
+  int idx = containing_drive(host_path_parts(host_path), &below);
   if (idx < 0) return false;
   std::string text;
   if (!dos_below(state().drives[idx], below, &text)) return false;

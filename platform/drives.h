@@ -48,6 +48,10 @@ void restore_dirs(const char* target, const char* origin);
 // does not exist or a directory before the last component is missing.
 bool dos_to_host(std::string_view dos_path, std::string* host_path);
 
+// The components of a host path ('/' between them), "." and ".." taken
+// lexically, empty ones dropped.
+std::vector<std::string> host_path_parts(std::string_view host_path);
+
 // Host absolute path to DOS form ("C:\home\me"), using the drive whose folder
 // contains it most closely. False when no drive contains it.
 bool host_to_dos(std::string_view host_path, std::string* dos_path);
