@@ -32,7 +32,7 @@ struct Effort {
 Effort effort_for(int dict_bits) {
   if (dict_bits <= 13) return Effort{15, 128, 32, 128, 256, 8192, 512, false};
   if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
-  return Effort{16, 24, 32, 128, 128, 8192, 512, true};
+  return Effort{16, 32, 32, 128, 128, 8192, 256, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
