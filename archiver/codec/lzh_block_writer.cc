@@ -107,23 +107,6 @@ void write_tables(W& w, size_t n, const Params& prm, const BlockPlan& b) {
 
 }  // namespace
 
-void plan_block(const uint32_t* tokens, size_t n, const Params& prm, bool explicit_tables,
-                BlockPlan& b) {
-  SymbolCounts counts;
-  for (size_t i = 0; i < n; ++i) counts.add(tokens[i]);
-  plan_block(counts, prm, explicit_tables, b);
-}
-
-uint64_t coded_bits(const SymbolCounts& counts, const Params& prm, BlockPlan& b) {
-  plan_block(counts, prm, false, b);
-  BitCounter w;
-  write_tables(w, counts.tokens, prm, b);
-  uint64_t bits = w.bits();
-  for (int i = 0; i < kNC; ++i) bits += uint64_t{counts.c[i]} * b.c.len[i];
-  for (int i = 0; i < prm.np; ++i) bits += uint64_t{counts.p[i]} * b.p.len[i];
-  return bits;
-}
-
 namespace {
 
 // f * log2(f) in 1/64 bits for every count a block can hold; built once,
@@ -164,6 +147,31 @@ int64_t estimated_cost(const SymbolCounts& counts, const Params& prm) {
   return cost + kCostScale * (56 + 4 * used_c + 3 * used_p);
 }
 
+int64_t estimated_cost_joined(const SymbolCounts& a, int64_t cost_a, const SymbolCounts& b,
+                              const Params& prm) {
+  const uint32_t* t = f_log2_f().data();
+  int64_t cost = cost_a;
+  uint32_t matches_a = 0, matches_b = 0;
+  int new_c = 0, new_p = 0;
+  for (int i = 0; i < kNC; ++i) {
+    if (b.c[i]) {
+      cost += static_cast<int64_t>(t[a.c[i]]) - t[a.c[i] + b.c[i]];
+      new_c += a.c[i] == 0;
+      if (i >= 256) matches_b += b.c[i];
+    }
+    if (i >= 256) matches_a += a.c[i];
+  }
+  for (int i = 0; i < prm.np; ++i) {
+    if (b.p[i]) {
+      cost += static_cast<int64_t>(t[a.p[i]]) - t[a.p[i] + b.p[i]];
+      new_p += a.p[i] == 0;
+    }
+  }
+  cost += static_cast<int64_t>(t[a.tokens + b.tokens]) - t[a.tokens];
+  cost += static_cast<int64_t>(t[matches_a + matches_b]) - t[matches_a];
+  return cost + kCostScale * (4 * new_c + 3 * new_p);
+}
+
 void plan_block(const SymbolCounts& counts, const Params& prm, bool explicit_tables,
                 BlockPlan& b) {
   const uint32_t* cf = counts.c;
@@ -179,18 +187,14 @@ void plan_block(const SymbolCounts& counts, const Params& prm, bool explicit_tab
   plan_table(pf, prm.np, explicit_tables, b.p);
 }
 
-uint64_t block_bits(const uint32_t* tokens, size_t n, const Params& prm, const BlockPlan& b) {
+uint64_t block_bits(const SymbolCounts& counts, const Params& prm, const BlockPlan& b) {
   BitCounter w;
-  write_tables(w, n, prm, b);
+  write_tables(w, counts.tokens, prm, b);
   uint64_t bits = w.bits();
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t sym = tokens[i] & 0xFFFF;
-    bits += b.c.len[sym];
-    if (sym >= 256) {
-      int pc = position_code(tokens[i] >> 16);
-      bits += b.p.len[pc] + static_cast<uint64_t>(pc > 1 ? pc - 1 : 0);
-    }
-  }
+  for (int i = 0; i < kNC; ++i) bits += uint64_t{counts.c[i]} * b.c.len[i];
+  // A position code pc > 1 is followed by pc - 1 extra bits.
+  for (int i = 0; i < prm.np; ++i)
+    bits += uint64_t{counts.p[i]} * (b.p.len[i] + static_cast<uint64_t>(i > 1 ? i - 1 : 0));
   return bits;
 }
 

@@ -56,18 +56,17 @@ struct SymbolCounts {
 // full; such a block is always at least kMinLastBlockBits long.
 void plan_block(const SymbolCounts& counts, const Params& prm, bool explicit_tables,
                 BlockPlan& plan);
-void plan_block(const uint32_t* tokens, size_t n, const Params& prm, bool explicit_tables,
-                BlockPlan& plan);
 
-// Size in bits of a block with these counts, less the position extra bits
-// (which do not depend on the codes).
-uint64_t coded_bits(const SymbolCounts& counts, const Params& prm, BlockPlan& scratch);
-// A fast estimate of the same in 1/64 bits (entropy plus a rough table
-// cost), for choosing block boundaries.
+// A fast estimate of a block's size in 1/64 bits, less the position extra
+// bits (entropy plus a rough table cost), for choosing block boundaries.
 int64_t estimated_cost(const SymbolCounts& counts, const Params& prm);
+// The same estimate for a and b together (at most kMaxBlockTokens tokens),
+// given a's: only b's symbols are looked at.
+int64_t estimated_cost_joined(const SymbolCounts& a, int64_t cost_a, const SymbolCounts& b,
+                              const Params& prm);
 
-// Exact size of the planned block in bits.
-uint64_t block_bits(const uint32_t* tokens, size_t n, const Params& prm, const BlockPlan& plan);
+// Exact size in bits of the block planned from these counts.
+uint64_t block_bits(const SymbolCounts& counts, const Params& prm, const BlockPlan& plan);
 
 class BitWriter;
 void write_block(BitWriter& w, const uint32_t* tokens, size_t n, const Params& prm,

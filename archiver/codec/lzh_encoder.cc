@@ -115,26 +115,26 @@ class Encoder {
       blk_ = seg_;
       blk_cost_ = seg_cost;
     } else {
-      joined_ = blk_;
-      joined_.add(seg_);
-      int64_t joint = joined_.tokens <= kMaxBlockTokens ? estimated_cost(joined_, prm_) : 0;
-      if (joined_.tokens > kMaxBlockTokens || blk_cost_ + seg_cost < joint) {
+      const bool fits = blk_.tokens + seg_.tokens <= kMaxBlockTokens;
+      int64_t joint = fits ? estimated_cost_joined(blk_, blk_cost_, seg_, prm_) : 0;
+      if (!fits || blk_cost_ + seg_cost < joint) {
         close_block(blk_.tokens);
         blk_ = seg_;
         blk_cost_ = seg_cost;
       } else {
-        blk_ = joined_;
+        blk_.add(seg_);
         blk_cost_ = joint;
       }
     }
     seg_ = SymbolCounts();
   }
 
-  // The first n tokens of cur_ are a block; it is written once the next one
-  // is known not to be a short last block.
+  // The first n tokens of cur_ (counted in blk_) are a block; it is written
+  // once the next one is known not to be a short last block.
   void close_block(size_t n) {
-    if (!pending_.empty()) write(pending_, false);
+    if (!pending_.empty()) write(pending_, pending_counts_);
     pending_.assign(cur_.begin(), cur_.begin() + static_cast<long>(n));
+    pending_counts_ = blk_;
     cur_.erase(cur_.begin(), cur_.begin() + static_cast<long>(n));
   }
 
@@ -245,8 +245,10 @@ class Encoder {
     }
   }
 
-  void write(const std::vector<uint32_t>& toks, bool explicit_tables) {
-    plan_block(toks.data(), toks.size(), prm_, explicit_tables, *plan_);
+  // Plans a block from the counts of its tokens and writes it.
+  void write(const std::vector<uint32_t>& toks, const SymbolCounts& counts,
+             bool explicit_tables = false) {
+    plan_block(counts, prm_, explicit_tables, *plan_);
     write_block(bw_, toks.data(), toks.size(), prm_, *plan_);
   }
 
@@ -254,31 +256,41 @@ class Encoder {
   // one into the block before, or send it with full tables.
   void finish() {
     end_segment();
+    // Every token not yet pending is in blk_ now.
+    SymbolCounts& cur_counts = blk_;
     if (!last_) {
-      if (!pending_.empty()) write(pending_, false);
-      if (!cur_.empty()) write(cur_, false);
+      if (!pending_.empty()) write(pending_, pending_counts_);
+      if (!cur_.empty()) write(cur_, cur_counts);
       return;
     }
-    if (cur_.empty()) cur_.swap(pending_);
+    if (cur_.empty()) {
+      cur_.swap(pending_);
+      cur_counts = pending_counts_;
+    }
     if (cur_.empty()) return;
-    plan_block(cur_.data(), cur_.size(), prm_, false, *plan_);
-    if (block_bits(cur_.data(), cur_.size(), prm_, *plan_) >= kMinLastBlockBits) {
-      if (!pending_.empty()) write(pending_, false);
-      write(cur_, false);
+    plan_block(cur_counts, prm_, false, *plan_);
+    if (block_bits(cur_counts, prm_, *plan_) >= kMinLastBlockBits) {
+      if (!pending_.empty()) {
+        BlockPlan last = *plan_;
+        write(pending_, pending_counts_);
+        *plan_ = last;
+      }
+      write_block(bw_, cur_.data(), cur_.size(), prm_, *plan_);
       return;
     }
     if (!pending_.empty() && pending_.size() + cur_.size() <= kMaxBlockTokens) {
       pending_.insert(pending_.end(), cur_.begin(), cur_.end());
       cur_.swap(pending_);
       pending_.clear();
-      plan_block(cur_.data(), cur_.size(), prm_, false, *plan_);
-      if (block_bits(cur_.data(), cur_.size(), prm_, *plan_) >= kMinLastBlockBits) {
+      cur_counts.add(pending_counts_);
+      plan_block(cur_counts, prm_, false, *plan_);
+      if (block_bits(cur_counts, prm_, *plan_) >= kMinLastBlockBits) {
         write_block(bw_, cur_.data(), cur_.size(), prm_, *plan_);
         return;
       }
     }
-    if (!pending_.empty()) write(pending_, false);
-    write(cur_, true);
+    if (!pending_.empty()) write(pending_, pending_counts_);
+    write(cur_, cur_counts, true);
   }
 
   Params prm_;
@@ -294,7 +306,7 @@ class Encoder {
   BitWriter bw_;
   std::unique_ptr<BlockPlan> plan_;
   std::vector<uint32_t> cur_, pending_;
-  SymbolCounts blk_, seg_, joined_;
+  SymbolCounts blk_, seg_, pending_counts_;
   int64_t blk_cost_ = 0;
   uint32_t pos_ = 0, end_ = 0;
   bool eof_ = false;
