@@ -127,22 +127,18 @@ const std::vector<uint32_t>& f_log2_f() {
 int64_t estimated_cost(const SymbolCounts& counts, const Params& prm) {
   const uint32_t* t = f_log2_f().data();
   int64_t cost = 0;
-  uint32_t matches = 0;
   int used_c = 0, used_p = 0;
-  for (int i = 0; i < kNC; ++i) {
-    if (counts.c[i]) {
-      cost -= t[counts.c[i]];
-      ++used_c;
-      if (i >= 256) matches += counts.c[i];
-    }
-  }
+  counts.for_each_used([&](int i) {
+    cost -= t[counts.c[i]];
+    ++used_c;
+  });
   for (int i = 0; i < prm.np; ++i) {
     if (counts.p[i]) {
       cost -= t[counts.p[i]];
       ++used_p;
     }
   }
-  cost += t[counts.tokens] + t[matches];
+  cost += t[counts.tokens] + t[counts.matches];
   // Tables: a fixed part and a few bits per used symbol.
   return cost + kCostScale * (56 + 4 * used_c + 3 * used_p);
 }
@@ -151,16 +147,11 @@ int64_t estimated_cost_joined(const SymbolCounts& a, int64_t cost_a, const Symbo
                               const Params& prm) {
   const uint32_t* t = f_log2_f().data();
   int64_t cost = cost_a;
-  uint32_t matches_a = 0, matches_b = 0;
   int new_c = 0, new_p = 0;
-  for (int i = 0; i < kNC; ++i) {
-    if (b.c[i]) {
-      cost += static_cast<int64_t>(t[a.c[i]]) - t[a.c[i] + b.c[i]];
-      new_c += a.c[i] == 0;
-      if (i >= 256) matches_b += b.c[i];
-    }
-    if (i >= 256) matches_a += a.c[i];
-  }
+  b.for_each_used([&](int i) {
+    cost += static_cast<int64_t>(t[a.c[i]]) - t[a.c[i] + b.c[i]];
+    new_c += a.c[i] == 0;
+  });
   for (int i = 0; i < prm.np; ++i) {
     if (b.p[i]) {
       cost += static_cast<int64_t>(t[a.p[i]]) - t[a.p[i] + b.p[i]];
@@ -168,7 +159,7 @@ int64_t estimated_cost_joined(const SymbolCounts& a, int64_t cost_a, const Symbo
     }
   }
   cost += static_cast<int64_t>(t[a.tokens + b.tokens]) - t[a.tokens];
-  cost += static_cast<int64_t>(t[matches_a + matches_b]) - t[matches_a];
+  cost += static_cast<int64_t>(t[a.matches + b.matches]) - t[a.matches];
   return cost + kCostScale * (4 * new_c + 3 * new_p);
 }
 

@@ -32,22 +32,38 @@ struct BlockPlan {
   Table t, c, p;
 };
 
-// Symbol counts of a run of tokens.
+// Symbol counts of a run of tokens, with a bit per C symbol that occurs so
+// that sums over a short run look at its own symbols only.
 struct SymbolCounts {
+  static constexpr int kUsedWords = (kNC + 63) / 64;
   uint32_t c[kNC] = {};
   uint32_t p[kMaxNP] = {};
   uint32_t tokens = 0;
+  uint32_t matches = 0;
+  uint64_t used[kUsedWords] = {};
 
   void add(uint32_t token) {
     uint32_t sym = token & 0xFFFF;
     ++c[sym];
-    if (sym >= 256) ++p[position_code(token >> 16)];
+    used[sym >> 6] |= uint64_t{1} << (sym & 63);
+    if (sym >= 256) {
+      ++p[position_code(token >> 16)];
+      ++matches;
+    }
     ++tokens;
   }
   void add(const SymbolCounts& o) {
-    for (int i = 0; i < kNC; ++i) c[i] += o.c[i];
+    o.for_each_used([&](int i) { c[i] += o.c[i]; });
+    for (int w = 0; w < kUsedWords; ++w) used[w] |= o.used[w];
     for (int i = 0; i < kMaxNP; ++i) p[i] += o.p[i];
     tokens += o.tokens;
+    matches += o.matches;
+  }
+  // Calls f(symbol) for each C symbol that occurs, in increasing order.
+  template <class F>
+  void for_each_used(F&& f) const {
+    for (int w = 0; w < kUsedWords; ++w)
+      for (uint64_t bits = used[w]; bits; bits &= bits - 1) f(w * 64 + __builtin_ctzll(bits));
   }
 };
 

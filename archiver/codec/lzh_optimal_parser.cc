@@ -50,22 +50,22 @@ OptimalParser::OptimalParser(const Params& prm, int depth, int nice)
 
 void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
                                  uint32_t end) {
-  cand_.resize(static_cast<size_t>(n) * kMaxCandidates);
+  cand_.clear();
   found_.assign(n, 0);
+  Match c[kMaxCandidates];
   for (uint32_t i = 0; i < n;) {
     const uint32_t pos = from + i;
     if (end - pos < static_cast<uint32_t>(kMinMatch)) {
       ++i;
       continue;
     }
-    Match* c = &cand_[static_cast<size_t>(i) * kMaxCandidates];
     int k = mf.find_all(buf, pos, end, depth_, nice_, c, kMaxCandidates);
     const int room = static_cast<int>(std::min<uint32_t>(kMaxMatch, n - i));
     if (k > 0 && c[k - 1].len >= nice_ && c[k - 1].len <= room) {
       // A long match is taken as it is; the bytes it covers are not searched.
-      c[0] = c[k - 1];
+      cand_.push_back(match_token(c[k - 1].len, c[k - 1].dist));
       found_[i] = kLong;
-      uint32_t len = static_cast<uint32_t>(c[0].len);
+      uint32_t len = static_cast<uint32_t>(c[k - 1].len);
       for (uint32_t q = pos + 1; q < pos + len; ++q)
         if (q + kMinMatch <= end) mf.insert(buf, q, end, depth_, nice_);
       i += len;
@@ -75,6 +75,7 @@ void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t
     while (k > 0 && k >= 2 && c[k - 2].len >= room) --k;
     if (k > 0 && c[k - 1].len > room) c[k - 1].len = room;
     if (k > 0 && c[k - 1].len < kMinMatch) k = 0;
+    for (int j = 0; j < k; ++j) cand_.push_back(match_token(c[j].len, c[j].dist));
     found_[i] = static_cast<uint8_t>(k);
     ++i;
   }
@@ -134,15 +135,17 @@ void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n,
   cost_.assign(n + 1 + kSpareLanes, kInfinite);
   step_.resize(n + 1 + kSpareLanes);
   cost_[0] = 0;
+  const uint32_t* c = cand_.data();
   for (uint32_t i = 0; i < n;) {
     const uint32_t base = cost_[i];
-    const Match* c = &cand_[static_cast<size_t>(i) * kMaxCandidates];
     if (found_[i] == kLong) {
-      uint32_t j = i + static_cast<uint32_t>(c[0].len);
-      uint32_t v = base + c_price_[256 + c[0].len - kMinMatch] + pos_price(c[0].dist - 1);
+      const uint32_t t = *c++;
+      const uint32_t sym = t & 0xFFFF;
+      uint32_t j = i + sym - 256 + kMinMatch;
+      uint32_t v = base + c_price_[sym] + pos_price(t >> 16);
       if (v < cost_[j]) {
         cost_[j] = v;
-        step_[j] = match_token(c[0].len, c[0].dist);
+        step_[j] = t;
       }
       // Nothing inside the match is expanded, so no path may stop there.
       for (uint32_t k = i + 1; k < j; ++k) cost_[k] = kInfinite;
@@ -158,9 +161,11 @@ void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n,
     // that reaches them.
     int len = kMinMatch;
     for (int k = 0; k < found_[i]; ++k) {
-      const uint32_t with_pos = base + pos_price(c[k].dist - 1);
-      const uint32_t token0 = match_token(kMinMatch, c[k].dist) - kMinMatch;  // + len
-      len = relax(i, all_lengths ? len : c[k].len, c[k].len, with_pos, token0);
+      const uint32_t t = *c++;
+      const int last = static_cast<int>(t & 0xFFFF) - 256 + kMinMatch;
+      const uint32_t with_pos = base + pos_price(t >> 16);
+      const uint32_t token0 = (t & 0xFFFF0000u) + 256 - kMinMatch;  // + len
+      len = relax(i, all_lengths ? len : last, last, with_pos, token0);
     }
     ++i;
   }

@@ -54,7 +54,8 @@ class OptimalParser {
   // Symbol counts of the parses before, halved at each parse.
   uint32_t c_history_[kNC] = {};
   uint32_t p_history_[kMaxNP] = {};
-  std::vector<Match> cand_;     // kMaxCandidates per position
+  // Each position's candidates in turn, as the token of the whole match.
+  std::vector<uint32_t> cand_;
   std::vector<uint8_t> found_;  // candidates at each position
   std::vector<uint32_t> cost_;  // price to reach each position of the span
   std::vector<uint32_t> step_;  // token that reaches it
