@@ -158,9 +158,11 @@ void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n,
       step_[i + 1] = literal_token(buf[from + i]);
     }
     // Lengths up to a candidate's own are sent with the nearest candidate
-    // that reaches them.
+    // that reaches them; the quick parse offers the longest match alone.
+    const int found = found_[i];
+    if (!all_lengths && found > 0) c += found - 1;
     int len = kMinMatch;
-    for (int k = 0; k < found_[i]; ++k) {
+    for (int k = all_lengths ? 0 : std::max(found - 1, 0); k < found; ++k) {
       const uint32_t t = *c++;
       const int last = static_cast<int>(t & 0xFFFF) - 256 + kMinMatch;
       const uint32_t with_pos = base + pos_price(t >> 16);

@@ -1,8 +1,8 @@
 // Cost-based parsing: over a span of the buffer, chooses the literals and
 // matches with the fewest bits (a shortest path over positions), priced by
 // the statistics of the parses before it. The first span of a stream has
-// none, so a quick parse of it (each match at its own length only) supplies
-// them first. Slower than lazy matching, and smaller.
+// none, so a quick parse of it (the longest match at each position, at its
+// own length only) supplies them first. Slower than lazy matching, and smaller.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,8 @@ class OptimalParser {
 
   void find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
                     uint32_t end);
-  // With all_lengths false each match is offered at its own length only.
+  // With all_lengths false only the longest match is offered, at its own
+  // length.
   void shortest_path(const uint8_t* buf, uint32_t from, uint32_t n, bool all_lengths);
   void update_prices();
   // Price of a position field for distance - 1.
