@@ -24,23 +24,29 @@ constexpr int kMaxDepth = 64;
 
 std::string exact_key(const std::string& stored_path) {
   std::string k;
-  for (const std::string& c : split_dos_path(stored_path)) k += (k.empty() ? "" : "\\") + c;
+  for (const std::string& c : split_dos_path(stored_path)) {
+    if (!k.empty()) k += '\\';
+    k += c;
+  }
   return k;
 }
 
 namespace {
 
-// True when a typed path holds a component that is no code page 932 name
+// Whether components of a typed path hold one that is no code page 932 name
 // as the lister writes it: host bytes given as they are (a shell's glob over
-// host names), or a character a DOS name cannot hold.
-bool holds_host_bytes(const std::string& dos) {
-  size_t from = dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
-  for (const std::string& c : split_dos_path(std::string_view(dos).substr(from))) {
-    if (c == "." || c == "..") return false;  // no entry of its own to take a form from
+// host names), or a character a DOS name cannot hold. The first component
+// that decides, in order, decides: a "." or ".." says no (no entry of its
+// own to take a form from). *decided is false when none did.
+bool holds_host_bytes(std::string_view components, bool* decided) {
+  *decided = true;
+  for (const std::string& c : split_dos_path(components)) {
+    if (c == "." || c == "..") return false;
     std::string utf8, form;
     if (!cp932_to_utf8(c, &utf8) || has_control_char(c)) return true;
     if (host_name_to_dos(utf8, &form) && form != c) return true;
   }
+  *decided = false;
   return false;
 }
 
@@ -79,7 +85,7 @@ void Collector::add(const std::string& typed, const std::string* known_host, int
     if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
   }
   if (host == archive_host_) return report(Msg::kSkipArchiveItself, dos);
-  if (!known_host && holds_host_bytes(dos)) dos = with_host_forms(dos, host);
+  if (!known_host && holds_host_bytes_cached(dos)) dos = with_host_forms(dos, host);
   // Another run's lock or a killed run's new archive beside this archive.
   if (ArchiveLock::is_side_file(host) && folder_of(host) == folder_of(archive_host_))
     return report(Msg::kSkipSideFile, dos);
@@ -105,6 +111,20 @@ void Collector::add(const std::string& typed, const std::string* known_host, int
   if (st.is_dir) return add_dir(dos, host, name, depth);
   if (!st.is_regular) return fail(Msg::kNotRegular, dos);
   take(dos, host, name, false, st.size, 0, 0);
+}
+
+bool Collector::holds_host_bytes_cached(const std::string& dos) {
+  std::string_view path(dos);
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  const size_t cut = dos_last_component_start(path);
+  if (!bytes_folder_set_ || path.substr(0, cut) != bytes_folder_) {
+    bytes_folder_.assign(path.substr(0, cut));
+    bytes_folder_set_ = true;
+    bytes_held_ = holds_host_bytes(bytes_folder_, &bytes_decided_);
+  }
+  if (bytes_decided_) return bytes_held_;
+  bool decided;
+  return holds_host_bytes(path.substr(cut), &decided);
 }
 
 void Collector::fail(Msg m, const std::string& name, const std::string& detail) {
@@ -154,11 +174,13 @@ bool Collector::resolve_in_last_folder(const std::string& dos, std::string* host
   if (dir != folder_dos_) {
     folder_dos_ = dir;
     folder_ok_ = dos_to_host(dir, &folder_host_);
+    folder_.reset(folder_ok_ ? new HostFolder(folder_host_) : nullptr);
   }
   std::string utf8;
   if (!folder_ok_ || !cp932_to_utf8(name, &utf8)) return false;
   *host = folder_host_ + (folder_host_ == "/" ? "" : "/") + utf8;
-  return host_lstat(*host, st);
+  // The folder is walked to once; each name in it is one look-up.
+  return folder_->lstat(utf8, st);
 }
 
 void Collector::add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth) {

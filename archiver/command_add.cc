@@ -146,16 +146,23 @@ void plan_replacements(const OldArchive& old, const InputStore& inputs, const Ha
 // The files to read, in member order.
 class InputTasks : public TaskList {
  public:
-  InputTasks(const InputStore& in, const Method* method) : in_(in), method_(method) {}
+  InputTasks(const InputStore& in, const Method* method, bool store_dirs)
+      : in_(in), method_(method), store_dirs_(store_dirs) {}
   void push(uint32_t input) { order_.push_back(input); }
   bool full() const { return order_.full(); }
   size_t count() const override { return order_.size(); }
   CompressTask task(size_t i) const override { return {in_.host(order_[i]), method_, in_.size_hint(order_[i])}; }
+  std::shared_ptr<const MemberInfo> describe(size_t i, const SnapshotInfo& info) const override {
+    uint32_t in = order_[i];
+    return std::make_shared<const MemberInfo>(
+        member_info_for(in_.dos(in), in_.host(in), store_dirs_, info.mtime, info.st_mode));
+  }
   uint64_t size_hint(size_t i) const override { return in_.size_hint(order_[i]); }
 
  private:
   const InputStore& in_;
   const Method* method_;
+  bool store_dirs_;
   StableVector<uint32_t> order_;   // read by workers while it grows
 };
 
@@ -218,7 +225,7 @@ int command_add(const Options& o) {
   // beside the archive must not be found by it.
   Collector c(o, archive_host);
   InputStore& inputs = c.inputs();
-  InputTasks tasks(inputs, method);
+  InputTasks tasks(inputs, method, o.store_dirs);
   const bool streaming = !exists && !o.recurse;
   std::string archive_dir = host_dir_of(archive_host);
   std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(archive_host);
@@ -280,7 +287,7 @@ int command_add(const Options& o) {
       report(failure_message(r), inputs.dos(in));
       return false;
     }
-    MemberInfo mi = member_info(in, r.info.mtime, r.info.st_mode);
+    const MemberInfo mi = r.member ? *r.member : member_info(in, r.info.mtime, r.info.st_mode);
     const char* how = r.outcome == CompressResult::kCompressed ? o.method : kStoredMethod;
     AddOutcome added = w->add_compressed(mi, how, r.codec, *r.data);
     if (added == AddOutcome::kTooLarge) {

@@ -88,19 +88,27 @@ std::string printable_name(std::string_view name) {
 
 std::vector<std::string> split_dos_path(std::string_view path) {
   std::vector<std::string> parts;
-  std::string cur;
+  size_t start = 0;
   for (size_t i = 0; i < path.size();) {
     size_t n = char_len(path, i);
     if (n == 1 && is_separator_at(path, i)) {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur.append(path.substr(i, n));
+      if (i > start) parts.emplace_back(path.substr(start, i - start));
+      start = i + 1;
     }
     i += n;
   }
-  if (!cur.empty()) parts.push_back(cur);
+  if (path.size() > start) parts.emplace_back(path.substr(start));
   return parts;
+}
+
+size_t dos_last_component_start(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size();) {
+    size_t n = char_len(path, i);
+    if (n == 1 && is_separator_at(path, i)) start = i + 1;
+    i += n;
+  }
+  return start;
 }
 
 bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out, std::string* why) {

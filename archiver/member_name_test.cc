@@ -177,4 +177,25 @@ TEST(MemberNameTest, Matching) {
   EXPECT_FALSE(member_matches("a*b*c", "aXXbYY"));
 }
 
+TEST(MemberNameTest, LastComponentStart) {
+  struct Row {
+    const char* path;
+    size_t start;
+  } rows[] = {
+      {"", 0},
+      {"FILE.TXT", 0},
+      {"\\FILE.TXT", 1},
+      {"DIR\\FILE.TXT", 4},
+      {"DIR/SUB\\", 8},
+      {"A\\B/C", 4},
+      // 0x5C as the second byte of a double-byte character is no separator.
+      {"\x83\x5C\\X", 3},
+      {"D\\\x83\x5C", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(dos_last_component_start(r.path), r.start);
+  }
+}
+
 }  // namespace

@@ -306,13 +306,27 @@ bool ParallelCompressor::pick(size_t* idx) {
 }
 
 void ParallelCompressor::work() {
+  // A finished result is handed in under the same lock that picks the next
+  // task: small files make these locks the busiest part of a run.
+  std::unique_ptr<CompressResult> r;
+  size_t idx = 0;
+  int threads = 1;
+  bool large = false;
   for (;;) {
-    size_t idx = 0;
     bool got = false;
-    int threads = 1;
-    bool large = false;
+    bool awaited = false;
     {
       std::unique_lock<std::mutex> lock(mu_);
+      if (r) {
+        encoding_.erase(idx);
+        if (large) large_threads_ -= threads;
+        if (r->data) r->held_bytes = r->data->memory_bytes();
+        waiting_bytes_ += r->held_bytes;
+        done_[idx] = std::move(r);
+        finished_.fetch_add(1, std::memory_order_release);
+        awaited = idx == next_take_ && writer_waiting_;
+      }
+      if (awaited) done_cv_.notify_one();
       while (!stop_ && !(got = pick(&idx)) && !(closed_ && started_count_ == count_)) {
         // Only a worker held back by the look-ahead bounds is woken by the
         // writer; one waiting for tasks not yet listed waits for more_tasks.
@@ -330,28 +344,20 @@ void ParallelCompressor::work() {
       large = is_large(idx);
       if (large) large_threads_ += threads;
     }
-    auto opened = [this, idx](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {
+    const size_t at = idx;
+    auto opened = [this, at](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {
       bool awaited;
       {
         std::lock_guard<std::mutex> lock(mu_);
-        encoding_[idx] = Encoding{info, buf};
-        awaited = idx == next_take_ && writer_waiting_;
+        encoding_[at] = Encoding{info, buf};
+        awaited = at == next_take_ && writer_waiting_;
       }
       if (awaited) done_cv_.notify_one();
     };
-    auto r = std::make_unique<CompressResult>(
+    r = std::make_unique<CompressResult>(
         compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads, opened));
-    bool awaited;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      encoding_.erase(idx);
-      if (large) large_threads_ -= threads;
-      if (r->data) r->held_bytes = r->data->memory_bytes();
-      waiting_bytes_ += r->held_bytes;
-      done_[idx] = std::move(r);
-      awaited = idx == next_take_ && writer_waiting_;
-    }
-    if (awaited) done_cv_.notify_one();
+    if (r->outcome == CompressResult::kCompressed || r->outcome == CompressResult::kStored)
+      r->member = tasks_.describe(idx, r->info);
   }
 }
 
@@ -408,10 +414,16 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
 }
 
 bool ParallelCompressor::try_take_next(CompressResult* out) {
+  // Nothing finished since the last look: the awaited result is not in.
+  const uint64_t finished = finished_.load(std::memory_order_acquire);
+  if (!workers_.empty() && finished == finished_seen_) return false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (next_take_ >= count_) return false;
-    if (!workers_.empty() && done_.count(next_take_) == 0) return false;
+    if (!workers_.empty() && done_.count(next_take_) == 0) {
+      finished_seen_ = finished;
+      return false;
+    }
   }
   *out = take_next();
   return true;

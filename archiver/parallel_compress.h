@@ -8,6 +8,7 @@
 // to finish alone at the end.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -65,6 +66,8 @@ struct CompressTask {
   uint64_t size_hint = 0;           // size when listed; orders the large ones first
 };
 
+struct MemberInfo;  // what an archive's header says of a member
+
 // The tasks, made when a worker needs one (so that a long list costs no
 // second copy of every path).
 class TaskList {
@@ -73,6 +76,12 @@ class TaskList {
   virtual size_t count() const = 0;
   virtual CompressTask task(size_t i) const = 0;
   virtual uint64_t size_hint(size_t i) const = 0;
+  // The header facts of task i's file as it was opened, worked out on the
+  // worker's thread so that the writer only writes; null to leave that to
+  // the writer.
+  virtual std::shared_ptr<const MemberInfo> describe(size_t, const SnapshotInfo&) const {
+    return nullptr;
+  }
 };
 
 struct CompressResult {
@@ -90,6 +99,7 @@ struct CompressResult {
   bool changed = false;                 // modified while it was read
   CodecResult codec;                    // sizes and CRC of what was read
   std::shared_ptr<MemberBuffer> data;
+  std::shared_ptr<const MemberInfo> member;  // from TaskList::describe, for a file
   size_t held_bytes = 0;                // counted against the look-ahead bound
 };
 
@@ -169,6 +179,8 @@ class ParallelCompressor {
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
+  std::atomic<uint64_t> finished_{0};   // results handed in by the workers
+  uint64_t finished_seen_ = 0;          // writer's thread: the count when it last found none
   // Finished and not yet taken: a few thousand at most, however long the list.
   std::unordered_map<size_t, std::unique_ptr<CompressResult>> done_;
   struct Encoding {

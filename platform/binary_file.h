@@ -25,6 +25,21 @@ struct HostStat {
 bool host_stat(const std::string& path, HostStat* st);
 bool host_lstat(const std::string& path, HostStat* st);
 
+// A folder held open, so that names in it are examined without walking its
+// path again. When it cannot be opened, every lstat is false.
+class HostFolder {
+ public:
+  explicit HostFolder(const std::string& path);
+  ~HostFolder();
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+  // host_lstat of the entry `name` in this folder.
+  bool lstat(const std::string& name, HostStat* st) const;
+
+ private:
+  int fd_;
+};
+
 class BinaryReader {
  public:
   // Null when the path cannot be opened for reading or is a directory.

@@ -67,6 +67,21 @@ bool host_lstat(const std::string& path, HostStat* st) {
   return true;
 }
 
+HostFolder::HostFolder(const std::string& path)
+    : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+HostFolder::~HostFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool HostFolder::lstat(const std::string& name, HostStat* st) const {
+  *st = HostStat();
+  struct stat s;
+  if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  fill_stat(s, st);
+  return true;
+}
+
 std::unique_ptr<BinaryReader> BinaryReader::open(const std::string& host_path) {
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;

@@ -169,4 +169,27 @@ TEST(BinaryFileTest, DiscardedReplacementLeavesTheTargetAlone) {
   EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
 }
 
+TEST(BinaryFileTest, HeldFolderLooksUpNamesWithoutFollowingLinks) {
+  testutil::TempTree t;
+  t.write("d/file.txt", "12345");
+  ASSERT_EQ(::mkdir(t.at("d/sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("file.txt", t.at("d/link").c_str()), 0);
+  HostFolder d(t.at("d"));
+  HostStat st;
+  ASSERT_TRUE(d.lstat("file.txt", &st));
+  EXPECT_TRUE(st.is_regular);
+  EXPECT_EQ(st.size, 5u);
+  ASSERT_TRUE(d.lstat("sub", &st));
+  EXPECT_TRUE(st.is_dir);
+  ASSERT_TRUE(d.lstat("link", &st));
+  EXPECT_TRUE(st.is_symlink);
+  EXPECT_FALSE(d.lstat("missing", &st));
+  EXPECT_FALSE(st.exists);
+  // A folder that is not there, or is a file, answers nothing.
+  HostFolder none(t.at("nowhere"));
+  EXPECT_FALSE(none.lstat("file.txt", &st));
+  HostFolder file(t.at("d/file.txt"));
+  EXPECT_FALSE(file.lstat("x", &st));
+}
+
 }  // namespace
