@@ -130,7 +130,7 @@ class InputStore {
   StableVector<std::string> folders_;
   std::unordered_map<std::string, uint32_t> folder_numbers_;
   uint32_t last_folder_ = UINT32_MAX;
-  std::vector<FolderMeta> folder_meta_;
+  StableVector<FolderMeta> folder_meta_;   // read by the writer while it grows
 };
 
 // What the header of an input records: the stored name made from its DOS

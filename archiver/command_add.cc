@@ -7,7 +7,9 @@
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "archiver/messages.h"
 #include "archiver/parallel_compress.h"
 #include "archiver/progress.h"
+#include "archiver/streaming_writer.h"
 #include "platform/binary_file.h"
 #include "platform/drives.h"
 #include "platform/snapshot_input.h"
@@ -316,31 +319,43 @@ int command_add(const Options& o) {
   };
   auto stopped = [&] { return w->failed() || scratch_failed; };
 
-  // Streaming: inputs are written in order as soon as their results are in.
+  // Streaming: a writer thread puts the inputs in order as their results
+  // come in, while this one goes on reading the list. The writer alone
+  // touches the archive, the progress and the counts above until joined.
   constexpr size_t kHandOver = 256;
-  size_t next_write = 0, handed = 0;
-  auto write_ready = [&] {
-    while (next_write < inputs.size() && !stopped()) {
-      uint32_t in = static_cast<uint32_t>(next_write);
-      if (inputs.is_folder(in)) {
-        put_folder(in);
-      } else {
-        CompressResult r;
-        if (!pc.try_take_next(&r)) return;
-        if (!put_file(in, r, nullptr)) ++left_out;
-      }
-      ++next_write;
-    }
+  size_t handed = 0;
+  std::atomic<bool> abandoned{false};  // the run failed while listing
+  StreamingWriter writer(
+      [&](uint32_t in) {
+        if (abandoned) return false;
+        if (!put(in)) ++left_out;
+        return !stopped();
+      },
+      pc.has_workers());
+  // Every task handed over, then the writer joined: also on an early return,
+  // before the pool and the archive it writes to are gone.
+  auto end_streaming = [&] {
+    if (!streaming) return;
+    pc.no_more_tasks();
+    writer.finish();
   };
+  struct Finally {
+    std::function<void()> f;
+    ~Finally() { f(); }
+  } join_writer{[&] {
+    abandoned = true;
+    end_streaming();
+  }};
   if (streaming) {
     c.on_take = [&](uint32_t in) {
-      if (inputs.is_folder(in)) return;
-      tasks.push(in);
-      if (tasks.count() - handed >= kHandOver) {
-        pc.more_tasks();
-        handed = tasks.count();
+      if (!inputs.is_folder(in)) {
+        tasks.push(in);
+        if (tasks.count() - handed >= kHandOver) {
+          pc.more_tasks();
+          handed = tasks.count();
+        }
       }
-      write_ready();
+      writer.listed(in + 1);
     };
   }
   for (const std::string& rf : o.response_files) {
@@ -351,6 +366,7 @@ int command_add(const Options& o) {
   }
   for (const std::string& p : o.names) c.add(p, nullptr, 0);
   c.on_take = nullptr;
+  end_streaming();
   left_out += c.failures();
 
   auto finish_left_out = [&]() {
@@ -366,12 +382,7 @@ int command_add(const Options& o) {
     return finish_left_out();
   }
 
-  if (streaming) {
-    pc.no_more_tasks();
-    for (; next_write < inputs.size() && !stopped(); ++next_write) {
-      if (!put(static_cast<uint32_t>(next_write))) ++left_out;
-    }
-  } else {
+  if (!streaming) {
     // The member order: old members in place (replaced where a new input
     // has the same name), then the other inputs in the order given.
     std::vector<uint32_t> replaced_by;

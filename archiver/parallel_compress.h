@@ -142,6 +142,8 @@ class ParallelCompressor {
   CompressResult take_next(const DirectSink& direct = nullptr);
   // The next result if it is ready now (a task handed over and done).
   bool try_take_next(CompressResult* out);
+  // False when every task is encoded on the thread that takes it.
+  bool has_workers() const { return !workers_.empty(); }
 
  private:
   struct BigTask {
