@@ -22,14 +22,7 @@ constexpr size_t kResponseLineMax = 4096;
 constexpr int kMaxDepth = 64;
 }  // namespace
 
-std::string exact_key(const std::string& stored_path) {
-  std::string k;
-  for (const std::string& c : split_dos_path(stored_path)) {
-    if (!k.empty()) k += '\\';
-    k += c;
-  }
-  return k;
-}
+std::string exact_key(const std::string& stored_path) { return joined_dos_path(stored_path); }
 
 namespace {
 

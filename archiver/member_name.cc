@@ -147,21 +147,43 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
   return true;
 }
 
-std::string name_key(std::string_view stored_path) {
-  std::string key;
-  for (const std::string& c : split_dos_path(stored_path)) {
-    if (!key.empty()) key += '\\';
-    for (size_t i = 0; i < c.size();) {
-      size_t n = char_len(c, i);
-      if (n == 1 && c[i] >= 'a' && c[i] <= 'z') {
-        key.push_back(static_cast<char>(c[i] - 'a' + 'A'));
-      } else {
-        key.append(c, i, n);
-      }
-      i += n;
+namespace {
+
+// The components of a DOS path joined by '\' (what joining split_dos_path's
+// parts gives), each character passed through `put`, in one pass.
+template <class Put>
+std::string joined_components(std::string_view path, Put&& put) {
+  std::string out;
+  out.reserve(path.size());
+  bool separate = false;
+  for (size_t i = 0; i < path.size();) {
+    size_t n = char_len(path, i);
+    if (n == 1 && is_separator_at(path, i)) {
+      separate = !out.empty();
+    } else {
+      if (separate) out += '\\';
+      separate = false;
+      put(out, path.substr(i, n));
     }
+    i += n;
   }
-  return key;
+  return out;
+}
+
+}  // namespace
+
+std::string joined_dos_path(std::string_view path) {
+  return joined_components(path, [](std::string& out, std::string_view c) { out.append(c); });
+}
+
+std::string name_key(std::string_view stored_path) {
+  return joined_components(stored_path, [](std::string& out, std::string_view c) {
+    if (c.size() == 1 && c[0] >= 'a' && c[0] <= 'z') {
+      out.push_back(static_cast<char>(c[0] - 'a' + 'A'));
+    } else {
+      out.append(c);
+    }
+  });
 }
 
 bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why,

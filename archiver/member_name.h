@@ -25,6 +25,8 @@ std::string printable_name(std::string_view name);
 // Components of a DOS path ('\' or '/' between them), double-byte aware.
 // Empty components are dropped.
 std::vector<std::string> split_dos_path(std::string_view path);
+// The components of a DOS path joined by '\', as split_dos_path finds them.
+std::string joined_dos_path(std::string_view path);
 // Where the last component of a DOS path starts: just past its last
 // separator (as split_dos_path sees them), or 0.
 size_t dos_last_component_start(std::string_view path);

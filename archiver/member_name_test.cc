@@ -198,4 +198,31 @@ TEST(MemberNameTest, LastComponentStart) {
   }
 }
 
+TEST(MemberNameTest, JoinedPathsAndKeys) {
+  struct Row {
+    const char* path;
+    const char* joined;
+    const char* key;
+  } rows[] = {
+      {"", "", ""},
+      {"a.txt", "a.txt", "A.TXT"},
+      {"\\\\dir//sub\\a.txt\\", "dir\\sub\\a.txt", "DIR\\SUB\\A.TXT"},
+      {"dir/a", "dir\\a", "DIR\\A"},
+      // A 0x5C trail byte is part of its character, not a separator; a
+      // trail byte in a..z is not upper-cased.
+      {"\x83\x5C\\x", "\x83\x5C\\x", "\x83\x5C\\X"},
+      {"d\\\x82\x61", "d\\\x82\x61", "D\\\x82\x61"},
+      // A lead byte at the very end stands alone.
+      {"d\\\x83", "d\\\x83", "D\\\x83"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(joined_dos_path(r.path), r.joined);
+    EXPECT_EQ(name_key(r.path), r.key);
+    std::string parts;
+    for (const std::string& c : split_dos_path(r.path)) parts += (parts.empty() ? "" : "\\") + c;
+    EXPECT_EQ(joined_dos_path(r.path), parts);
+  }
+}
+
 }  // namespace
