@@ -323,7 +323,6 @@ void ParallelCompressor::work() {
         if (r->data) r->held_bytes = r->data->memory_bytes();
         waiting_bytes_ += r->held_bytes;
         done_[idx] = std::move(r);
-        finished_.fetch_add(1, std::memory_order_release);
         awaited = idx == next_take_ && writer_waiting_;
       }
       if (awaited) done_cv_.notify_one();
@@ -414,16 +413,10 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
 }
 
 bool ParallelCompressor::try_take_next(CompressResult* out) {
-  // Nothing finished since the last look: the awaited result is not in.
-  const uint64_t finished = finished_.load(std::memory_order_acquire);
-  if (!workers_.empty() && finished == finished_seen_) return false;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (next_take_ >= count_) return false;
-    if (!workers_.empty() && done_.count(next_take_) == 0) {
-      finished_seen_ = finished;
-      return false;
-    }
+    if (!workers_.empty() && done_.count(next_take_) == 0) return false;
   }
   *out = take_next();
   return true;

@@ -8,7 +8,6 @@
 // to finish alone at the end.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -181,8 +180,6 @@ class ParallelCompressor {
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
-  std::atomic<uint64_t> finished_{0};   // results handed in by the workers
-  uint64_t finished_seen_ = 0;          // writer's thread: the count when it last found none
   // Finished and not yet taken: a few thousand at most, however long the list.
   std::unordered_map<size_t, std::unique_ptr<CompressResult>> done_;
   struct Encoding {
