@@ -86,18 +86,28 @@ std::string printable_name(std::string_view name) {
   return out;
 }
 
-std::vector<std::string> split_dos_path(std::string_view path) {
-  std::vector<std::string> parts;
+namespace {
+
+// Calls f with each non-empty component of a DOS path, in order.
+template <class F>
+void for_each_component(std::string_view path, F&& f) {
   size_t start = 0;
   for (size_t i = 0; i < path.size();) {
     size_t n = char_len(path, i);
     if (n == 1 && is_separator_at(path, i)) {
-      if (i > start) parts.emplace_back(path.substr(start, i - start));
+      if (i > start) f(path.substr(start, i - start));
       start = i + 1;
     }
     i += n;
   }
-  if (path.size() > start) parts.emplace_back(path.substr(start));
+  if (path.size() > start) f(path.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string> split_dos_path(std::string_view path) {
+  std::vector<std::string> parts;
+  for_each_component(path, [&](std::string_view c) { parts.emplace_back(c); });
   return parts;
 }
 
@@ -149,24 +159,20 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
 
 namespace {
 
-// The components of a DOS path joined by '\' (what joining split_dos_path's
-// parts gives), each character passed through `put`, in one pass.
+// The components of a DOS path joined by '\', each character passed
+// through `put`; no copy of the parts is made.
 template <class Put>
 std::string joined_components(std::string_view path, Put&& put) {
   std::string out;
   out.reserve(path.size());
-  bool separate = false;
-  for (size_t i = 0; i < path.size();) {
-    size_t n = char_len(path, i);
-    if (n == 1 && is_separator_at(path, i)) {
-      separate = !out.empty();
-    } else {
-      if (separate) out += '\\';
-      separate = false;
-      put(out, path.substr(i, n));
+  for_each_component(path, [&](std::string_view c) {
+    if (!out.empty()) out += '\\';
+    for (size_t i = 0; i < c.size();) {
+      size_t n = char_len(c, i);
+      put(out, c.substr(i, n));
+      i += n;
     }
-    i += n;
-  }
+  });
   return out;
 }
 

@@ -33,22 +33,6 @@ std::atomic<uint64_t> g_large_min{2 * kParallelChunkBytes};
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
 
-class MemorySource : public ByteSource {
- public:
-  MemorySource(const uint8_t* p, size_t n) : p_(p), left_(n) {}
-  long read(uint8_t* buf, size_t n) override {
-    if (n > left_) n = left_;
-    std::copy(p_, p_ + n, buf);
-    p_ += n;
-    left_ -= n;
-    return static_cast<long>(n);
-  }
-
- private:
-  const uint8_t* p_;
-  size_t left_;
-};
-
 class SnapshotSource : public ByteSource {
  public:
   explicit SnapshotSource(SnapshotInput& f) : f_(f) {}

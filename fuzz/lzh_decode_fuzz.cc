@@ -16,23 +16,6 @@ namespace {
 
 const char* const kMethods[] = {"-lh0-", "-lh5-", "-lh6-", "-lh7-"};
 
-class MemorySource : public ByteSource {
- public:
-  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  long read(uint8_t* buf, size_t n) override {
-    size_t take = n < size_ - pos_ ? n : size_ - pos_;
-    if (take) std::memcpy(buf, data_ + pos_, take);
-    pos_ += take;
-    return static_cast<long>(take);
-  }
-  size_t pos() const { return pos_; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
-
 class MemorySink : public ByteSink {
  public:
   explicit MemorySink(uint64_t limit) : limit_(limit) {}

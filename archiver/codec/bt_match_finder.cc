@@ -87,15 +87,12 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
 }
 
 void BtMatchFinder::slide(uint32_t shift, uint32_t live) {
-  auto down = [shift](int32_t v) {
-    return v >= static_cast<int32_t>(shift) ? v - static_cast<int32_t>(shift) : kNil;
-  };
-  for (auto& v : head_) v = down(v);
-  for (auto& v : head3_) v = down(v);
+  slide_positions(head_.data(), head_.size(), shift);
+  slide_positions(head3_.data(), head3_.size(), shift);
   // A node's children are written when it is added, before anything reads
   // them, so nodes past the live ones need not move.
   size_t n = live > shift ? live - shift : 0;
-  for (size_t i = 0; i < 2 * n; ++i) son_[i] = down(son_[i + 2 * size_t{shift}]);
+  slide_positions(son_.data(), 2 * n, shift, 2 * size_t{shift});
 }
 
 }  // namespace lzh

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // Where bytes come from and go to. read returns the bytes read, 0 at the end,
@@ -18,6 +19,24 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual bool put(const uint8_t* data, size_t n) = 0;
+};
+
+// Bytes already in memory, read once from the start.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  long read(uint8_t* buf, size_t n) override {
+    size_t take = n < size_ - pos_ ? n : size_ - pos_;
+    if (take) std::memcpy(buf, data_ + pos_, take);
+    pos_ += take;
+    return static_cast<long>(take);
+  }
+  size_t pos() const { return pos_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
 };
 
 enum class CodecStatus { kOk, kReadError, kWriteError, kDataError };

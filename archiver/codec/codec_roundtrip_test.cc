@@ -145,28 +145,8 @@ TEST(MethodTable, KnownIds) {
 
 namespace {
 
-// Serves the first `good` bytes of data, then fails.
-class FailingSource : public ByteSource {
- public:
-  FailingSource(const Bytes& data, size_t good) : data_(data), good_(good) {}
-  long read(uint8_t* buf, size_t n) override {
-    if (pos_ >= good_) return -1;
-    size_t k = std::min(n, good_ - pos_);
-    std::memcpy(buf, data_.data() + pos_, k);
-    pos_ += k;
-    return static_cast<long>(k);
-  }
-
- private:
-  const Bytes& data_;
-  size_t good_;
-  size_t pos_ = 0;
-};
-
-class FailingSink : public ByteSink {
- public:
-  bool put(const uint8_t*, size_t) override { return false; }
-};
+using codec_test::FailingSink;
+using codec_test::FailingSource;
 
 TEST(Errors, ReadAndWriteFailuresAreReported) {
   for (const char* id : {"-lh0-", "-lh5-", "-lh7-"}) {

@@ -44,6 +44,38 @@ class MemSink : public ByteSink {
   Bytes bytes;
 };
 
+// Serves the first `good` bytes of data, then fails.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(const Bytes& data, size_t good) : data_(data), good_(good) {}
+  long read(uint8_t* buf, size_t n) override {
+    if (pos_ >= good_) return -1;
+    size_t k = std::min(n, good_ - pos_);
+    std::memcpy(buf, data_.data() + pos_, k);
+    pos_ += k;
+    return static_cast<long>(k);
+  }
+
+ private:
+  const Bytes& data_;
+  size_t good_;
+  size_t pos_ = 0;
+};
+
+// Takes the first `good` bytes, then fails.
+class FailingSink : public ByteSink {
+ public:
+  explicit FailingSink(size_t good = 0) : good_(good) {}
+  bool put(const uint8_t*, size_t n) override {
+    if (n > good_) return false;
+    good_ -= n;
+    return true;
+  }
+
+ private:
+  size_t good_;
+};
+
 inline Bytes encode_with(const Method& m, const Bytes& in, CodecResult* res = nullptr) {
   MemSource src(in, 40000);
   MemSink sink;

@@ -90,16 +90,18 @@ int MatchFinder::find_all(const uint8_t* buf, uint32_t pos, int max_len, int dep
   return found;
 }
 
+void slide_positions(int32_t* v, size_t n, uint32_t shift, size_t from) {
+  const int32_t s = static_cast<int32_t>(shift);
+  for (size_t i = 0; i < n; ++i) v[i] = v[i + from] >= s ? v[i + from] - s : kNil;
+}
+
 void MatchFinder::slide(uint32_t shift, uint32_t live) {
-  auto down = [shift](int32_t v) {
-    return v >= static_cast<int32_t>(shift) ? v - static_cast<int32_t>(shift) : kNil;
-  };
-  for (auto& v : head_) v = down(v);
-  for (auto& v : head3_) v = down(v);
+  slide_positions(head_.data(), head_.size(), shift);
+  slide_positions(head3_.data(), head3_.size(), shift);
   // A position's link is written when it is added, before anything reads it,
   // so links past the live ones need not move.
   size_t n = live > shift ? live - shift : 0;
-  for (size_t i = 0; i < n; ++i) prev_[i] = down(prev_[i + shift]);
+  slide_positions(prev_.data(), n, shift, shift);
 }
 
 }  // namespace lzh

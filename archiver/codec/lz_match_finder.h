@@ -75,6 +75,11 @@ class MatchFinder {
   std::vector<int32_t> head3_;
 };
 
+// After the buffer dropped its first `shift` bytes: v[i] = v[i + from] moved
+// down by shift, for i < n; a position that fell off becomes -1. from = 0
+// moves a table in place.
+void slide_positions(int32_t* v, size_t n, uint32_t shift, size_t from = 0);
+
 // Number of equal bytes at a and b, at most max_len; reads no byte past
 // max_len.
 inline int match_length(const uint8_t* a, const uint8_t* b, int max_len) {

@@ -324,22 +324,6 @@ CodecResult encode(const Method& m, ByteSource& in, ByteSink& out) {
 
 namespace {
 
-class SpanSource : public ByteSource {
- public:
-  SpanSource(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  long read(uint8_t* buf, size_t n) override {
-    size_t k = std::min(n, n_ - at_);
-    if (k) std::memcpy(buf, p_ + at_, k);
-    at_ += k;
-    return static_cast<long>(k);
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
-
 class VectorSink : public ByteSink {
  public:
   explicit VectorSink(std::vector<uint8_t>& v) : v_(v) {}
@@ -362,7 +346,7 @@ uint64_t encode_run(const Method& m, const uint8_t* data, size_t prime, size_t n
     n -= prime - prm.window;
     prime = prm.window;
   }
-  SpanSource src(data, n);
+  MemorySource src(data, n);
   VectorSink sink(out);
   Encoder e(prm, src, sink, static_cast<uint32_t>(prime), last);
   e.run();

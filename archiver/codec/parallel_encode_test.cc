@@ -149,35 +149,8 @@ TEST(Parallel, ChunksMatchIntoThePrecedingWindow) {
   }
 }
 
-class FailingSource : public ByteSource {
- public:
-  FailingSource(const Bytes& data, size_t good) : data_(data), good_(good) {}
-  long read(uint8_t* buf, size_t n) override {
-    if (pos_ >= good_) return -1;
-    size_t k = std::min(n, good_ - pos_);
-    std::memcpy(buf, data_.data() + pos_, k);
-    pos_ += k;
-    return static_cast<long>(k);
-  }
-
- private:
-  const Bytes& data_;
-  size_t good_;
-  size_t pos_ = 0;
-};
-
-class FailingSink : public ByteSink {
- public:
-  explicit FailingSink(size_t good) : good_(good) {}
-  bool put(const uint8_t*, size_t n) override {
-    if (n > good_) return false;
-    good_ -= n;
-    return true;
-  }
-
- private:
-  size_t good_;
-};
+using codec_test::FailingSink;
+using codec_test::FailingSource;
 
 TEST(Parallel, ReadAndWriteFailuresAreReported) {
   const Method* m = find_method("-lh5-");
