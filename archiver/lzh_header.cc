@@ -123,24 +123,6 @@ std::string to_dos_separators(const std::string& s) {
   return out;
 }
 
-void put_utf8(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // UTF-16LE to UTF-8 with '/' between components (0xFFFF, backslash and
 // '/' separate them). False for an odd length, a lone surrogate or a NUL: such
 // a name is not used at all, the stand-in is.
@@ -164,7 +146,7 @@ bool wide_to_utf8(const std::string& w, std::string* out) {
       c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
       ++i;
     }
-    put_utf8(c, out);
+    append_utf8(c, out);
   }
   while (!out->empty() && out->back() == '/') out->pop_back();
   return true;

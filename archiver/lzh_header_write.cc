@@ -2,6 +2,7 @@
 #include "archiver/lzh_header.h"
 
 #include "archiver/codec/codec.h"
+#include "common/cp932.h"
 #include "common/sjis.h"
 
 namespace {
@@ -30,33 +31,9 @@ void put_u32(std::string& s, uint64_t v) {
 bool utf8_to_utf16le(const std::string& s, std::string* out) {
   out->clear();
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
     uint32_t cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
+    const size_t len = decode_utf8(s, i, &cp);
+    if (len == 0) return false;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       put_u16(*out, 0xD800 + (cp >> 10));

@@ -27,6 +27,8 @@ bool table_find(const Cp932Pair (&table)[N], uint32_t key, uint16_t* value) {
   return true;
 }
 
+}  // namespace
+
 void append_utf8(uint32_t cp, std::string* out) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
@@ -45,8 +47,6 @@ void append_utf8(uint32_t cp, std::string* out) {
   }
 }
 
-// Decodes one UTF-8 character at s[i]; rejects overlong forms, surrogates
-// and values above U+10FFFF. Returns its length, 0 when invalid.
 size_t decode_utf8(std::string_view s, size_t i, uint32_t* cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t len;
@@ -67,8 +67,6 @@ size_t decode_utf8(std::string_view s, size_t i, uint32_t* cp) {
   *cp = v;
   return len;
 }
-
-}  // namespace
 
 bool cp932_to_utf8(std::string_view cp932, std::string* out, size_t* bad_offset) {
   out->clear();

@@ -56,28 +56,6 @@ void put_code_point(uint32_t cp, std::string* out) {
   *out += hex;
 }
 
-// Length of the well-formed UTF-8 sequence at s[i] and its code point; 0
-// when the bytes there are no UTF-8.
-size_t utf8_sequence(std::string_view s, size_t i, uint32_t* cp) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t len;
-  uint32_t v, min;
-  if (c < 0x80) { *cp = c; return 1; }
-  if (c >= 0xC2 && c <= 0xDF) { len = 2; v = c & 0x1F; min = 0x80; }
-  else if (c >= 0xE0 && c <= 0xEF) { len = 3; v = c & 0x0F; min = 0x800; }
-  else if (c >= 0xF0 && c <= 0xF4) { len = 4; v = c & 0x07; min = 0x10000; }
-  else return 0;
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (t & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *cp = v;
-  return len;
-}
-
 // The name with "~N" put before its extension (a final dot that does not
 // start the name).
 std::string with_suffix(std::string_view form, unsigned n) {
@@ -130,7 +108,7 @@ std::string dos_stand_in(std::string_view host_name) {
       continue;
     }
     uint32_t cp = 0;
-    size_t len = utf8_sequence(host_name, i, &cp);
+    size_t len = decode_utf8(host_name, i, &cp);
     if (len == 0) {
       put_byte(c, &out);
       ++i;
