@@ -1,7 +1,6 @@
 #include "archiver/parallel_compress.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 #include "archiver/codec/parallel_encode.h"
@@ -23,11 +22,7 @@ constexpr size_t kMaxBigAhead = 64;
 
 // Members of two chunks or more are cut into chunks coded side by side;
 // the cuts depend on the data alone, so every thread count gives one archive.
-CodecResult encode_in_chunks(const Method& m, ByteSource& in, ByteSink& out, int threads) {
-  return encode_parallel(m, in, 0, out, threads);
-}
-std::atomic<LargeEncoder> g_large_encoder{&encode_in_chunks};
-std::atomic<uint64_t> g_large_min{2 * kParallelChunkBytes};
+constexpr uint64_t kChunkedMember = 2 * kParallelChunkBytes;
 
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
@@ -42,17 +37,15 @@ class SnapshotSource : public ByteSource {
   SnapshotInput& f_;
 };
 
-CodecResult encode(const Method& m, ByteSource& in, ByteSink& out, uint64_t size, int threads) {
-  LargeEncoder big = g_large_encoder.load();
-  if (big && size >= g_large_min.load()) return big(m, in, out, threads);
+CodecResult encode(const Method& m, ByteSource& in, ByteSink& out, uint64_t size, ChunkPool* chunks,
+                   uint64_t rank) {
+  if (size >= kChunkedMember) {
+    return chunks ? encode_parallel(m, in, size, out, *chunks, rank)
+                  : encode_parallel(m, in, size, out, 1);
+  }
   return m.encode(m, in, out);
 }
 }  // namespace
-
-void set_large_encoder(LargeEncoder encoder, uint64_t min_size) {
-  g_large_min = min_size;
-  g_large_encoder = encoder;
-}
 
 MemberBuffer::MemberBuffer(size_t memory_cap, std::string scratch_dir, uint64_t give_up_at)
     : cap_(memory_cap), scratch_dir_(std::move(scratch_dir)), give_up_at_(give_up_at) {}
@@ -125,8 +118,8 @@ bool MemberBuffer::drain_locked(BinaryWriter& out) {
   return true;
 }
 
-CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap, int threads,
-                            const OnEncode& opened) {
+CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap,
+                            ChunkPool* chunks, uint64_t rank, const OnEncode& opened) {
   CompressResult res;
   std::unique_ptr<SnapshotInput> f;
   res.open_status = SnapshotInput::open(t.host_path, &f);
@@ -158,7 +151,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
   if (t.method && size > 0) {
     res.data = std::make_shared<MemberBuffer>(memory_cap, scratch_dir, size);
     if (opened && size > memory_cap) opened(res.info, res.data);
-    res.codec = encode(*t.method, src, *res.data, size, threads);
+    res.codec = encode(*t.method, src, *res.data, size, chunks, rank);
     if (!res.data->gave_up()) {
       if (res.data->scratch_failed() ||
           (res.codec.status != CodecStatus::kOk && res.codec.status != CodecStatus::kReadError)) {
@@ -202,12 +195,20 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::
     : tasks_(tasks), count_(0), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap), closed_(!open_list) {
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads < 1) threads = 1;
-  threads_ = threads;
   take_in_locked();
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
+  const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
   if (workers > 1) {
+    // The workers code the chunks of large members between files.
+    chunks_ = std::make_unique<ChunkPool>(0, max_chunks, [this] {
+      std::lock_guard<std::mutex> lock(mu_);
+      work_cv_.notify_all();
+    });
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  } else if (threads > 1) {
+    // The thread that takes a result codes chunks too.
+    chunks_ = std::make_unique<ChunkPool>(threads - 1, max_chunks);
   }
 }
 
@@ -251,21 +252,6 @@ void ParallelCompressor::no_more_tasks() {
   done_cv_.notify_all();
 }
 
-bool ParallelCompressor::is_large(size_t idx) const {
-  return g_large_encoder.load() && tasks_.size_hint(idx) >= g_large_min.load();
-}
-
-// A member alone in the run may use every thread. Otherwise a large member
-// takes the threads no other large member holds (the workers keep the rest
-// busy with one member each): the first big file of a backup does not
-// finish alone on one core, and the chunk encoders in flight, with their
-// memory, stay about one per thread. The bytes do not depend on the count.
-int ParallelCompressor::threads_for(size_t idx) const {
-  if (closed_ && count_ == 1) return threads_;
-  if (!is_large(idx)) return 1;
-  return std::max(1, threads_ - large_threads_);
-}
-
 bool ParallelCompressor::pick(size_t* idx) {
   while (!big_.empty() && started_[big_.front().idx]) {
     std::pop_heap(big_.begin(), big_.end());
@@ -294,23 +280,24 @@ void ParallelCompressor::work() {
   // task: small files make these locks the busiest part of a run.
   std::unique_ptr<CompressResult> r;
   size_t idx = 0;
-  int threads = 1;
-  bool large = false;
   for (;;) {
     bool got = false;
+    bool help = false;
     bool awaited = false;
     {
       std::unique_lock<std::mutex> lock(mu_);
       if (r) {
         encoding_.erase(idx);
-        if (large) large_threads_ -= threads;
         if (r->data) r->held_bytes = r->data->memory_bytes();
         waiting_bytes_ += r->held_bytes;
         done_[idx] = std::move(r);
         awaited = idx == next_take_ && writer_waiting_;
       }
       if (awaited) done_cv_.notify_one();
-      while (!stop_ && !(got = pick(&idx)) && !(closed_ && started_count_ == count_)) {
+      // Chunks of a large member come before new files: the writer waits
+      // for the members in order, and the large ones were started first.
+      while (!stop_ && !(help = chunks_->has_queued()) && !(got = pick(&idx)) &&
+             !(closed_ && started_count_ == count_ && !chunks_->has_members())) {
         // Only a worker held back by the look-ahead bounds is woken by the
         // writer; one waiting for tasks not yet listed waits for more_tasks.
         bool held = started_count_ < count_;
@@ -318,14 +305,16 @@ void ParallelCompressor::work() {
         work_cv_.wait(lock);
         if (held) --held_back_;
       }
+      if (help) {
+        lock.unlock();
+        chunks_->help();
+        continue;
+      }
       if (!got) {
         // The last worker out lets the others see that all is started.
         work_cv_.notify_all();
         return;
       }
-      threads = threads_for(idx);
-      large = is_large(idx);
-      if (large) large_threads_ += threads;
     }
     const size_t at = idx;
     auto opened = [this, at](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {
@@ -338,7 +327,7 @@ void ParallelCompressor::work() {
       if (awaited) done_cv_.notify_one();
     };
     r = std::make_unique<CompressResult>(
-        compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads, opened));
+        compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, chunks_.get(), idx, opened));
     if (r->outcome == CompressResult::kCompressed || r->outcome == CompressResult::kStored)
       r->member = tasks_.describe(idx, r->info);
   }
@@ -346,13 +335,11 @@ void ParallelCompressor::work() {
 
 CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
   if (workers_.empty()) {
-    int threads;
     size_t idx;
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (next_take_ >= count_) return CompressResult();
       idx = next_take_++;
-      threads = threads_for(idx);
     }
     OnEncode opened;
     if (direct) {
@@ -360,7 +347,7 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
         if (BinaryWriter* out = direct(info)) buf->attach(*out);
       };
     }
-    return compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, threads, opened);
+    return compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
   }
   std::unique_ptr<CompressResult> r;
   bool wake = false;

@@ -107,20 +107,17 @@ struct CompressResult {
 // placeholder header already written), or null to let it be buffered.
 using DirectSink = std::function<BinaryWriter*(const SnapshotInfo& info)>;
 
-// Members of at least `min_size` bytes go to `encoder` with the threads
-// they may use (by default the chunk-parallel encoder, from two chunks on);
-// smaller ones to the method's own encoder on the calling thread. The
-// encoder must give the same bytes for every thread count.
-using LargeEncoder = CodecResult (*)(const Method& m, ByteSource& in, ByteSink& out, int threads);
-void set_large_encoder(LargeEncoder encoder, uint64_t min_size);
+class ChunkPool;
 
-// One task, on the calling thread; `threads` may be given to a large-member
-// encoder.
+// One task, on the calling thread. A member of two chunks or more is coded
+// in chunks on `chunks` when given (before the chunks of a higher `rank`),
+// else on the calling thread too.
 // `opened`, when set, is told of the output buffer of a member that may
 // outgrow the memory cap, before the encoder starts.
 using OnEncode = std::function<void(const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf)>;
 CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap,
-                            int threads = 1, const OnEncode& opened = nullptr);
+                            ChunkPool* chunks = nullptr, uint64_t rank = 0,
+                            const OnEncode& opened = nullptr);
 
 class ParallelCompressor {
  public:
@@ -156,13 +153,8 @@ class ParallelCompressor {
   void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
   bool pick(size_t* idx);
-  // Under mu_: the threads a member may use; a large one takes those that
-  // no other large member holds.
-  int threads_for(size_t idx) const;
-  bool is_large(size_t idx) const;
   const TaskList& tasks_;
   size_t count_;
-  int threads_;
   std::string scratch_dir_;
   size_t memory_cap_;
   size_t waiting_bytes_ = 0;
@@ -176,7 +168,6 @@ class ParallelCompressor {
   std::condition_variable done_cv_;   // the writer waits here for its result
   size_t held_back_ = 0;              // workers waiting only for the writer to take
   bool writer_waiting_ = false;       // the writer sleeps on done_cv_
-  int large_threads_ = 0;             // threads held by large members being encoded
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
@@ -187,6 +178,9 @@ class ParallelCompressor {
     std::shared_ptr<MemberBuffer> buf;
   };
   std::unordered_map<size_t, Encoding> encoding_;   // large outputs in the making
+  // Every large member's chunks are coded here, declared before the
+  // workers so that it outlives them.
+  std::unique_ptr<ChunkPool> chunks_;
   std::vector<std::thread> workers_;
 };
 

@@ -29,7 +29,11 @@ TEST(ParallelCompressTest, ResultsComeInOrderAndMatchOneThread) {
   std::vector<CompressTask> tasks;
   for (int i = 0; i < 60; ++i) {
     std::string content;
-    size_t n = i % 10 == 4 ? (1u << 20) + rng() % 300000 : 100 + (rng() % 50000);  // some start first
+    // Some start first; some of those are coded in chunks, by the workers
+    // between files, several at once.
+    size_t n = i % 20 == 14 ? (2u << 20) + rng() % 700000
+               : i % 10 == 4 ? (1u << 20) + rng() % 300000
+                             : 100 + (rng() % 50000);
     bool random = i % 7 == 3;  // does not shrink: stored instead
     for (size_t k = 0; k < n; ++k) content += random ? static_cast<char>(rng()) : "ab cd\n"[rng() % 6];
     std::string name = "f" + std::to_string(i);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,11 +16,12 @@
 
 namespace {
 
-// Chunks read but not yet written, per worker, beyond the workers' own.
-constexpr int kSpareChunks = 2;
 constexpr size_t kJoinBuffer = size_t{1} << 16;
 
 struct Job {
+  const Method* method = nullptr;
+  uint64_t rank = 0;  // the member's; of equal ranks the earlier chunk goes first
+  uint64_t seq = 0;
   std::vector<uint8_t> data;  // window before the chunk, then the chunk
   size_t prime = 0;
   bool last = false;
@@ -28,7 +31,8 @@ struct Job {
   bool done = false;
 };
 
-void run_job(const Method& m, Job& j) {
+void run_job(Job& j) {
+  const Method& m = *j.method;
   j.crc = crc16_update(0, j.data.data() + j.prime, j.data.size() - j.prime);
   j.out.reserve(j.data.size() / 2);
   j.bits = lzh::encode_run(m, j.data.data(), j.prime, j.data.size(), j.last, j.out);
@@ -118,59 +122,6 @@ class BitJoiner {
   bool ok_ = true;
 };
 
-class Pool {
- public:
-  Pool(const Method& m, int threads) : m_(m) {
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
-  }
-  ~Pool() {
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : workers_) t.join();
-  }
-  void submit(Job* j) {
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      queue_.push_back(j);
-    }
-    cv_.notify_one();
-  }
-  void wait(Job* j) {
-    std::unique_lock<std::mutex> l(mu_);
-    done_cv_.wait(l, [j] { return j->done; });
-  }
-
- private:
-  void work() {
-    for (;;) {
-      Job* j;
-      {
-        std::unique_lock<std::mutex> l(mu_);
-        cv_.wait(l, [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        j = queue_.front();
-        queue_.pop_front();
-      }
-      run_job(m_, *j);
-      {
-        std::lock_guard<std::mutex> l(mu_);
-        j->done = true;
-      }
-      done_cv_.notify_all();
-    }
-  }
-
-  const Method& m_;
-  std::mutex mu_;
-  std::condition_variable cv_, done_cv_;
-  std::deque<Job*> queue_;
-  bool stop_ = false;
-  std::vector<std::thread> workers_;
-};
-
 // Reads until n bytes or the end; false on a read error.
 bool read_full(ByteSource& in, std::vector<uint8_t>& v, size_t n) {
   size_t at = v.size();
@@ -190,6 +141,128 @@ bool read_full(ByteSource& in, std::vector<uint8_t>& v, size_t n) {
 }
 
 }  // namespace
+
+struct ChunkPool::Impl {
+  Impl(int threads, size_t max_chunks, std::function<void()> wake)
+      : threads(threads), free_slots(max_chunks), wake(std::move(wake)) {}
+
+  ~Impl() {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      stop = true;
+    }
+    changed.notify_all();
+    for (auto& t : workers) t.join();
+  }
+
+  void begin_member() {
+    std::lock_guard<std::mutex> l(mu);
+    members_now.store(members_now.load() + 1);
+  }
+
+  void end_member() {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      members_now.store(members_now.load() - 1);
+    }
+    if (wake) wake();
+  }
+
+  // Takes a slot for one chunk, running queued chunks while there is none;
+  // false instead once `mine` (the caller's oldest chunk, if any) is done,
+  // as taking that frees a slot.
+  bool reserve(const Job* mine) {
+    std::unique_lock<std::mutex> l(mu);
+    for (;;) {
+      if (free_slots > 0) {
+        --free_slots;
+        return true;
+      }
+      if (mine && mine->done) return false;
+      if (!run_queued(l)) changed.wait(l);
+    }
+  }
+
+  void release() {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      ++free_slots;
+    }
+    changed.notify_all();
+  }
+
+  void submit(Job* j) {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      if (workers.empty())
+        for (int i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+      j->seq = next_seq++;
+      queue.push_back(j);
+      std::push_heap(queue.begin(), queue.end(), later);
+      queued_now.store(queue.size());
+    }
+    changed.notify_all();
+    if (wake) wake();
+  }
+
+  // Waits for j, running queued chunks meanwhile.
+  void wait(const Job* j) {
+    std::unique_lock<std::mutex> l(mu);
+    while (!j->done)
+      if (!run_queued(l)) changed.wait(l);
+  }
+
+  bool help() {
+    std::unique_lock<std::mutex> l(mu);
+    return run_queued(l);
+  }
+
+  // With l held: runs the most urgent queued chunk, if any, without the lock.
+  bool run_queued(std::unique_lock<std::mutex>& l) {
+    if (queue.empty()) return false;
+    std::pop_heap(queue.begin(), queue.end(), later);
+    Job* j = queue.back();
+    queue.pop_back();
+    queued_now.store(queue.size());
+    l.unlock();
+    run_job(*j);
+    l.lock();
+    j->done = true;
+    changed.notify_all();
+    return true;
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> l(mu);
+    while (!stop)
+      if (!run_queued(l)) changed.wait(l);
+  }
+
+  static bool later(const Job* a, const Job* b) {
+    return a->rank != b->rank ? a->rank > b->rank : a->seq > b->seq;
+  }
+
+  const int threads;
+  std::mutex mu;
+  // A chunk queued or done, a slot freed, or the pool stopping.
+  std::condition_variable changed;
+  std::vector<Job*> queue;  // a heap, lowest rank on top
+  uint64_t next_seq = 0;
+  size_t free_slots;
+  bool stop = false;
+  std::vector<std::thread> workers;
+  const std::function<void()> wake;
+  // Written under mu, read without it.
+  std::atomic<size_t> queued_now{0};
+  std::atomic<int> members_now{0};
+};
+
+ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
+    : impl_(std::make_unique<Impl>(threads, std::max<size_t>(max_chunks, 1), std::move(wake))) {}
+ChunkPool::~ChunkPool() = default;
+bool ChunkPool::help() { return impl_->help(); }
+bool ChunkPool::has_queued() const { return impl_->queued_now.load() != 0; }
+bool ChunkPool::has_members() const { return impl_->members_now.load() != 0; }
 
 uint16_t crc16_combine(uint16_t crc_a, uint16_t crc_b, uint64_t len_b) {
   // Running CRC through zero bytes is linear in the CRC register: one zero
@@ -215,15 +288,24 @@ uint16_t crc16_combine(uint16_t crc_a, uint16_t crc_b, uint64_t len_b) {
   return static_cast<uint16_t>(v ^ crc_b);
 }
 
-CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t size_hint, ByteSink& out,
-                            int threads) {
-  (void)size_hint;
+namespace {
+
+// Without a pool every chunk is coded on the caller's thread; with `threads`
+// > 1 a pool of its own is made when the first chunk that is not the last
+// is handed over, so that a member of one chunk needs no threads.
+CodecResult encode_chunks(const Method& m, ByteSource& in, ByteSink& out, ChunkPool* shared,
+                          uint64_t rank, int threads) {
   if (m.dict_bits == 0) return m.encode(m, in, out);
   const size_t window = size_t{1} << m.dict_bits;
-  const size_t max_ahead = threads <= 1 ? 1 : static_cast<size_t>(threads + kSpareChunks);
-  // Started with the first chunk that is not the last: a member of one
-  // chunk needs no threads.
-  std::unique_ptr<Pool> pool;
+  std::unique_ptr<ChunkPool> own;
+  ChunkPool::Impl* pool = shared ? &shared->impl() : nullptr;
+  if (pool) pool->begin_member();
+  struct EndMember {
+    ChunkPool::Impl*& pool;
+    ~EndMember() {
+      if (pool) pool->end_member();
+    }
+  } end_member{pool};
 
   CodecResult r;
   BitJoiner joiner(out);
@@ -237,17 +319,29 @@ CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t size_hint,
     r.crc = crc16_combine(r.crc, j->crc, lengths.front());
     lengths.pop_front();
     ahead.pop_front();
+    if (pool) pool->release();
   };
   auto submit = [&](std::unique_ptr<Job> j) {
-    while (ahead.size() >= max_ahead) take();
+    if (!pool && threads > 1 && !j->last) {
+      // This thread runs chunks too while it waits.
+      own = std::make_unique<ChunkPool>(threads - 1, static_cast<size_t>(threads) + kSpareChunks);
+      pool = &own->impl();
+      pool->begin_member();
+    }
+    if (pool) {
+      while (!pool->reserve(ahead.empty() ? nullptr : ahead.front().get())) take();
+    } else {
+      while (!ahead.empty()) take();
+    }
+    j->method = &m;
+    j->rank = rank;
     lengths.push_back(j->data.size() - j->prime);
     Job* raw = j.get();
     ahead.push_back(std::move(j));
-    if (threads > 1 && !pool && !raw->last) pool = std::make_unique<Pool>(m, threads);
     if (pool) {
       pool->submit(raw);
     } else {
-      run_job(m, *raw);
+      run_job(*raw);
       raw->done = true;
     }
   };
@@ -277,9 +371,13 @@ CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t size_hint,
   }
   r.in_bytes = read_bytes;
   if (!ok || !joiner.ok()) {
-    // Workers may still hold jobs: let them finish before the jobs go.
-    if (pool)
-      for (auto& j : ahead) pool->wait(j.get());
+    // The pool may still hold jobs: let them finish before the jobs go.
+    if (pool) {
+      for (auto& j : ahead) {
+        pool->wait(j.get());
+        pool->release();
+      }
+    }
     r.status = ok ? CodecStatus::kWriteError : CodecStatus::kReadError;
     return r;
   }
@@ -290,4 +388,16 @@ CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t size_hint,
   r.out_bytes = joiner.bytes_out();
   if (!wrote) r.status = CodecStatus::kWriteError;
   return r;
+}
+
+}  // namespace
+
+CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t, ByteSink& out,
+                            int threads) {
+  return encode_chunks(m, in, out, nullptr, 0, threads);
+}
+
+CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t, ByteSink& out,
+                            ChunkPool& pool, uint64_t rank) {
+  return encode_chunks(m, in, out, &pool, rank, 0);
 }

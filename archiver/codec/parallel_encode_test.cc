@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "archiver/codec/codec_test_support.h"
 #include "tests/testutil/run_program.h"
@@ -171,6 +173,79 @@ TEST(Parallel, ReadAndWriteFailuresAreReported) {
     }
   }
 }
+
+// Members coded at once on one pool each get the stream they get alone,
+// however few the pool's threads and slots; a member that fails to read
+// gives its slots back to the others.
+struct PoolShape {
+  const char* name;
+  int own_threads;
+  size_t max_chunks;
+  bool helper;  // another thread runs queued chunks too
+};
+
+class SharedPool : public ::testing::TestWithParam<PoolShape> {};
+
+TEST_P(SharedPool, MembersAtOnceGetTheirOwnStreams) {
+  const PoolShape& shape = GetParam();
+  const Method* m = find_method("-lh5-");
+  const std::vector<Bytes> inputs = {
+      codec_test::text_bytes(3 * kC + 11, 101), period(5000, 2 * kC, 102),
+      concat({codec_test::random_bytes(kC, 103), codec_test::text_bytes(kC * 3 / 2, 104)}),
+      codec_test::text_bytes(2 * kC - 1, 105), codec_test::text_bytes(4 * kC, 106)};
+  std::vector<Bytes> want;
+  for (const Bytes& d : inputs) want.push_back(encode_par(*m, d, 1));
+
+  ChunkPool pool(shape.own_threads, shape.max_chunks);
+  std::vector<Bytes> got(inputs.size());
+  std::vector<CodecResult> res(inputs.size());
+  CodecResult failed;
+  std::vector<std::thread> members;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    members.emplace_back([&, i] {
+      codec_test::MemSource src(inputs[i], 65537);
+      codec_test::MemSink sink;
+      res[i] = encode_parallel(*m, src, inputs[i].size(), sink, pool, inputs.size() - i);
+      got[i] = sink.bytes;
+    });
+  }
+  members.emplace_back([&] {
+    FailingSource bad(inputs[0], kC * 5 / 2);
+    codec_test::MemSink sink;
+    failed = encode_parallel(*m, bad, inputs[0].size(), sink, pool, 0);
+  });
+  std::atomic<bool> stop{false};
+  std::thread helper;
+  if (shape.helper) {
+    helper = std::thread([&] {
+      while (!stop)
+        if (!pool.help()) std::this_thread::yield();
+    });
+  }
+  for (auto& t : members) t.join();
+  stop = true;
+  if (helper.joinable()) helper.join();
+
+  EXPECT_FALSE(pool.has_members());
+  EXPECT_FALSE(pool.has_queued());
+  EXPECT_EQ(failed.status, CodecStatus::kReadError);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(res[i].status, CodecStatus::kOk);
+    EXPECT_EQ(res[i].crc, codec_test::crc_of(inputs[i]));
+    EXPECT_TRUE(got[i] == want[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SharedPool,
+                         ::testing::Values(PoolShape{"callers_only_one_slot", 0, 1, false},
+                                           PoolShape{"callers_only", 0, 4, false},
+                                           PoolShape{"helper_one_slot", 0, 1, true},
+                                           PoolShape{"own_threads_one_slot", 2, 1, false},
+                                           PoolShape{"own_threads", 3, 6, true}),
+                         [](const ::testing::TestParamInfo<PoolShape>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Parallel, StoredMethodIsPassedThrough) {
   const Method* m = find_method("-lh0-");
