@@ -200,14 +200,14 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
   if (workers > 1) {
-    // The workers code the chunks of large members between files.
+    // The workers code the chunks of large members between files, besides
+    // the pool's thread for each such member.
     chunks_ = std::make_unique<ChunkPool>(0, max_chunks, [this] {
       std::lock_guard<std::mutex> lock(mu_);
       work_cv_.notify_all();
     });
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   } else if (threads > 1) {
-    // The thread that takes a result codes chunks too.
     chunks_ = std::make_unique<ChunkPool>(threads - 1, max_chunks);
   }
 }
@@ -292,12 +292,15 @@ void ParallelCompressor::work() {
         waiting_bytes_ += r->held_bytes;
         done_[idx] = std::move(r);
         awaited = idx == next_take_ && writer_waiting_;
+        // Workers with nothing left to start stay while one is in flight,
+        // for its chunks; the last one in lets them go.
+        if (--in_flight_ == 0 && closed_ && started_count_ == count_) work_cv_.notify_all();
       }
       if (awaited) done_cv_.notify_one();
       // Chunks of a large member come before new files: the writer waits
       // for the members in order, and the large ones were started first.
       while (!stop_ && !(help = chunks_->has_queued()) && !(got = pick(&idx)) &&
-             !(closed_ && started_count_ == count_ && !chunks_->has_members())) {
+             !(closed_ && started_count_ == count_ && in_flight_ == 0)) {
         // Only a worker held back by the look-ahead bounds is woken by the
         // writer; one waiting for tasks not yet listed waits for more_tasks.
         bool held = started_count_ < count_;
@@ -315,6 +318,7 @@ void ParallelCompressor::work() {
         work_cv_.notify_all();
         return;
       }
+      ++in_flight_;
     }
     const size_t at = idx;
     auto opened = [this, at](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {

@@ -167,6 +167,7 @@ class ParallelCompressor {
   std::condition_variable work_cv_;   // workers wait here for a task
   std::condition_variable done_cv_;   // the writer waits here for its result
   size_t held_back_ = 0;              // workers waiting only for the writer to take
+  size_t in_flight_ = 0;              // tasks started by workers and not yet handed in
   bool writer_waiting_ = false;       // the writer sleeps on done_cv_
   size_t next_task_ = 0;
   size_t next_take_ = 0;

@@ -155,32 +155,30 @@ struct ChunkPool::Impl {
     for (auto& t : workers) t.join();
   }
 
+  // A caller only reads and joins; so that the chunks have as many threads
+  // as before it came, the pool keeps one more of its own for each member
+  // coded at one time.
   void begin_member() {
     std::lock_guard<std::mutex> l(mu);
-    members_now.store(members_now.load() + 1);
+    ++members;
+    while (static_cast<int>(workers.size()) < threads + members)
+      workers.emplace_back([this] { work(); });
   }
 
   void end_member() {
-    {
-      std::lock_guard<std::mutex> l(mu);
-      members_now.store(members_now.load() - 1);
-    }
-    if (wake) wake();
+    std::lock_guard<std::mutex> l(mu);
+    --members;
   }
 
-  // Takes a slot for one chunk, running queued chunks while there is none;
-  // false instead once `mine` (the caller's oldest chunk, if any) is done,
-  // as taking that frees a slot.
+  // Takes a slot for one chunk, waiting while there is none; false instead
+  // once `mine` (the caller's oldest chunk, if any) is done, as taking that
+  // frees a slot.
   bool reserve(const Job* mine) {
     std::unique_lock<std::mutex> l(mu);
-    for (;;) {
-      if (free_slots > 0) {
-        --free_slots;
-        return true;
-      }
-      if (mine && mine->done) return false;
-      if (!run_queued(l)) changed.wait(l);
-    }
+    changed.wait(l, [&] { return free_slots > 0 || (mine && mine->done); });
+    if (free_slots == 0) return false;
+    --free_slots;
+    return true;
   }
 
   void release() {
@@ -194,8 +192,6 @@ struct ChunkPool::Impl {
   void submit(Job* j) {
     {
       std::lock_guard<std::mutex> l(mu);
-      if (workers.empty())
-        for (int i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
       j->seq = next_seq++;
       queue.push_back(j);
       std::push_heap(queue.begin(), queue.end(), later);
@@ -205,11 +201,9 @@ struct ChunkPool::Impl {
     if (wake) wake();
   }
 
-  // Waits for j, running queued chunks meanwhile.
   void wait(const Job* j) {
     std::unique_lock<std::mutex> l(mu);
-    while (!j->done)
-      if (!run_queued(l)) changed.wait(l);
+    changed.wait(l, [j] { return j->done; });
   }
 
   bool help() {
@@ -249,12 +243,12 @@ struct ChunkPool::Impl {
   std::vector<Job*> queue;  // a heap, lowest rank on top
   uint64_t next_seq = 0;
   size_t free_slots;
+  int members = 0;  // encode_parallel calls under way
   bool stop = false;
   std::vector<std::thread> workers;
   const std::function<void()> wake;
   // Written under mu, read without it.
   std::atomic<size_t> queued_now{0};
-  std::atomic<int> members_now{0};
 };
 
 ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
@@ -262,7 +256,6 @@ ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
 ChunkPool::~ChunkPool() = default;
 bool ChunkPool::help() { return impl_->help(); }
 bool ChunkPool::has_queued() const { return impl_->queued_now.load() != 0; }
-bool ChunkPool::has_members() const { return impl_->members_now.load() != 0; }
 
 uint16_t crc16_combine(uint16_t crc_a, uint16_t crc_b, uint64_t len_b) {
   // Running CRC through zero bytes is linear in the CRC register: one zero

@@ -17,13 +17,14 @@
 constexpr size_t kParallelChunkBytes = size_t{1} << 20;
 
 // The chunks of every member being coded at one time, coded by the pool's
-// own threads, by the callers of encode_parallel while they wait, and by
-// any thread that calls help(): a member that starts while others are coded
-// gets the same threads, not what is left of them. Chunks of a lower rank
-// go first. `max_chunks` bounds the chunks handed over and not yet joined,
-// over all members. `wake`, when set, is called (without the pool's lock)
-// whenever a chunk is queued or a member ends, for helpers that sleep
-// elsewhere. Own threads start when the first chunk is queued.
+// threads and by any thread that calls help(): a member that starts while
+// others are coded gets the same threads, not what is left of them. Chunks
+// of a lower rank go first. The pool has `threads` threads of its own, and
+// one more for each member coded at one time, since the caller of
+// encode_parallel only reads and joins. `max_chunks` bounds the chunks
+// handed over and not yet joined, over all members. `wake`, when set, is
+// called (without the pool's lock) whenever a chunk is queued, for helpers
+// that sleep elsewhere.
 class ChunkPool {
  public:
   ChunkPool(int threads, size_t max_chunks, std::function<void()> wake = nullptr);
@@ -34,8 +35,6 @@ class ChunkPool {
   // Codes one queued chunk on the calling thread; false when none waits.
   bool help();
   bool has_queued() const;
-  // Whether some encode_parallel call on this pool is under way.
-  bool has_members() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }
@@ -44,8 +43,8 @@ class ChunkPool {
   std::unique_ptr<Impl> impl_;
 };
 
-// Like m.encode(m, in, out), running chunk jobs on `threads` threads, the
-// caller's among them (<= 1: all on the caller's thread). Reading and
+// Like m.encode(m, in, out), running chunk jobs on `threads` threads
+// besides the caller's (<= 1: all on the caller's thread). Reading and
 // writing stay on the caller's thread. `size_hint` is the expected size; the data read decides. Memory
 // holds about threads + 2 chunks (with their windows and output) at a time.
 // -lh0- is passed to m.encode.

@@ -175,11 +175,11 @@ TEST(Parallel, ReadAndWriteFailuresAreReported) {
 }
 
 // Members coded at once on one pool each get the stream they get alone,
-// however few the pool's threads and slots; a member that fails to read
-// gives its slots back to the others.
+// however few the pool's threads and slots, with or without a thread that
+// helps; a member that fails to read gives its slots back to the others.
 struct PoolShape {
   const char* name;
-  int own_threads;
+  int own_threads;  // besides the one per member
   size_t max_chunks;
   bool helper;  // another thread runs queued chunks too
 };
@@ -226,7 +226,6 @@ TEST_P(SharedPool, MembersAtOnceGetTheirOwnStreams) {
   stop = true;
   if (helper.joinable()) helper.join();
 
-  EXPECT_FALSE(pool.has_members());
   EXPECT_FALSE(pool.has_queued());
   EXPECT_EQ(failed.status, CodecStatus::kReadError);
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -238,11 +237,11 @@ TEST_P(SharedPool, MembersAtOnceGetTheirOwnStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SharedPool,
-                         ::testing::Values(PoolShape{"callers_only_one_slot", 0, 1, false},
-                                           PoolShape{"callers_only", 0, 4, false},
+                         ::testing::Values(PoolShape{"thread_per_member_one_slot", 0, 1, false},
+                                           PoolShape{"thread_per_member", 0, 4, false},
                                            PoolShape{"helper_one_slot", 0, 1, true},
-                                           PoolShape{"own_threads_one_slot", 2, 1, false},
-                                           PoolShape{"own_threads", 3, 6, true}),
+                                           PoolShape{"more_threads_one_slot", 2, 1, false},
+                                           PoolShape{"more_threads_and_helper", 3, 6, true}),
                          [](const ::testing::TestParamInfo<PoolShape>& info) {
                            return std::string(info.param.name);
                          });
