@@ -156,8 +156,8 @@ struct ChunkPool::Impl {
   }
 
   // A caller only reads and joins; so that the chunks have as many threads
-  // as before it came, the pool keeps one more of its own for each member
-  // coded at one time.
+  // as before it came, the pool grows by one thread for each member beyond
+  // the most it has coded at one time (threads that wait cost no time).
   void begin_member() {
     std::lock_guard<std::mutex> l(mu);
     ++members;

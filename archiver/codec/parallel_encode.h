@@ -20,8 +20,8 @@ constexpr size_t kParallelChunkBytes = size_t{1} << 20;
 // threads and by any thread that calls help(): a member that starts while
 // others are coded gets the same threads, not what is left of them. Chunks
 // of a lower rank go first. The pool has `threads` threads of its own, and
-// one more for each member coded at one time, since the caller of
-// encode_parallel only reads and joins. `max_chunks` bounds the chunks
+// one more for each member of the most it has coded at one time, since the
+// caller of encode_parallel only reads and joins. `max_chunks` bounds the chunks
 // handed over and not yet joined, over all members. `wake`, when set, is
 // called (without the pool's lock) whenever a chunk is queued, for helpers
 // that sleep elsewhere.
@@ -45,9 +45,9 @@ class ChunkPool {
 
 // Like m.encode(m, in, out), running chunk jobs on `threads` threads
 // besides the caller's (<= 1: all on the caller's thread). Reading and
-// writing stay on the caller's thread. `size_hint` is the expected size; the data read decides. Memory
-// holds about threads + 2 chunks (with their windows and output) at a time.
-// -lh0- is passed to m.encode.
+// writing stay on the caller's thread. `size_hint` is the expected size;
+// the data read decides. Memory holds about threads + 2 chunks (with their
+// windows and output) at a time. -lh0- is passed to m.encode.
 CodecResult encode_parallel(const Method& m, ByteSource& in, uint64_t size_hint, ByteSink& out,
                             int threads);
 
