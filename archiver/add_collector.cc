@@ -103,7 +103,52 @@ void Collector::add(const std::string& typed, const std::string* known_host, int
   }
   if (st.is_dir) return add_dir(dos, host, name, depth);
   if (!st.is_regular) return fail(Msg::kNotRegular, dos);
+  take_folders_on_path(dos);
   take(dos, host, name, false, st.size, 0, 0);
+}
+
+namespace {
+
+bool ends_in_separator(const std::string& path) {
+  if (path.empty()) return false;
+  char last = path.back();
+  return (last == '\\' || last == '/') && sjis_class_at(path.c_str(), path.size() - 1) == SJIS_SINGLE;
+}
+
+// The folder part of a DOS path, without its last separator ("C:\A\B" of
+// "C:\A\B\F.TXT"; "C:" of "C:F.TXT"; empty of "F.TXT").
+std::string folder_part(const std::string& dos) {
+  const size_t drive = dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
+  std::string folder = dos.substr(0, drive + dos_last_component_start(std::string_view(dos).substr(drive)));
+  while (folder.size() > drive && ends_in_separator(folder)) folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+void Collector::take_folders_on_path(const std::string& dos) {
+  if (!o_.store_dirs) return;
+  std::string folder = folder_part(dos);
+  // Lists name the files of a folder one after another.
+  if (folder == path_folder_) return;
+  path_folder_ = folder;
+  std::vector<std::string> chain;
+  while (!split_dos_path(folder.size() >= 2 && folder[1] == ':' ? folder.substr(2) : folder).empty()) {
+    // Its own folders were looked at with it.
+    if (!path_folders_.insert(folder).second) break;
+    chain.push_back(folder);
+    folder = folder_part(folder);
+  }
+  constexpr uint32_t kDirType = 0040000;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    StoredName name;
+    std::string why, host;
+    HostStat hs;
+    if (!make_stored_name(*it, true, &name, &why) || name.path().empty()) continue;
+    // A folder reached through a link is the link's business, not a member.
+    if (!dos_to_host(*it, &host) || !host_lstat(host, &hs) || !hs.is_dir || hs.is_symlink) continue;
+    take(*it, host, name, true, 0, hs.mtime, kDirType | hs.mode);
+  }
 }
 
 bool Collector::holds_host_bytes_cached(const std::string& dos) {

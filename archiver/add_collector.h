@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "archiver/add_inputs.h"
 #include "archiver/member_name.h"
@@ -41,6 +42,9 @@ class Collector {
             uint64_t size_hint, int64_t mtime, uint32_t st_mode);
   bool resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st);
   void add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth);
+  // With directory names stored: the folders on a file's stored path, as
+  // folder members, outermost first, each once. Nothing below them is taken.
+  void take_folders_on_path(const std::string& dos);
 
   const Options& o_;
   std::string archive_host_;
@@ -58,6 +62,8 @@ class Collector {
   std::string bytes_folder_;
   bool bytes_folder_set_ = false, bytes_decided_ = false, bytes_held_ = false;
   int failures_ = 0;
+  std::string path_folder_;                        // of the file taken last
+  std::unordered_set<std::string> path_folders_;   // folder paths looked at
 };
 
 // Reads one response file: one path per line, blank lines skipped; each

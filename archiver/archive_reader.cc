@@ -62,6 +62,66 @@ HeaderStatus ArchiveReader::next(MemberHeader* h, std::string* why) {
   return HeaderStatus::kOk;
 }
 
+bool ArchiveReader::valid_header_at(uint64_t at, uint64_t* next) {
+  WindowHeaderInput in(*this, at);
+  MemberHeader h;
+  std::string why;
+  if (read_member_header(in, &h, &why) != HeaderStatus::kOk) return false;
+  if (!is_known_method_id(reinterpret_cast<const uint8_t*>(h.method.data()))) return false;
+  // A level-2 header of ours always carries its CRC; one without it is
+  // too weak a sign among random bytes (levels 0 and 1 have their sum).
+  if (h.level >= 2 && !h.has_header_crc) return false;
+  const uint64_t size = file_->size();
+  if (h.header_size > size - at || h.packed_size > size - at - h.header_size) return false;
+  *next = at + h.header_size + h.packed_size;
+  return true;
+}
+
+ArchiveReader::Trailing ArchiveReader::scan_after_end() {
+  Trailing t;
+  if (!saw_end_mark_ || bytes_after_end_ == 0) return t;
+  const uint64_t from = file_->size() - bytes_after_end_;
+  const uint64_t size = file_->size();
+  // Every header holds its method id at bytes 2 to 6: only where one stands
+  // is a full parse tried.
+  constexpr size_t kChunk = 1 << 16;
+  constexpr size_t kIdBytes = 5;
+  constexpr uint64_t kIdOffset = 2;
+  std::vector<uint8_t> buf;
+  bool remnant = false;
+  uint64_t remnant_at = 0;
+  for (uint64_t base = from; base + kIdBytes <= size; base += kChunk) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk + kIdBytes - 1, size - base));
+    buf.resize(want);
+    long got = read_at(base, buf.data(), want);
+    if (got < 0) {
+      t.read_error = true;
+      return t;
+    }
+    for (size_t i = 0; i + kIdBytes <= static_cast<size_t>(got) && i < kChunk; ++i) {
+      if (buf[i] != '-' || !is_known_method_id(buf.data() + i)) continue;
+      const uint64_t id_at = base + i;
+      uint64_t next = 0;
+      if (id_at >= from + kIdOffset && valid_header_at(id_at - kIdOffset, &next)) {
+        t.kind = Trailing::kMembers;
+        t.at = id_at - kIdOffset;
+        t.members = 1;
+        while (next < size && valid_header_at(next, &next)) ++t.members;
+        return t;
+      }
+      if (!remnant) {
+        remnant = true;
+        remnant_at = id_at;
+      }
+    }
+  }
+  if (remnant) {
+    t.kind = Trailing::kRemnant;
+    t.at = remnant_at;
+  }
+  return t;
+}
+
 std::unique_ptr<ByteSource> ArchiveReader::member_data() {
   return std::make_unique<LimitedSource>(*this, data_start_, packed_);
 }

@@ -37,6 +37,22 @@ class ArchiveReader {
   uint64_t members_read() const { return members_; }
   uint64_t bytes_after_end() const { return bytes_after_end_; }
 
+  // What the bytes after the end mark hold. Only bytes with no trace of a
+  // member may be dropped: a stray byte (or a second archive appended) ends
+  // the walk early, and what follows it is members, not junk.
+  struct Trailing {
+    enum Kind {
+      kNothing,     // no member header, nor a method id, in them
+      kMembers,     // a whole, valid header: `at` is where the first begins
+      kRemnant,     // no valid header, but a method id at `at`: a header broken
+    } kind = kNothing;
+    uint64_t at = 0;
+    uint64_t members = 0;  // kMembers: headers in a row from `at`
+    bool read_error = false;
+  };
+  // After next() gave kEnd with an end mark seen.
+  Trailing scan_after_end();
+
   // The current member's data, at most its packed size (less when the file
   // is shorter). Valid until the next call of next().
   std::unique_ptr<ByteSource> member_data();
@@ -55,6 +71,9 @@ class ArchiveReader {
   uint64_t members_ = 0;
   bool saw_end_mark_ = false;
   uint64_t bytes_after_end_ = 0;
+  // Whether a whole header that a writer could have made starts at `at`,
+  // its data inside the file; *next is where the member after it starts.
+  bool valid_header_at(uint64_t at, uint64_t* next);
   std::vector<uint8_t> window_;
   uint64_t window_start_ = 0;
 };

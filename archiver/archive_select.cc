@@ -61,3 +61,41 @@ WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::s
     if (sel.wants(h->path)) return WalkStep::kMember;
   }
 }
+
+std::string hidden_after_end(ArchiveReader& r, Msg* m) {
+  ArchiveReader::Trailing t = r.scan_after_end();
+  if (t.read_error) {
+    *m = Msg::kArchiveUnreadable;
+    return "read error";
+  }
+  switch (t.kind) {
+    case ArchiveReader::Trailing::kMembers:
+      *m = Msg::kHiddenMembers;
+      return std::to_string(t.at) + " (" + std::to_string(t.members) + " member header(s) found there)";
+    case ArchiveReader::Trailing::kRemnant:
+      *m = Msg::kHeaderAfterEnd;
+      return std::to_string(t.at);
+    case ArchiveReader::Trailing::kNothing:
+      break;
+  }
+  return {};
+}
+
+bool check_archive_end(ArchiveReader& r, const std::string& archive, bool warn_junk) {
+  console_flush(ConsoleStream::kOut);
+  if (!r.saw_end_mark()) {
+    // We always write the end mark; without it the file may have been cut
+    // exactly between two members.
+    report(Msg::kArchiveNoEndMark, archive);
+    return false;
+  }
+  if (r.bytes_after_end() == 0) return true;
+  Msg m = Msg::kBytesAfterEnd;
+  std::string what = hidden_after_end(r, &m);
+  if (!what.empty()) {
+    report(m, archive, m == Msg::kArchiveUnreadable ? std::string() : what);
+    return false;
+  }
+  if (warn_junk) report(Msg::kBytesAfterEnd, archive, std::to_string(r.bytes_after_end()));
+  return true;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archiver/archive_reader.h"
+#include "archiver/messages.h"
 #include "archiver/switches.h"
 
 // Reports and returns null when the archive cannot be opened.
@@ -36,3 +37,12 @@ enum class WalkStep { kMember, kEnd, kBroken };
 // caller that reports it later in its own order.
 WalkStep next_wanted_member(ArchiveReader& r, MemberSelection& sel, const std::string& archive,
                             MemberHeader* h, std::string* broken_why = nullptr);
+
+// How the archive ended, once the walk gave kEnd. A missing end mark, or
+// members (or a broken header) behind the end mark, is reported and gives
+// false. Bytes with no trace of a member behind it are junk: warned about
+// when warn_junk, and true.
+bool check_archive_end(ArchiveReader& r, const std::string& archive, bool warn_junk);
+// The text naming what check_archive_end found behind the end mark, for a
+// caller that reports it in its own words; empty for nothing or junk only.
+std::string hidden_after_end(ArchiveReader& r, Msg* m);

@@ -18,6 +18,7 @@
 #include "archiver/archive_lock.h"
 #include "archiver/add_inputs.h"
 #include "archiver/archive_reader.h"
+#include "archiver/archive_select.h"
 #include "archiver/archive_writer.h"
 #include "archiver/commands.h"
 #include "archiver/member_data.h"
@@ -106,7 +107,16 @@ bool scan_old(const std::string& dos, const std::string& host, OldArchive* old) 
     report(Msg::kNoEndMark, dos);
     return false;
   }
-  if (r.bytes_after_end() > 0) report(Msg::kJunkDropped, dos, std::to_string(r.bytes_after_end()));
+  if (r.bytes_after_end() > 0) {
+    // Members behind a stray byte would be lost by the update.
+    Msg m = Msg::kJunkDropped;
+    std::string what = hidden_after_end(r, &m);
+    if (!what.empty()) {
+      report(m, dos, m == Msg::kArchiveUnreadable ? std::string() : what);
+      return false;
+    }
+    report(Msg::kJunkDropped, dos, std::to_string(r.bytes_after_end()));
+  }
   return true;
 }
 

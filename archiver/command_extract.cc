@@ -156,9 +156,7 @@ int command_extract(const Options& o) {
     } resume{feed, !fed.decoded};
     if (is_symlink_member(h)) {
       finish_pooled();
-      const size_t bar = link_target_bar(h);
-      const bool no_target = bar == std::string::npos || bar + 1 == h.path.size();
-      report(no_target ? Msg::kMemberNoTarget : Msg::kMemberSymlink, h.path);
+      report(link_lacks_target(h) ? Msg::kMemberNoTarget : Msg::kMemberSymlink, h.path);
       ++failed;
       continue;
     }
@@ -255,7 +253,8 @@ int command_extract(const Options& o) {
   // Folders last: writing files into them changed their times.
   root->finish();
   if (r->members_read() == 0) return kExitFailed;
+  const bool end_ok = step != WalkStep::kEnd || check_archive_end(*r, o.archive, false);
   failed += sel.report_unused();
   if (failed > 0) report(Msg::kMembersFailed, o.archive, std::to_string(failed));
-  return failed > 0 || step == WalkStep::kBroken ? kExitSomeFailed : kExitOk;
+  return failed > 0 || step == WalkStep::kBroken || !end_ok ? kExitSomeFailed : kExitOk;
 }

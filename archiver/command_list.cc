@@ -62,6 +62,7 @@ int command_list(const Options& o) {
                 static_cast<unsigned long long>(count));
   out_write(buf);
   console_flush(ConsoleStream::kOut);
+  if (step == WalkStep::kEnd && !check_archive_end(*r, o.archive, false)) status = kExitSomeFailed;
   if (sel.report_unused() > 0) status = kExitSomeFailed;
   return status;
 }

@@ -20,6 +20,12 @@ int command_verify(const Options& o) {
   WalkStep step;
   while ((step = next_wanted_member(*r, sel, o.archive, &h)) == WalkStep::kMember) {
     ++tested;
+    if (is_symlink_member(h) && link_lacks_target(h)) {
+      // x refuses it: a test that passed it would promise a restore.
+      ++failed;
+      report(Msg::kLinkNoTarget, h.path);
+      continue;
+    }
     std::unique_ptr<ByteSource> data = r->member_data();
     NullSink sink;
     DecodeOutcome d = decode_member(h, *data, sink);
@@ -31,13 +37,8 @@ int command_verify(const Options& o) {
   if (r->members_read() == 0) return kExitFailed;
   if (step == WalkStep::kBroken) {
     other_trouble = true;
-  } else if (!r->saw_end_mark()) {
-    // We always write the end mark; without it the file may have been cut
-    // exactly between two members.
-    report(Msg::kArchiveNoEndMark, o.archive);
+  } else if (!check_archive_end(*r, o.archive, true)) {
     other_trouble = true;
-  } else if (r->bytes_after_end() > 0) {
-    report(Msg::kBytesAfterEnd, o.archive, std::to_string(r->bytes_after_end()));
   }
   if (sel.report_unused() > 0) other_trouble = true;
   char buf[96];

@@ -257,6 +257,20 @@ size_t link_target_bar(const MemberHeader& h) {
   return std::string::npos;
 }
 
+bool link_lacks_target(const MemberHeader& h) {
+  const size_t bar = link_target_bar(h);
+  return bar == std::string::npos || bar + 1 == h.path.size();
+}
+
+bool is_known_method_id(const uint8_t* m) {
+  if (m[0] != '-' || m[4] != '-') return false;
+  const char a = static_cast<char>(m[1]), b = static_cast<char>(m[2]), c = static_cast<char>(m[3]);
+  if (a == 'l' && b == 'h') return (c >= '0' && c <= '7') || c == 'd';
+  if (a == 'l' && b == 'z') return c == 's' || c == '4' || c == '5';
+  if (a == 'p' && b == 'm') return c >= '0' && c <= '2';
+  return false;
+}
+
 HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* why) {
   *h = MemberHeader();
   std::vector<uint8_t> bytes;
@@ -389,6 +403,7 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   }
 
   if (!header_crc_ok(bytes, x.crc_at)) return bad(why, "header CRC error");
+  h->has_header_crc = x.crc_at >= 0;
   if (x.has_attr) h->attr = x.attr;
   if (x.has_wide) {
     h->packed_size = x.wide_packed;

@@ -39,6 +39,7 @@ struct MemberHeader {
   // the archive holds none.
   std::string host_path;
   uint64_t header_size = 0;    // bytes from the member's start to its data
+  bool has_header_crc = false; // a header CRC extension was there (and held)
 };
 
 // Where a header's bytes come from: read_full returns the bytes read (fewer
@@ -68,6 +69,12 @@ bool is_symlink_member(const MemberHeader& h);
 // npos. In a DOS writer's name a '|' that is the second byte of a
 // double-byte character (as in "ポ") is no separator.
 size_t link_target_bar(const MemberHeader& h);
+// A link member that names no target (no '|', or nothing after it): no
+// reader can make the link.
+bool link_lacks_target(const MemberHeader& h);
+// A method id that some writer puts in a member: "-lh0-" to "-lh7-",
+// "-lhd-", "-lzs-", "-lz4-", "-lz5-", "-pm0-" to "-pm2-". Five bytes at m.
+bool is_known_method_id(const uint8_t* m);
 
 // What a level-2 header for a new member holds.
 struct NewMemberHeader {

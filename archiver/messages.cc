@@ -62,6 +62,9 @@ constexpr MessageText kMessages[] = {
     {Msg::kArchiveNoEndMark, "error: %1: no end mark, the archive may be cut short"},
     {Msg::kBytesAfterEnd, "warning: %1: %2 bytes after the end"},
     {Msg::kMemberNoTarget, "error: %1: symbolic link without a target, not extracted"},
+    {Msg::kLinkNoTarget, "error: %1: symbolic link without a target"},
+    {Msg::kHiddenMembers, "error: %1: members hidden behind the end mark begin at byte %2"},
+    {Msg::kHeaderAfterEnd, "error: %1: a broken member header follows the end mark, at byte %2"},
 };
 
 }  // namespace

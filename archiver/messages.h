@@ -53,6 +53,9 @@ enum class Msg {
   kArchiveNoEndMark,
   kBytesAfterEnd,
   kMemberNoTarget,
+  kLinkNoTarget,
+  kHiddenMembers,
+  kHeaderAfterEnd,
 };
 
 // Prints the message with `name` for %1 and `detail` for %2.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/sjis.h"
 #include "config/line_file.h"
@@ -83,35 +82,15 @@ void report_long_line(const std::string& line) {
   print_pipeline_message(PipelineMsg::kListLineTooLong, {std::string_view(line.data(), shown)});
 }
 
-// A folder line is its path and " <DIR>": true with the path alone left.
-bool strip_dir_mark(std::string* line) {
-  const std::string tail = std::string(" ") + kDirMark;
-  if (line->size() <= tail.size() || line->compare(line->size() - tail.size(), tail.size(), tail) != 0) return false;
-  line->resize(line->size() - tail.size());
-  return true;
-}
-
-// Copies the file (and, with_dirs, folder) lines of the list, less this run's
-// own files, into LHA's response file. True, or false after a printed message.
-bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles& own, bool with_dirs,
-                  LineFile* response) {
-  auto write = [&](const std::string& text) {
-    if (lf_write_line(response, text.c_str(), 1)) return true;
-    print_pipeline_message(PipelineMsg::kWriteError);
-    return false;
-  };
+// Copies the file lines of the list, less this run's own files, into LHA's
+// response file: folders stay out, since LHA would take all below a folder
+// it is given (with -x it stores the folders on each file's path itself).
+// True, or false after a printed message.
+bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles& own, LineFile* response) {
   std::string line;
-  std::vector<std::string> folders;
-  bool any_file = false;
   for (;;) {
     switch (list->next(&line)) {
       case ListLine::kEnd:
-        // Folders follow the files, and only when some file is taken: a run
-        // that found nothing new makes no archive of bare folders.
-        if (any_file) {
-          for (const std::string& f : folders)
-            if (!write(f)) return false;
-        }
         return true;
       case ListLine::kReadError:
         print_pipeline_message(PipelineMsg::kListNotRead, {list_path});
@@ -123,15 +102,12 @@ bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles
       case ListLine::kEntry:
         break;
     }
-    if (line.find(kDirMark) != std::string::npos) {
-      // With directory names stored, a folder goes to LHA as itself, so that
-      // its mode and time come back on restore; otherwise it has no member.
-      if (with_dirs && strip_dir_mark(&line) && !own.names_own_file(line)) folders.push_back(line);
-      continue;
-    }
+    if (line.find(kDirMark) != std::string::npos) continue;
     if (own.names_own_file(line)) continue;
-    if (!write(line)) return false;
-    any_file = true;
+    if (!lf_write_line(response, line.c_str(), 1)) {
+      print_pipeline_message(PipelineMsg::kWriteError);
+      return false;
+    }
   }
 }
 
@@ -241,7 +217,7 @@ BackupResult run_backup(const RunSettings& s) {
   }
   print_pipeline_message(PipelineMsg::kMakingLhaResponse, {response_path});
 
-  bool converted = convert_list(&list, list_path, own, s.opt_xdir == 1, &response);
+  bool converted = convert_list(&list, list_path, own, &response);
   std::optional<long> left_out = list.left_out();
   list.close();
   // A full disk may show only when the last buffer is written at the close.

@@ -10,6 +10,7 @@
 #include "driver/backup_run.h"
 #include "driver/command_table.h"
 #include "driver/help_screen.h"
+#include "driver/lister_response.h"
 #include "driver/own_files.h"
 #include "driver/pipeline_messages.h"
 #include "driver/run_settings.h"
@@ -141,8 +142,9 @@ int lock_work_dir(const RunSettings& s, WorkLock* lock) {
     case WorkLockState::kNotCreated:
       break;
   }
-  // The first file of the run that cannot be made, as for the others.
-  print_pipeline_message(PipelineMsg::kOutputNotCreated, {path});
+  // The lock is the run's own business: a work directory that takes no
+  // file is told as the lister's response file has always told it.
+  print_pipeline_message(PipelineMsg::kOutputNotCreated, {std::string(s.work_dir) + kListerResponseName});
   return 0;
 }
 

@@ -130,7 +130,9 @@ bool ListWriter::finish() {
                   static_cast<long long>(bytes_), dirs_);
     put(line);
   }
-  if (left_out_ > 0) {
+  // Part of the trailer: a bare list holds entries only, and the exit code
+  // says that some were left out.
+  if (format_.trail && left_out_ > 0) {
     put(kLeftOutLine);
     put(std::to_string(left_out_));
     put("\n");

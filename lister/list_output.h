@@ -6,7 +6,7 @@
 // with the counts (unless /NOTRAIL). A line that the backup driver could not
 // read back as the same path is never written: such an entry is named on
 // standard error and counted as left out instead. When anything was left
-// out, the last line is the comment "# left out: N", in every format.
+// out and a trailer is written, its last line is the comment "# left out: N".
 #pragma once
 
 #include <cstddef>

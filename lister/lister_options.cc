@@ -221,8 +221,9 @@ void print_usage(bool to_stdout) {
       "Exit code: 0 files listed, 2 no file matched (the list is still written),",
       "3 partial: entries the list cannot carry (a path longer than 255 characters,",
       "an unreadable directory, a link to nothing, a link refused to root) were left",
-      "out, each named on standard error, and the list ends with the line",
-      "\"# left out: N\"; 1 error that stops the listing.",
+      "out, each named on standard error (a listing with a trailer ends with the",
+      "line \"# left out: N\"; a bare list holds entries only); 1 error that stops",
+      "the listing.",
   };
   std::string text;
   for (const char* l : kLines) {
