@@ -56,21 +56,25 @@ TEST(AddRecordsTest, ModesAndExactHostPaths) {
   ::chmod(t.at("w/Dir/PLAIN.TXT").c_str(), 0604);
   ::chmod(t.at("w/Dir").c_str(), 0751);
   // Typed in another case: the stored name keeps what was typed, and the
-  // host's own spelling travels beside it.
+  // host's own spelling travels beside it. The folder on the first file's
+  // path comes first, as a folder member; naming it again adds nothing.
   testutil::ProgramResult r =
       lha_test::run_lha({"a", "-x", "M", "dir\\MIXED.TXT", "Dir\\PLAIN.TXT", "Dir"}, t.at("w"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<MemberHeader> h = headers(t.at("w/M.LZH"));
   ASSERT_EQ(h.size(), 3u);
-  EXPECT_EQ(h[0].path, "dir\\MIXED.TXT");
-  EXPECT_EQ(h[0].host_path, "Dir/Mixed.Txt");
+  EXPECT_EQ(h[0].method, "-lhd-");
+  EXPECT_EQ(h[0].path, "dir\\");
+  EXPECT_EQ(h[0].host_path, "Dir");
   EXPECT_TRUE(h[0].has_unix_mode);
-  EXPECT_EQ(h[0].unix_mode, static_cast<uint32_t>(S_IFREG | 0640));
-  EXPECT_EQ(h[1].path, "Dir\\PLAIN.TXT");
-  EXPECT_EQ(h[1].host_path, "");
-  EXPECT_EQ(h[1].unix_mode, static_cast<uint32_t>(S_IFREG | 0604));
-  EXPECT_TRUE(h[2].has_unix_mode);
-  EXPECT_EQ(h[2].unix_mode, static_cast<uint32_t>(S_IFDIR | 0751));
+  EXPECT_EQ(h[0].unix_mode, static_cast<uint32_t>(S_IFDIR | 0751));
+  EXPECT_EQ(h[1].path, "dir\\MIXED.TXT");
+  EXPECT_EQ(h[1].host_path, "Dir/Mixed.Txt");
+  EXPECT_TRUE(h[1].has_unix_mode);
+  EXPECT_EQ(h[1].unix_mode, static_cast<uint32_t>(S_IFREG | 0640));
+  EXPECT_EQ(h[2].path, "Dir\\PLAIN.TXT");
+  EXPECT_EQ(h[2].host_path, "");
+  EXPECT_EQ(h[2].unix_mode, static_cast<uint32_t>(S_IFREG | 0604));
 }
 
 // Host names typed as they are (a shell's glob) are stored under the DOS
@@ -92,11 +96,13 @@ TEST(AddRecordsTest, HostBytesTypedAsTheyAreTakeTheirStandIns) {
   testutil::ProgramResult r = lha_test::run_lha(args, t.at("w"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<MemberHeader> h = headers(t.at("w/G.LZH"));
-  ASSERT_EQ(h.size(), files.size());
+  // The folder on their path first.
+  ASSERT_EQ(h.size(), files.size() + 1);
+  EXPECT_EQ(h[0].path, "SRC\\");
   for (size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(h[i].path, "SRC\\" + files[i].second) << i;
+    EXPECT_EQ(h[i + 1].path, "SRC\\" + files[i].second) << i;
     const bool exact = files[i].first != "\xe6\x97\xa5\xe6\x9c\xac.txt";
-    EXPECT_EQ(h[i].host_path, exact ? "SRC/" + files[i].first : "") << i;
+    EXPECT_EQ(h[i + 1].host_path, exact ? "SRC/" + files[i].first : "") << i;
   }
   if (lha_test::have_peer(lha_test::Peer::kBsdtar)) {
     testutil::ProgramResult b =

@@ -166,10 +166,11 @@ TEST(HostileTest, CutArchivesNeverCrash) {
       t.mkdir("out");
       testutil::ProgramResult r = lha_test::run_lha({cmd, t.at("C.LZH")}, t.at("out"));
       EXPECT_EQ(r.signal, 0) << cmd;
-      // Only the end mark missing still lists and extracts; testing says
+      // Only the end mark missing: every command does all it can, then says
       // the archive may be cut short.
       if (cut == whole.size() - 1) {
-        EXPECT_EQ(r.exit_code, std::string(cmd) == "t" ? 1 : 0) << cmd << r.err;
+        EXPECT_EQ(r.exit_code, 1) << cmd << r.err;
+        EXPECT_NE(r.err.find("no end mark, the archive may be cut short"), std::string::npos) << cmd << r.err;
       } else {
         EXPECT_NE(r.exit_code, 0) << cmd;
       }

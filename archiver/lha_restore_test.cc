@@ -220,9 +220,12 @@ TEST(RestoreTest, ShapesOlderWritersLeft) {
   EXPECT_NE(x.err.find("DLINK"), std::string::npos) << x.err;
   EXPECT_EQ(tr.target(), (std::map<std::string, std::string>{
                              {"OLD/", ""}, {"OLD/IN.TXT", "inside\n"}, {"NOCRC.TXT", "old writer\n"}}));
+  // t fails what x refuses, naming each.
   testutil::ProgramResult t = tr.run("t");
-  EXPECT_EQ(t.exit_code, 0) << t.err;
-  EXPECT_NE(t.out.find("5 member(s) tested, 0 failed"), std::string::npos) << t.out;
+  EXPECT_EQ(t.exit_code, 1) << t.err;
+  EXPECT_NE(t.out.find("5 member(s) tested, 2 failed"), std::string::npos) << t.out;
+  EXPECT_NE(t.err.find("LINK: symbolic link without a target"), std::string::npos) << t.err;
+  EXPECT_NE(t.err.find("DLINK\\: symbolic link without a target"), std::string::npos) << t.err;
 }
 
 // Another process keeps swapping a folder of the target for a link to a

@@ -59,7 +59,7 @@ TEST(UpdateTest, ReplacesByNameAndKeepsTheOthersByteForByte) {
   t.write("w/L.RES", "A.TXT\nsub\\B.TXT\nC.BIN\n");
   ASSERT_EQ(lha_test::run_lha({"a", "-x", "U", "@L.RES"}, t.at("w")).exit_code, 0);
   std::map<std::string, std::string> before = raw_members(t.at("w/U.LZH"));
-  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(before.size(), 4u);  // sub\ too, as a folder member
 
   // The same name in another case replaces the member, in its place.
   chmod(t.at("w/U.LZH").c_str(), 0640);
@@ -68,7 +68,7 @@ TEST(UpdateTest, ReplacesByNameAndKeepsTheOthersByteForByte) {
   testutil::ProgramResult r = lha_test::run_lha({"a", "-x", "U", "SUB\\b.txt", "N.TXT"}, t.at("w"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::map<std::string, std::string> after = raw_members(t.at("w/U.LZH"));
-  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"A.TXT", "SUB\\b.txt", "C.BIN", "N.TXT"}));
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{"A.TXT", "SUB\\", "SUB\\b.txt", "C.BIN", "N.TXT"}));
   EXPECT_EQ(after["A.TXT"], before["A.TXT"]);
   struct stat st;
   ASSERT_EQ(stat(t.at("w/U.LZH").c_str(), &st), 0);
@@ -243,7 +243,7 @@ TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
   // The same file twice is no collision.
   r = lha_test::run_lha({"a", "-x", "TWICE", "a\\SAME.TXT", "A\\same.txt", "a/SAME.TXT"}, t.at("w"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(member_order(t.at("w/TWICE.LZH")), (std::vector<std::string>{"a\\SAME.TXT"}));
+  EXPECT_EQ(member_order(t.at("w/TWICE.LZH")), (std::vector<std::string>{"a\\", "a\\SAME.TXT"}));
 
   // A directory needs -x (an entry) or -r (its contents).
   r = lha_test::run_lha({"a", "D", "a"}, t.at("w"));
@@ -282,7 +282,13 @@ TEST(UpdateTest, AbsoluteDosPathsDropTheDrive) {
   }
   testutil::ProgramResult r = lha_test::run_lha({"a", "-x", "U", dos}, t.at("w"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(member_order(t.at("w/U.LZH")), (std::vector<std::string>{dos.substr(3)}));
+  // The folders on its path come first, each a folder member.
+  std::vector<std::string> want;
+  for (size_t at = dos.find('\\', 3); at != std::string::npos; at = dos.find('\\', at + 1)) {
+    want.push_back(dos.substr(3, at - 3 + 1));
+  }
+  want.push_back(dos.substr(3));
+  EXPECT_EQ(member_order(t.at("w/U.LZH")), want);
   // Not a terminal: no progress lines.
   EXPECT_TRUE(r.out.empty()) << r.out;
 }

@@ -2,7 +2,11 @@
 // response files, the files left in the work directory, the exit codes.
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "driver/zarbel_fixture_test.h"
+#include "tests/testutil/reachable_bin.h"
 
 namespace zarbel_e2e {
 namespace {
@@ -22,9 +26,8 @@ TEST_F(ZarbelRun, DefaultRunPassesFileLinesToLha) {
   EXPECT_EQ(kolp_args(), (Lines{"@C:\\work\\_KOLP_.RES", "C:\\DATA\\"}));
   EXPECT_EQ(kolp_response(), default_kolp_response());
   EXPECT_EQ(lha_args(), (Lines{"a", "-x", "UPDATE", "@C:\\work\\_LHA_.RES"}));
-  // Folders go too, so that their modes and times are stored.
-  EXPECT_EQ(lha_response(),
-            (Lines{"C:\\DATA\\A.TXT", "  C:\\DATA\\LEAD.TXT", "C:\\DATA\\SUB\\B.TXT", "C:\\DATA\\SUB"}));
+  // Files only: LHA stores the folders on their paths itself.
+  EXPECT_EQ(lha_response(), (Lines{"C:\\DATA\\A.TXT", "  C:\\DATA\\LEAD.TXT", "C:\\DATA\\SUB\\B.TXT"}));
   EXPECT_EQ(work_files(), Files{});
 
   const std::string progress =
@@ -191,9 +194,28 @@ TEST_F(ZarbelRun, NoListerOnThePath) {
 TEST_F(ZarbelRun, WorkDirectoryThatCannotBeWritten) {
   auto r = zarbel({"/KEEP", "C:\\DATA\\"}, {{"TMP", "C:\\NOWHERE"}});
   EXPECT_EQ(r.exit_code, 1);
-  // The lock file is the first file a run makes in its work directory.
-  EXPECT_EQ(r.err, "Output File(C:\\NOWHERE\\_ZARBEL_.LCK) not Created\n");
+  // The lock is the first file a run makes there, but the user is told of
+  // the lister's response file, as always.
+  EXPECT_EQ(r.err, "Output File(C:\\NOWHERE\\_KOLP_.RES) not Created\n");
   EXPECT_FALSE(lister_ran());
+}
+
+TEST_F(ZarbelRun, WorkDirectoryWithoutWriteRights) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  }
+  tree_.mkdir("ro");
+  ::chmod(tree_.path().c_str(), 0755);
+  ::chmod(tree_.at("ro").c_str(), 0555);
+  ::chmod(tree_.at("cwd").c_str(), 0777);
+  auto r = run_argv({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                     testutil::reachable_bin_path("zarbel")},
+                    {"C:\\DATA\\"}, {{"TMP", "C:\\ro"}});
+  if (r.exit_code == 127) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Output File(C:\\ro\\_KOLP_.RES) not Created\n");
+  EXPECT_FALSE(lister_ran());
+  EXPECT_TRUE(files_in("ro").empty());
 }
 
 // A program file that is found but cannot be run, and an interpreter that

@@ -320,7 +320,7 @@ TEST_F(KolpTest, SymbolicLinks) {
   ProgramResult r = kolp({kBare, "/RECURSE", "D:\\L"});
   EXPECT_EQ(r.exit_code, 3) << r.err;  // the dangling link is left out, and said to be
   EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\L\\real <DIR>", "D:\\L\\real\\file.txt", "D:\\L\\real\\up <DIR>",
-                                             "D:\\L\\tofile", "# left out: 1"}));
+                                             "D:\\L\\tofile"}));
   EXPECT_NE(r.err.find("dangling"), std::string::npos);
   // The link to a file is listed with its target's size.
   r = kolp({"/NOHEAD/NOTRAIL", "D:\\L\\tofile"});
@@ -333,7 +333,7 @@ TEST_F(KolpTest, AFolderWhoseLineIsTooLongIsNamedAndItsFilesStillListed) {
   t_.write("EDGE/" + name + "/a.c", "c");
   ProgramResult r = kolp({kBare, "/RECURSE", "D:\\EDGE"});
   EXPECT_EQ(r.exit_code, 3) << r.err;
-  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{"D:\\EDGE\\" + name + "\\a.c", "# left out: 1"}));
+  EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{"D:\\EDGE\\" + name + "\\a.c"}));
   EXPECT_NE(r.err.find("folder not listed"), std::string::npos) << r.err;
 }
 
@@ -350,15 +350,13 @@ TEST_F(KolpTest, OnlyAPathTooLongIsLeftOutAndTheListSaysSo) {
   ProgramResult r = kolp({kBare, "/RECURSE", "D:\\BAD", "D:\\LONG\\*.TXT"});
   EXPECT_EQ(r.exit_code, 3) << r.err;
   // Odd names have stand-ins; only the path over 255 characters is left out.
+  // A bare list holds entries only: the exit code says some were left out.
   std::vector<std::string> lines = lines_of(r.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "# left out: 1");
-  lines.pop_back();
   EXPECT_EQ(sorted(lines), sorted({"D:\\BAD\\a{3C}DIR{3E}b", "D:\\BAD\\back{5C}slash.txt", "D:\\BAD\\line{0A}break",
                                    "D:\\BAD\\blank{20}", "D:\\BAD\\good.txt", "D:\\LONG\\near.txt"}));
   EXPECT_NE(r.err.find("far.txt"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("longer than 255"), std::string::npos) << r.err;
-  // The readable format ends with the same line, after the trailer.
+  // The readable format says so at the end of its trailer.
   r = kolp({"/RECURSE", "D:\\LONG\\*.TXT"});
   EXPECT_EQ(r.exit_code, 3) << r.err;
   lines = lines_of(r.out);
@@ -409,7 +407,7 @@ TEST_F(KolpTest, UnreadableDirectoryIsReportedAfterTheRestIsListed) {
   }
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(lines_of(r.out), (std::vector<std::string>{"D:\\LOCK\\open <DIR>", "D:\\LOCK\\open\\a.txt",
-                                                        "D:\\LOCK\\shut <DIR>", "# left out: 2"}));
+                                                        "D:\\LOCK\\shut <DIR>"}));
   EXPECT_NE(r.err.find("D:\\LOCK\\shut"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("far.txt"), std::string::npos) << r.err;
 }
@@ -449,7 +447,7 @@ TEST_F(KolpTest, HelpGoesToStandardOutput) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("/EXCLUDE"), std::string::npos);
   EXPECT_NE(r.out.find("3 partial"), std::string::npos);
-  EXPECT_NE(r.out.find("# left out: N"), std::string::npos);
+  EXPECT_NE(r.out.find("a bare list holds entries only"), std::string::npos);
 }
 
 TEST_F(KolpTest, NoStartListsTheCurrentDirectory) {
@@ -576,8 +574,7 @@ TEST_F(KolpTest, AsRootALinkIsFollowedOnlyWhenItsOwnerOwnsTheTarget) {
   ASSERT_EQ(::lchown(t_.at("R/own").c_str(), other, other), 0);
   ProgramResult r = kolp({kBare, "D:\\R"});
   EXPECT_EQ(r.exit_code, 3) << r.err;
-  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\R\\mine", "D:\\R\\own", "D:\\R\\root.txt", "D:\\R\\theirs.txt",
-                                             "# left out: 1"}));
+  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\R\\mine", "D:\\R\\own", "D:\\R\\root.txt", "D:\\R\\theirs.txt"}));
   EXPECT_NE(r.err.find("D:\\R\\planted"), std::string::npos) << r.err;
   // Excluded or not asked for, it is no loss.
   r = kolp({kBare, "/EXCLUDE=planted", "D:\\R"});
