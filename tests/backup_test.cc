@@ -340,3 +340,75 @@ TEST_F(BackupTest, PathTooLongForTheListIsLeftOutAndNamed) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// LHA's response file holds the list's files only; with -x the archiver
+// stores the folders on their paths itself, so folder modes and times still
+// come back through LHA.EXE x.
+TEST_F(BackupTest, FolderModesAndTimesComeBackWithFilesOnlyInTheResponseFile) {
+  tree_.write("ftree/pub/a.txt", "a\n");
+  tree_.write("ftree/priv/sub/b.txt", "b\n");
+  const int64_t old = years_ago(3) + 11;
+  ::chmod(at("ftree/priv").c_str(), 0700);
+  ::chmod(at("ftree/pub").c_str(), 0750);
+  ::chmod(at("ftree/priv/sub").c_str(), 0750);
+  for (const char* d : {"ftree/priv/sub", "ftree/priv", "ftree/pub"}) tree_.set_mtime(d, old);
+  expect_ok(zarbel({"/SINCE=80-01-01", "/NODELETE", "C:\\ftree\\...\\", "C:\\out\\F.LZH"}));
+  // Every line names a file, none a folder.
+  std::string res = tree_.read("work/_LHA_.RES");
+  std::vector<std::string> lines;
+  for (size_t at_ = 0; at_ < res.size();) {
+    size_t nl = res.find('\n', at_);
+    lines.push_back(res.substr(at_, nl - at_));
+    at_ = nl == std::string::npos ? res.size() : nl + 1;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\ftree\\priv\\sub\\b.txt", "C:\\ftree\\pub\\a.txt"})) << res;
+  tree_.mkdir("restore");
+  auto x = run("LHA.EXE", {"x", "C:\\out\\F.LZH"}, {}, "restore");
+  EXPECT_EQ(0, x.exit_code) << x.out << x.err;
+  struct Want {
+    const char* dir;
+    unsigned mode;
+  } wants[] = {{"restore/ftree/priv", 0700}, {"restore/ftree/pub", 0750}, {"restore/ftree/priv/sub", 0750}};
+  for (const Want& w : wants) {
+    struct stat st;
+    ASSERT_EQ(0, ::stat(at(w.dir).c_str(), &st)) << w.dir;
+    EXPECT_EQ(w.mode, st.st_mode & 07777) << w.dir;
+    EXPECT_EQ(old, static_cast<int64_t>(st.st_mtime)) << w.dir;
+  }
+  EXPECT_EQ("b\n", tree_.read("restore/ftree/priv/sub/b.txt"));
+  // The folder members read back with every peer.
+  expect_peers_read(at("out/F.LZH"), {{"ftree/pub/a.txt", "a\n"}, {"ftree/priv/sub/b.txt", "b\n"}}, "folders");
+}
+
+// With /LHA=r the archiver recurses into what it is given: only files reach
+// it, so nothing outside the date window or the filters is stored.
+TEST_F(BackupTest, RecursingArchiverStoresNothingOutsideTheWindow) {
+  tree_.write("rtree/new.txt", "new\n");
+  tree_.write("rtree/sub/old.txt", "from 2020\n");
+  tree_.write("rtree/sub/skip.bak", "excluded\n");
+  tree_.set_mtime("rtree/sub/old.txt", testutil::local_time(2020, 3, 4));
+  tree_.set_mtime("rtree/sub/skip.bak", testutil::local_time(2020, 3, 4));
+  auto members = [&](const char* archive) {
+    auto l = run("LHA.EXE", {"l", archive});
+    EXPECT_EQ(0, l.exit_code) << l.err;
+    return l.out;
+  };
+  // A new archive: the date window alone.
+  auto r = zarbel({"/SINCE=TODAY", "/LHA=r", "/EXCLUDE=*.BAK", "C:\\rtree\\", "C:\\out\\NEW.LZH"});
+  EXPECT_EQ(0, r.exit_code) << r.err;
+  std::string listed = members("C:\\out\\NEW.LZH");
+  EXPECT_NE(std::string::npos, listed.find("rtree\\new.txt")) << listed;
+  EXPECT_EQ(std::string::npos, listed.find("old.txt")) << listed;
+  EXPECT_EQ(std::string::npos, listed.find("skip.bak")) << listed;
+  // An update of it: what is excluded never joins, whatever LHA recurses into.
+  r = zarbel({"/SINCE=TODAY", "/LHA=r", "/EXCLUDE=*.BAK", "C:\\rtree\\", "C:\\out\\NEW.LZH"});
+  EXPECT_EQ(0, r.exit_code) << r.err;
+  listed = members("C:\\out\\NEW.LZH");
+  EXPECT_EQ(std::string::npos, listed.find("skip.bak")) << listed;
+}
+
+}  // namespace
+}  // namespace e2e
