@@ -282,7 +282,7 @@ TEST_F(ReadmeTest, ReadersRestoreNamesAndTimesAsTheTableSays) {
         {"src/caf{U00E9}.txt", utf8.at("src/" + cafe)},
         {"src/sub/run.sh", "src/sub/run.sh\n"},
         {"src/bad{FF}.txt", not_utf8 + "\n"}},
-       true, false, false},
+       true, true, true},
       {"7zz",
        {"7zz", "x", "-y", archive},
        {{"src/\x83/\x81\x5b\x83\x58.txt", utf8.at("src/" + so_su)},  // split at the 0x5C byte
