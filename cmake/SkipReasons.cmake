@@ -14,7 +14,11 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 cmake_minimum_required(VERSION 3.16)
-if(NOT EXISTS "${LOG}")
+# While ctest runs, it writes its log under a temporary name; the old log of
+# the run before may still stand beside it.
+if(EXISTS "${LOG}.tmp")
+  set(LOG "${LOG}.tmp")
+elseif(NOT EXISTS "${LOG}")
   return()
 endif()
 file(READ "${LOG}" log)

@@ -158,6 +158,14 @@ TEST_F(InstallTest, SkipReasonsAreReadFromTheCtestLog) {
             "  plain_skip: (no reason given)\n",
             r.out + r.err);
 
+  // While ctest runs, its log of this run is LastTest.log.tmp, beside the old one.
+  tree_.write("Running.log", log);
+  tree_.write("Running.log.tmp", block(1, "Other.Passes", "fine\n", "Test Passed.\n"));
+  auto running = testutil::run_program({ZARBEL_CMAKE, "-DLOG=" + at("Running.log"), "-P",
+                                        std::string(ZARBEL_SOURCE_DIR) + "/cmake/SkipReasons.cmake"});
+  EXPECT_EQ(0, running.exit_code);
+  EXPECT_EQ("", running.out + running.err) << "the old log was read";
+
   // A run that skipped nothing adds nothing.
   tree_.write("Clean.log", block(1, "Other.Passes", "fine\n", "Test Passed.\n"));
   auto clean = testutil::run_program({ZARBEL_CMAKE, "-DLOG=" + at("Clean.log"), "-P",
