@@ -61,4 +61,4 @@ need_packages() {
 
 BUILD_PACKAGES=(cmake ninja-build g++ make)
 TEST_PACKAGES=(libgtest-dev googletest clang libclang-rt-14-dev lhasa 7zip libarchive-tools
-               jlha-utils python3 util-linux)
+               jlha-utils python3 util-linux man-db groff-base)

@@ -6,7 +6,8 @@
 # Each step is announced with a "==>" line; ctest's summary of the second
 # run is the last thing printed. Tests that need the shared sample folder
 # beside the checkout skip, naming it, when it is absent
-# (ZARBEL_REQUIRE_SHARED=1 makes that a failure).
+# (ZARBEL_REQUIRE_SHARED=1 makes that a failure); each ctest run ends with
+# the skipped tests and their reasons.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"

@@ -169,6 +169,9 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   EXPECT_NE(std::string::npos, all_out.find("ユーザ環境バックアップ書庫作成")) << all_out;
   EXPECT_NE(std::string::npos, all_out.find("%ZARBEL-E-INVTIME, 時間指定が正しくありません。")) << all_out;
   EXPECT_NE(std::string::npos, all_out.find("backup done")) << all_out;
+  // The quick start, and a log read back through iconv.
+  EXPECT_NE(std::string::npos, all_out.find("restored exactly")) << all_out;
+  EXPECT_NE(std::string::npos, all_out.find("LHA 起動中．．．")) << all_out;
   for (const char* refused : {"refused: a host path", "refused: forward slashes", "refused: backup-2026"})
     EXPECT_NE(std::string::npos, all_out.find(refused)) << all_out;
 
@@ -177,8 +180,8 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   for (const auto& e : fs::directory_iterator(at("home/me"))) top.push_back(e.path().filename().string());
   std::sort(top.begin(), top.end());
   EXPECT_EQ(join({"ACME.LZH", "BACKUP.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "ODD.LZH", "PARTIAL.LZH",
-                  "PELTIX.INI", "SOURCES.LZH", "SRC.LZH", "UPDATE.LZH", "WEEKLY.CMD", "WEEKLY.LZH", "odd", "project",
-                  "restore", "restore2", "restore3", "restore4", "work", bunsho}),
+                  "PELTIX.INI", "SOURCES.LZH", "SRC.LZH", "UPDATE.LZH", "WEEKLY.CMD", "WEEKLY.LZH", "backup.log",
+                  "odd", "project", "restore", "restore2", "restore3", "restore4", "work", bunsho}),
             join(top));
 }
 
