@@ -54,8 +54,9 @@ constexpr MessageEntry MESSAGE_TABLE_B[] = {
      "INVDIRECTORY, not a directory that can be used{: %s}; check that it exists, and quote a "
      "DOS path in the shell: 'C:\\HOME\\ME\\'\n"},
     {STS_INVFILE, "INVFILE,  ファイル名の指定が正しくありません。\n", "E",
-     "INVFILE, not a file name that can be used{: %s}; if it was a DOS path, the shell ate the "
-     "backslashes: quote the path, 'C:\\HOME\\ME\\X'\n"},
+     "INVFILE, not a file name that can be used{: %s}; a DOS name has at most 8 characters and "
+     "an extension of 3; if it was a DOS path, the shell ate the backslashes: quote the path, "
+     "'C:\\HOME\\ME\\X'\n"},
     {STS_IGNORE, "IGNORE, (%s) は、(%s)と同時に指定できない。\n", "W",
      "IGNORE, {%s }cannot be given together with{ %s}; it is ignored\n"},
     {STS_ASSUMED, "ASSUMED, オプション(%s) が指定されたものと仮定する。\n", "I",

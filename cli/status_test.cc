@@ -203,8 +203,8 @@ TEST(StatusEnglish, NamesTheValueAndKeepsTheCode) {
 TEST(StatusEnglish, ShellEatenBackslashesAreExplained) {
   EnglishScope english;
   EXPECT_EQ(status_line(STS_INVFILE, "ZARBEL", 1, "C:homemex"),
-            "%ZARBEL-E-INVFILE, not a file name that can be used: C:homemex; if it was a DOS path, "
-            "the shell ate the backslashes: quote the path, 'C:\\HOME\\ME\\X'\n");
+            "%ZARBEL-E-INVFILE, not a file name that can be used: C:homemex; a DOS name has at most 8 "
+            "characters and an extension of 3; if it was a DOS path, the shell ate the backslashes: quote the path, 'C:\\HOME\\ME\\X'\n");
   EXPECT_EQ(status_line(STS_IGNORE, "ZARBEL", 1, "/KEEP", "/DELETE"),
             "%ZARBEL-W-IGNORE, /KEEP cannot be given together with /DELETE; it is ignored\n");
 }
