@@ -16,6 +16,15 @@ constexpr char kQuoteSeparators[] = "'";
 LexAction g_slots[kSlotCount] = {};
 char g_separator_set[kSeparatorSetSize] = {};
 char g_text[kLexTextMax + 1] = {};
+char g_stop_token[kLexTextMax + 1] = {};
+int16_t g_stop_state = LEX_END;
+
+StatusCode stop_at(int16_t state, const char* token, StatusCode fault) {
+  g_stop_state = state;
+  std::strncpy(g_stop_token, token, kLexTextMax);
+  g_stop_token[kLexTextMax] = '\0';
+  return fault;
+}
 
 [[noreturn]] void invalid_slot() {
   err_write("Invaild Set mode");
@@ -39,6 +48,8 @@ void set_normal_separators() {
 void set_quote_separators() { std::memcpy(g_separator_set, kQuoteSeparators, sizeof(kQuoteSeparators)); }
 
 }  // namespace
+
+LexStop lex_stopped_at() { return {g_stop_state, g_stop_token}; }
 
 LexAction lex_callback(int slot) { return (slot >= 1 && slot <= kSlotCount) ? g_slots[slot - 1] : nullptr; }
 
@@ -93,6 +104,8 @@ StatusCode value_store(const char* token, char separator) {
 
 StatusCode lex_run(const LexState* states, const LexRow* rows, const char* text) {
   if (text == nullptr) text = "";
+  g_stop_state = LEX_END;
+  g_stop_token[0] = '\0';
   size_t length = strnlen(text, kLexTextMax + 1);
   if (length > kLexTextMax) return STS_OVER;
   std::memcpy(g_text, text, length + 1);
@@ -114,7 +127,7 @@ StatusCode lex_run(const LexState* states, const LexRow* rows, const char* text)
         break;
       }
     }
-    if (row == nullptr) return separator == '=' ? STS_NONEVALUE : STS_SYNTAX;
+    if (row == nullptr) return stop_at(state, token, separator == '=' ? STS_NONEVALUE : STS_SYNTAX);
 
     if (separator == '\'') {
       if (!opened) {
@@ -128,7 +141,7 @@ StatusCode lex_run(const LexState* states, const LexRow* rows, const char* text)
     if (is_go_on(result)) {
       result = row->store_action != nullptr ? row->store_action(token, separator) : LEX_OK;
     }
-    if (!is_go_on(result) && result != LEX_SKIP_STORE) return result;
+    if (!is_go_on(result) && result != LEX_SKIP_STORE) return stop_at(state, token, result);
 
     state = row->next_state;
     if (state == LEX_END) return LEX_OK;

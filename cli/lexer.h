@@ -59,6 +59,15 @@ enum : int {
 // longer than kLexTextMax, which is refused whole).
 StatusCode lex_run(const LexState* states, const LexRow* rows, const char* text);
 
+// Where the last lex_run stopped on a fault: the state it was in and the
+// token it was at (a copy, valid until the next run). State LEX_END and an
+// empty token when it did not stop on one.
+struct LexStop {
+  int16_t state;
+  const char* token;
+};
+LexStop lex_stopped_at();
+
 void lex_set_option_char(char option_char);
 // Slots 1..3 (check) and 4..6 (store); null empties a slot. Any other slot
 // prints "Invaild Set mode" on stderr and ends the program with exit code 1.

@@ -8,3 +8,9 @@
 // is kept. Arguments are copied as they are, never read as formats. Walks
 // cp932 texts by characters, so a trail byte is never taken for a "%".
 std::string fill_placeholders(const char* format, const char* arg1, const char* arg2);
+
+// An English text (ASCII) filled the same way, where a part in braces,
+// "{: %s}", stays only when every argument it takes is known (not null,
+// not empty); the braces themselves are never printed. Arguments are taken
+// in order whether their part is printed or not.
+std::string fill_english(const char* format, const char* arg1, const char* arg2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "cli/cli_state.h"
 #include "cli/lexer.h"
@@ -10,6 +11,28 @@
 namespace {
 
 ParserState g_state = {nullptr, nullptr, 0, 0, -1, 0};
+std::string g_refused;
+
+void note_refused() {
+  const LexStop stop = lex_stopped_at();
+  const std::string token = stop.token;
+  g_refused.clear();
+  switch (stop.state) {
+    case LEX_OPTION:
+      if (!token.empty()) g_refused = "/" + token;
+      break;
+    case LEX_VALUE:
+    case LEX_LIST:
+      if (g_state.table != nullptr) g_refused = std::string("/") + g_state.table[g_state.current_option].name;
+      if (!token.empty()) g_refused += "=" + token;
+      break;
+    case LEX_ITEM:
+      g_refused = token;
+      break;
+    default:
+      break;
+  }
+}
 
 unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
@@ -117,8 +140,11 @@ StatusCode cli_lookup(const char* name, int16_t* ordinal) {
   return STS_NORMAL;
 }
 
+const char* cli_refused_text() { return g_refused.c_str(); }
+
 StatusCode cli_parse(CommandDef* table, const char* command_text) {
   cli_release();
+  g_refused.clear();
   if (command_text == nullptr) command_text = "";
   if (strnlen(command_text, kCliTextMax + 1) > kCliTextMax) return STS_OVER;
   if (table == nullptr) return STS_INVOPT;
@@ -126,6 +152,7 @@ StatusCode cli_parse(CommandDef* table, const char* command_text) {
   lex_set_option_char('/');
   StatusCode result = lex_run(LEX_STATE_TABLE, LEX_ROW_TABLE, command_text);
   if (result == LEX_OK) return STS_NORMAL;
+  note_refused();
   return result;
 }
 

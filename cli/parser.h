@@ -36,6 +36,11 @@ constexpr size_t kCliTextMax = 512;
 // the new table's working fields are cleared. STS_NORMAL or the first fault;
 // the values stored up to a fault stay until cli_release. Prints nothing.
 StatusCode cli_parse(CommandDef* table, const char* command_text);
+// What the last cli_parse stopped at, as the user wrote it, for a message
+// that names it: "/NAME" for an option, "/NAME=VALUE" for an option's
+// value, the word itself for a parameter; empty when it did not stop on a
+// fault (or the fault concerned the whole text).
+const char* cli_refused_text();
 // The ordinal of the definition that `name` (a unique beginning, letters in
 // any case) names: STS_NORMAL, else STS_INVOPT or STS_AMBOPT. An exact name
 // that also begins a longer one is ambiguous.

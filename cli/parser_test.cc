@@ -439,3 +439,29 @@ TEST(CliParse, NameBeginningWithNoIsReadAsNoForm) {
 }
 
 }  // namespace
+
+TEST(CliParse, NamesWhatItStoppedAt) {
+  struct Case {
+    const char* text;
+    StatusCode status;
+    const char* refused;
+  } cases[] = {
+      {"/FOO C:\\", STS_INVOPT, "/FOO"},
+      {"/home/me/project", STS_INVOPT, "/home"},
+      {"/NOLHA=x", STS_NONEGAOPT, "/NOLHA"},
+      {"/S", STS_AMBOPT, "/S"},
+      {"/EXEC=1", STS_NONEVALUE, "/EXEC=1"},
+      {"A B C D", STS_SYNTAX, "D"},
+      {"/EXEC C:\\", STS_NORMAL, ""},
+  };
+  for (const Case& c : cases) {
+    Table t(kProgramDefs);
+    EXPECT_EQ(t.parse(c.text), c.status) << c.text;
+    EXPECT_STREQ(cli_refused_text(), c.refused) << c.text;
+  }
+  // A later parse forgets what an earlier one refused.
+  Table t(kProgramDefs);
+  EXPECT_EQ(t.parse("/FOO"), STS_INVOPT);
+  EXPECT_EQ(t.parse("/KEEP"), STS_NORMAL);
+  EXPECT_STREQ(cli_refused_text(), "");
+}

@@ -43,8 +43,16 @@ enum : StatusCode {
 
 // Prints one message line for `code` on stderr and flushes it. `facility`
 // null: no "%FAC-S-" prefix. has_args 0: placeholders print literally.
+// Where the user reads English (messages_in_english) the entry's English
+// form is printed instead, the same prefix and ident before it; has_args 0
+// then means no value is known, and the parts naming one are left out.
 void report_status(StatusCode code, const char* facility, int has_args,
                    const char* arg1 = nullptr, const char* arg2 = nullptr);
+
+// As report_status with has_args 0, byte for byte, in the system's own
+// texts; an English line also names `value` (the option, path or name that
+// was refused; null or empty: not known).
+void report_status_naming(StatusCode code, const char* facility, const char* value);
 
 // The whole line report_status prints for `code` (cp932 bytes): the entry's
 // line, or "%FAC-F-NOMESSAGE, No Message : Sts : N" for a status without one.

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cli/status_table.h"
+#include "cli/message_format.h"
 #include "common/cp932.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -134,3 +138,110 @@ TEST(ReportStatusDeathTest, ChildProcessLineOnStderr) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every entry of both tables, for the checks that cover all of them.
+std::vector<const MessageEntry*> all_entries() {
+  std::vector<const MessageEntry*> all;
+  for (uint16_t i = 0; i < MESSAGE_TABLE_A_COUNT; ++i) all.push_back(&MESSAGE_TABLE_A[i]);
+  for (uint16_t i = 0; i < MESSAGE_TABLE_B_COUNT; ++i) all.push_back(&MESSAGE_TABLE_B[i]);
+  return all;
+}
+
+bool is_ascii(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+struct EnglishScope {
+  EnglishScope() { force_messages_in_english(true); }
+  ~EnglishScope() { force_messages_in_english(false); }
+};
+
+}  // namespace
+
+TEST(StatusEnglish, NoEntryLacksItsEnglishForm) {
+  for (const MessageEntry* e : all_entries()) {
+    SCOPED_TRACE(e->text);
+    ASSERT_NE(e->english, nullptr);
+    const std::string native = e->text, english = e->english;
+    const std::string ident = native.substr(0, native.find(','));
+    EXPECT_EQ(english.compare(0, ident.size() + 2, ident + ", "), 0) << english;
+    EXPECT_TRUE(is_ascii(english));
+    EXPECT_EQ(english.back(), '\n');
+    // OVER concerns the whole text, which is too long to repeat.
+    if (e->code != STS_OVER) {
+      EXPECT_NE(english.find("%s"), std::string::npos) << "names no value";
+    }
+  }
+}
+
+TEST(StatusEnglish, NamesTheValueAndKeepsTheCode) {
+  EnglishScope english;
+  const char* value = "C:homemex";
+  for (const MessageEntry* e : all_entries()) {
+    SCOPED_TRACE(e->text);
+    const std::string ident = std::string(e->text).substr(0, std::string(e->text).find(','));
+    const std::string prefix = std::string("%ZARBEL-") + e->severity + "-" + ident + ", ";
+    std::string with = status_line(e->code, "ZARBEL", 1, value, "/KEEP");
+    EXPECT_EQ(with.compare(0, prefix.size(), prefix), 0) << with;
+    if (e->code != STS_OVER) {
+      EXPECT_NE(with.find(value), std::string::npos) << with;
+    }
+    EXPECT_TRUE(is_ascii(with));
+    std::string without = status_line(e->code, "ZARBEL", 0, value);
+    EXPECT_EQ(without.compare(0, prefix.size(), prefix), 0) << without;
+    EXPECT_EQ(without.find(value), std::string::npos) << "flag 0 names nothing: " << without;
+    for (const char* mark : {"%s", "{", "}"}) EXPECT_EQ(without.find(mark), std::string::npos) << without;
+    EXPECT_EQ(std::count(with.begin(), with.end(), '\n'), 1);
+  }
+}
+
+TEST(StatusEnglish, ShellEatenBackslashesAreExplained) {
+  EnglishScope english;
+  EXPECT_EQ(status_line(STS_INVFILE, "ZARBEL", 1, "C:homemex"),
+            "%ZARBEL-E-INVFILE, not a file name that can be used: C:homemex; a DOS name has at most 8 "
+            "characters and an extension of 3; if it was a DOS path, the shell ate the backslashes: quote the path, 'C:\\HOME\\ME\\X'\n");
+  EXPECT_EQ(status_line(STS_IGNORE, "ZARBEL", 1, "/KEEP", "/DELETE"),
+            "%ZARBEL-W-IGNORE, /KEEP cannot be given together with /DELETE; it is ignored\n");
+}
+
+TEST(StatusEnglish, NamingReportKeepsTheSystemTextsByteForByte) {
+  for (const MessageEntry* e : all_entries()) {
+    testing::internal::CaptureStderr();
+    report_status_naming(e->code, "ZARBEL", "/FOO");
+    const std::string named = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(named, status_line(e->code, "ZARBEL", 0)) << e->text;
+    EXPECT_EQ(named.find("/FOO"), std::string::npos);
+  }
+  EnglishScope english;
+  testing::internal::CaptureStderr();
+  report_status_naming(STS_INVOPT, "KOLP", "/FOO");
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("%KOLP-E-INVOPT, no such option: /FOO;", 0), 0u);
+}
+
+TEST(StatusEnglish, WithoutAnEntryTheLineIsTheSame) {
+  EnglishScope english;
+  EXPECT_EQ(status_line(STS_CONCAT, "ZARBEL", 0), "%ZARBEL-F-NOMESSAGE, No Message : Sts : 4106\n");
+}
+
+TEST(FillEnglish, PartsInBracesNeedTheirValue) {
+  struct Case {
+    const char* format;
+    const char* arg1;
+    const char* arg2;
+    const char* want;
+  } cases[] = {
+      {"no such option{: %s}; x\n", "/FOO", nullptr, "no such option: /FOO; x\n"},
+      {"no such option{: %s}; x\n", nullptr, nullptr, "no such option; x\n"},
+      {"no such option{: %s}; x\n", "", nullptr, "no such option; x\n"},
+      {"{%s }with{ %s}", "A", nullptr, "A with"},
+      {"{%s }with{ %s}", nullptr, "B", "with B"},
+      {"%s and %s, 100%%", "a", "b", "a and b, 100%"},
+      {"kept: %d", "a", nullptr, "kept: %d"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fill_english(c.format, c.arg1, c.arg2), c.want) << c.format;
+}

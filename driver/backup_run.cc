@@ -212,7 +212,7 @@ BackupResult run_backup(const RunSettings& s) {
   }
   LineFile response;
   if (!lf_open(&response, response_path.c_str(), "w")) {
-    print_pipeline_message(PipelineMsg::kLhaResponseNotOpened);
+    print_pipeline_message(PipelineMsg::kLhaResponseNotOpened, {response_path});
     return BackupResult::kFailed;
   }
   print_pipeline_message(PipelineMsg::kMakingLhaResponse, {response_path});
@@ -222,7 +222,7 @@ BackupResult run_backup(const RunSettings& s) {
   list.close();
   // A full disk may show only when the last buffer is written at the close.
   if (!lf_close(&response) && converted) {
-    print_pipeline_message(PipelineMsg::kWriteError);
+    print_pipeline_message(PipelineMsg::kWriteError, {response_path});
     converted = false;
   }
   if (!s.opt_keep) remove_file(list_path);

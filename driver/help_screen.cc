@@ -34,12 +34,65 @@ const char* const HELP_LINES[kHelpLineCount] = {
     "各オプションの詳細とデファルト解釈についてはドキュメントを参照。",
 };
 
-void print_help() {
-  out_write(fill_placeholders(cp932_text(HELP_LINES[0]).c_str(), kFacility, kVersion));
+const char* const HELP_LINES_ENGLISH[] = {
+    "%s Version %s",
+    "ZARBEL: back up the files of a user's directories into an LZH archive",
+    "Usage: zarbel [/OPTION ...] [START[,START...]] [ARCHIVE] [RESPONSE]",
+    "  START     the directories to back up, as DOS paths: 'C:\\HOME\\ME\\', TMP:\\,",
+    "            C:\\WORK\\...\\SRC\\ (SRC at any depth below C:\\WORK), C:\\USERS\\*\\DOCS\\;",
+    "            up to 10, separated by commas (default: the current directory)",
+    "  ARCHIVE   the archive to write (default: UPDATE, i.e. UPDATE.LZH)",
+    "  RESPONSE  LHA's response file (default: _LHA_.RES in the work directory,",
+    "            which is TMP, else the current directory)",
+    "Quote every DOS path in the shell ('C:\\HOME\\ME'): unquoted, the shell eats the",
+    "backslashes.",
+    "",
+    "Run options (the NO form turns one off):",
+    "  /[NO]EXEC     run LHA once its response file is written (default: on)",
+    "  /[NO]DELETE   delete LHA's response file after a finished run (default: on)",
+    "  /[NO]KEEP     keep the lister's response file and list (default: off)",
+    "  /[NO]XDIR     store directory names: LHA's -x (default: on)",
+    "  /LHA=OPTIONS  further LHA switches, without the dash (/LHA=r2)",
+    "  /HELP, /?     this screen",
+    "Search options:",
+    "  /[NO]RECURSE  also search the directories below each START (default: on)",
+    "  /SINCE[=DATE] files changed on or after DATE (default and bare /SINCE: today)",
+    "  /BEFORE=DATE  files changed on or before DATE",
+    "  /EXCLUDE=SPEC or /EXCLUDE=(S1,S2,...)  leave out: a name or pattern in every",
+    "                directory, a path in that directory",
+    "  /SORT=KEY or /SORT=(K1,K2,...)  the order of the list: NAME EXT TIME SIZE DIR",
+    "                and the reversed RNAME REXT RTIME RSIZE RDIR (default: NAME,DIR);",
+    "                /NOSORT keeps the order the directories hold",
+    "DATE: YY-MM-DD (an empty field keeps today's), TODAY, YESTERDAY or TOMORROW.",
+    "An option may be shortened to any unique beginning (/EXE for /EXEC).",
+    "",
+    "The files are found by the lister, run as",
+    "  KOLP @TMP:_KOLP_.RES START...",
+    "whose response file carries the search options; LHA then stores them.",
+    "zarbel --help, -h: this screen; zarbel --version: the version.",
+    "Exit code: 0 the backup finished; 1 it did not, or this screen was shown by /HELP.",
+};
+const size_t kHelpLineCountEnglish = sizeof(HELP_LINES_ENGLISH) / sizeof(HELP_LINES_ENGLISH[0]);
+
+namespace {
+
+void print_lines(const char* const* lines, size_t count, bool english) {
+  const std::string first = english ? std::string(lines[0]) : cp932_text(lines[0]);
+  out_write(fill_placeholders(first.c_str(), kFacility, kVersion));
   out_write("\n");
-  for (size_t i = 1; i < kHelpLineCount; ++i) {
-    out_write(cp932_text(HELP_LINES[i]));
+  for (size_t i = 1; i < count; ++i) {
+    out_write(english ? std::string(lines[i]) : cp932_text(lines[i]));
     out_write("\n");
   }
   console_flush(ConsoleStream::kOut);
+}
+
+}  // namespace
+
+void print_help() {
+  if (messages_in_english()) {
+    print_lines(HELP_LINES_ENGLISH, kHelpLineCountEnglish, true);
+  } else {
+    print_lines(HELP_LINES, kHelpLineCount, false);
+  }
 }

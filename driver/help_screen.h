@@ -9,5 +9,12 @@ constexpr size_t kHelpLineCount = 22;
 // "%s Version %s" for the program name and version.
 extern const char* const HELP_LINES[kHelpLineCount];
 
-// Writes the 22 lines, each with "\n", to standard output and flushes it.
+// The screen where the user reads English: the options as COMMAND_TABLE
+// takes them, with their real names. Line 1 is the same format. ASCII.
+extern const char* const HELP_LINES_ENGLISH[];
+extern const size_t kHelpLineCountEnglish;
+
+// Writes the screen in the user's language (the 22 lines of the system's
+// own screen, or the English one), each line with "\n", to standard output
+// and flushes it.
 void print_help();

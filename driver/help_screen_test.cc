@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_table.h"
+#include "platform/console.h"
+
 namespace {
 
 std::string captured_help() {
@@ -59,3 +62,25 @@ TEST(HelpScreen, TwentyTwoLinesInCp932) {
 TEST(HelpScreen, SameOutputEveryTime) { EXPECT_EQ(captured_help(), captured_help()); }
 
 }  // namespace
+
+TEST(HelpScreen, EnglishListsEveryOptionOfTheCommandTable) {
+  force_messages_in_english(true);
+  const std::string out = captured_help();
+  force_messages_in_english(false);
+  std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), kHelpLineCountEnglish);
+  EXPECT_EQ(lines[0], "ZARBEL Version 1.2");
+  for (unsigned char c : out) EXPECT_LT(c, 0x80);
+  for (const CommandDef* d = COMMAND_TABLE; d->name != nullptr; ++d) {
+    if (d->is_parameter) continue;
+    const std::string name = d->name;
+    SCOPED_TRACE(name);
+    const bool shown = out.find("/" + name) != std::string::npos || out.find("/[NO]" + name) != std::string::npos;
+    EXPECT_TRUE(shown);
+    // A NO form that does something is shown as such.
+    if (d->negation_allowed && name != "HELP" && name != "?") {
+      EXPECT_TRUE(out.find("/[NO]" + name) != std::string::npos || out.find("/NO" + name) != std::string::npos);
+    }
+  }
+  for (const char* wrong : {"/BRFORE", "/RECURSIVE"}) EXPECT_EQ(out.find(wrong), std::string::npos) << wrong;
+}

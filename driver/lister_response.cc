@@ -53,7 +53,7 @@ int write_lister_response(const RunSettings& s, std::string* command_line,
   // A full disk may show only when the buffer is flushed at the close.
   if (!lf_close(&file)) written = false;
   if (!written) {
-    print_pipeline_message(PipelineMsg::kWriteError);
+    print_pipeline_message(PipelineMsg::kWriteError, {*response_path});
     delete_file(response_path->c_str());
     return 0;
   }

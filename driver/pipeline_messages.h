@@ -8,11 +8,11 @@
 
 enum class PipelineMsg {
   kOutputNotCreated,      // %s: the file (lock or response file)
-  kWriteError,
+  kWriteError,            // English only: %s, the file, where known
   kNoLister,
   kCollecting,            // %s: the lister's command line
   kNothingToBackUp,
-  kLhaResponseNotOpened,
+  kLhaResponseNotOpened,  // English only: %s, LHA's response file
   kMakingLhaResponse,     // %s: LHA's response file
   kStartingLha,           // %s: LHA's command line
   kListerNotStarted,      // %s: the lister's name
@@ -35,7 +35,9 @@ enum class PipelineMsg {
 };
 
 // The message with each "%s" replaced, in order, by the next argument
-// (cp932 bytes, inserted unchanged; a missing argument leaves "%s").
+// (cp932 bytes, inserted unchanged; a missing argument leaves "%s"). Where
+// the user reads English, the English form (an argument the system's own
+// text has no place for may still be named there; a missing one is left out).
 std::string pipeline_message(PipelineMsg id, std::initializer_list<std::string_view> args = {});
 // Writes the message to standard error and flushes it.
 void print_pipeline_message(PipelineMsg id, std::initializer_list<std::string_view> args = {});

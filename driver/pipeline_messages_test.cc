@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/cp932.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -46,3 +49,55 @@ TEST(PipelineMessage, EveryFailureIsYellow) {
 }
 
 }  // namespace
+
+TEST(PipelineMessage, EveryMessageHasItsEnglishForm) {
+  struct EnglishScope {
+    EnglishScope() { force_messages_in_english(true); }
+    ~EnglishScope() { force_messages_in_english(false); }
+  };
+  // Every id, with the values each names (none where the system's own text has none).
+  const std::pair<PipelineMsg, std::vector<std::string>> cases[] = {
+      {PipelineMsg::kOutputNotCreated, {"C:\\TMP\\_KOLP_.RES"}},
+      {PipelineMsg::kWriteError, {"C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kNoLister, {}},
+      {PipelineMsg::kCollecting, {"KOLP.EXE @C:\\TMP\\_KOLP_.RES C:\\HOME\\"}},
+      {PipelineMsg::kNothingToBackUp, {}},
+      {PipelineMsg::kLhaResponseNotOpened, {"C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kMakingLhaResponse, {"C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kStartingLha, {"LHA.EXE a -x UPDATE @C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kListerNotStarted, {"C:\\BIN\\KOLP.EXE"}},
+      {PipelineMsg::kListerKilled, {"C:\\BIN\\KOLP.EXE"}},
+      {PipelineMsg::kOldListNotRemoved, {"C:\\TMP\\_TEMP_.DAT"}},
+      {PipelineMsg::kListLineTooLong, {"C:\\HOME\\ME\\A"}},
+      {PipelineMsg::kLhaNotStarted, {"C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kLhaFailed, {"2", "C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kLhaKilled, {"C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kWorkDirTooLong, {"C:\\VERY\\LONG"}},
+      {PipelineMsg::kNoCurrentDir, {}},
+      {PipelineMsg::kLhaOptionsTooLong, {}},
+      {PipelineMsg::kTooManyWords, {"LHA.EXE a b c"}},
+      {PipelineMsg::kWorkDirBusy, {"C:\\TMP\\"}},
+      {PipelineMsg::kStopped, {"15"}},
+      {PipelineMsg::kListerLeftOut, {"3"}},
+      {PipelineMsg::kListerLeftSome, {}},
+      {PipelineMsg::kLhaLeftOut, {"C:\\TMP\\_LHA_.RES"}},
+      {PipelineMsg::kListNotRead, {"C:\\TMP\\_TEMP_.DAT"}},
+  };
+  for (const auto& [id, values] : cases) {
+    const std::string own = values.empty()   ? pipeline_message(id)
+                            : values.size() == 1 ? pipeline_message(id, {values[0]})
+                                                 : pipeline_message(id, {values[0], values[1]});
+    EnglishScope english;
+    const std::string text = values.empty()   ? pipeline_message(id)
+                             : values.size() == 1 ? pipeline_message(id, {values[0]})
+                                                  : pipeline_message(id, {values[0], values[1]});
+    SCOPED_TRACE(text);
+    EXPECT_NE(text, own);
+    for (unsigned char c : text) EXPECT_LT(c, 0x80);
+    for (const std::string& v : values) EXPECT_NE(text.find(v), std::string::npos) << v;
+    for (const char* mark : {"%s", "{", "}"}) EXPECT_EQ(text.find(mark), std::string::npos);
+    // The same colour and line ends around it as the system's own text.
+    EXPECT_EQ(own.find("\x1b[33m") == std::string::npos, text.find("\x1b[33m") == std::string::npos);
+    EXPECT_EQ(own.back(), text.back());
+  }
+}

@@ -75,7 +75,7 @@ int read_lha_options(RunSettings* s) {
   char value[kCommandTextMax + 1] = {};
   StatusCode sts = cli_get_value("LHA", value, sizeof value);
   if (sts != STS_NORMAL) {
-    report_status(sts, kFacility, 0);
+    report_status_naming(sts, kFacility, "LHA");
     return 0;
   }
   if (std::strlen(value) > kLhaOptionsSize - 1) {
@@ -101,7 +101,7 @@ int prepare(int argc, char** argv, RunSettings* s) {
 
   StatusCode sts = cli_parse(COMMAND_TABLE, s->command_text.c_str());
   if (sts != STS_NORMAL) {
-    report_status(sts, kFacility, 0);
+    report_status_naming(sts, kFacility, cli_refused_text());
     return 0;
   }
   if (help_asked()) {

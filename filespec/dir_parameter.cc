@@ -36,7 +36,7 @@ int get_dir_parameter(const char* name, int16_t* count, FileSpec* specs, const c
     }
     std::memcpy(spec->raw, value, std::strlen(value) + 1);
     if (!collapse_one_level(value, spec) || !split_recursion_marker(spec)) {
-      report_status(STS_INVDIRECTORY, facility, 0);
+      report_status_naming(STS_INVDIRECTORY, facility, spec->raw);
       return 0;
     }
     ResolveResult result = resolve_spec(spec->text, spec->text, sizeof spec->text);

@@ -9,6 +9,7 @@
 #include "lister/list_output.h"
 #include "lister/start_path.h"
 #include "lister/tree_walk.h"
+#include "platform/console.h"
 #include "platform/drives.h"
 
 namespace {
@@ -20,9 +21,10 @@ void report_spec_status(StatusCode s, const std::string& value) {
     // The message names the logical name only.
     report_status(s, kFacility, 1, value.substr(0, value.find(':')).c_str());
   } else {
-    // These texts have no place for the value: name it on a line of its own.
+    // The system's own texts have no place for the value: name it on a line
+    // of its own. The English ones name it themselves.
     report_status(s, kFacility, 1, value.c_str());
-    report_error("VALUE", "in the value", value);
+    if (!messages_in_english()) report_error("VALUE", "in the value", value);
   }
 }
 

@@ -81,7 +81,7 @@ bool count_values(const char* name, int* count) {
   do {
     got = cli_get_value(name, value, sizeof value);
     if (got != STS_NORMAL && got != STS_DEFAULTED && !more_follow(got)) {
-      report_status(got, kFacility, 0);
+      report_status_naming(got, kFacility, name);
       return false;
     }
     ++*count;
@@ -114,7 +114,7 @@ bool read_values(const char* name, std::vector<std::string>* out) {
   do {
     got = cli_get_value(name, value, sizeof value);
     if (got != STS_NORMAL && !more_follow(got)) {
-      report_status(got, kFacility, 0);
+      report_status_naming(got, kFacility, name);
       return false;
     }
     out->push_back(value);
@@ -126,7 +126,7 @@ bool parse(const std::string& text) {
   StatusCode s = cli_parse(LISTER_TABLE, text.c_str());
   if (s == STS_NORMAL) return true;
   cli_release();
-  report_status(s, kFacility, 0);
+  report_status_naming(s, kFacility, cli_refused_text());
   print_usage(false);
   return false;
 }

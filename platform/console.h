@@ -5,6 +5,9 @@
 // (a value naming UTF-8 or utf8), whether or not the host has that locale.
 // Colour sequences (ESC [ ... m) reach a terminal only, and none at all when
 // NO_COLOR is set and not empty; everything else is written as given.
+// Where the user reads English (messages_in_english), standard error, which
+// carries only messages, is UTF-8 on every sink: a name inside a message
+// never reaches such a user as cp932 bytes.
 #pragma once
 
 #include <string_view>
@@ -15,6 +18,15 @@ void console_write(ConsoleStream s, std::string_view cp932_bytes);
 void console_flush(ConsoleStream s);
 // True when the stream is a terminal (progress displays ask this).
 bool console_is_terminal(ConsoleStream s);
+
+// The language of the texts: the first of LC_ALL, LC_MESSAGES, LANG that is
+// set and not empty decides, installed locale or not. Unset, C and POSIX
+// (with any .charset or @modifier) and Japanese (ja, ja_*) keep the
+// system's own Japanese texts; every other locale reads English. Decided
+// once per process.
+bool messages_in_english();
+// Test hook: the language decided as given, whatever the environment.
+void force_messages_in_english(bool english);
 
 // Test hook: convert to UTF-8 (true) or write bytes unchanged (false),
 // colour included, whatever the stream, locale and NO_COLOR are.

@@ -62,6 +62,39 @@ bool locale_is_utf8() {
   return utf8;
 }
 
+// The variables that choose the language, strongest first.
+constexpr const char* kLanguageVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+
+// The locale name without its ".charset" and "@modifier".
+std::string locale_base(const char* value) {
+  std::string base(value);
+  size_t cut = base.find_first_of(".@");
+  if (cut != std::string::npos) base.resize(cut);
+  return base;
+}
+
+bool keeps_japanese(const char* value) {
+  const std::string base = locale_base(value);
+  if (base == "C" || base == "POSIX") return true;
+  return base == "ja" || base.compare(0, 3, "ja_") == 0;
+}
+
+int& forced_language() {
+  static int forced = -1;  // -1: from the environment
+  return forced;
+}
+
+bool english_from_environment() {
+  static const bool english = [] {
+    for (const char* name : kLanguageVariables) {
+      const char* v = getenv(name);
+      if (v && *v) return !keeps_japanese(v);
+    }
+    return false;
+  }();
+  return english;
+}
+
 bool colour_refused() {
   const char* v = getenv(kNoColourVariable);
   return v && *v;
@@ -181,7 +214,10 @@ void decide(Stream& st) {
   if (st.decided) return;
   st.decided = true;
   const bool terminal = ::isatty(st.fd) == 1;
-  st.convert = terminal && locale_is_utf8();
+  // Standard error holds messages only; standard output may carry a list
+  // that another program reads, so its bytes follow the terminal rule alone.
+  const bool english_messages = st.fd == 2 && messages_in_english();
+  st.convert = (terminal && locale_is_utf8()) || english_messages;
   st.strip_colour = !terminal || colour_refused();
   static bool registered = false;
   if (!registered) {
@@ -208,6 +244,13 @@ void console_flush(ConsoleStream s) {
   std::lock_guard<std::mutex> lock(console_mutex());
   flush_locked(stream(s));
 }
+
+bool messages_in_english() {
+  const int forced = forced_language();
+  return forced >= 0 ? forced == 1 : english_from_environment();
+}
+
+void force_messages_in_english(bool english) { forced_language() = english ? 1 : 0; }
 
 bool console_is_terminal(ConsoleStream s) {
   return ::isatty(s == ConsoleStream::kOut ? 1 : 2) == 1;

@@ -1,6 +1,7 @@
 #include "search/search_options.h"
 
 #include <cstring>
+#include <string>
 
 #include "cli/keywords.h"
 #include "cli/parser.h"
@@ -11,6 +12,16 @@
 namespace {
 
 bool more_follow(StatusCode s) { return s == STS_COMMA || s == STS_CONCAT; }
+
+// The value read last, for a message that names what it refuses.
+std::string g_last_value;
+
+StatusCode get_value(const char* name, char* value, size_t size) {
+  if (size > 0) value[0] = '\0';  // a refused value leaves the buffer as it was
+  StatusCode got = cli_get_value(name, value, size);
+  g_last_value = value;
+  return got;
+}
 
 // 1 with the key's code appended, else the lookup's failure.
 StatusCode add_sort_key(SearchOptions* o, const char* value) {
@@ -39,7 +50,7 @@ StatusCode read_sort(SearchOptions* o) {
   char value[kSearchValueSize];
   StatusCode got;
   do {
-    got = cli_get_value("SORT", value, sizeof value);
+    got = get_value("SORT", value, sizeof value);
     if (got != STS_NORMAL && got != STS_DEFAULTED && !more_follow(got)) return got;
     StatusCode s = add_sort_key(o, value);
     if (s != 1) return s;
@@ -53,7 +64,7 @@ StatusCode read_date(const char* name, int16_t* on, DateArg* date) {
     return 1;
   }
   char value[kSearchValueSize];
-  StatusCode got = cli_get_value(name, value, sizeof value);
+  StatusCode got = get_value(name, value, sizeof value);
   if (got != STS_NORMAL && got != STS_DEFAULTED) return got;
   *on = 1;
   return parse_date_arg(value, date);
@@ -65,7 +76,7 @@ StatusCode read_exclusions(SearchOptions* o) {
     char value[kSearchValueSize];
     StatusCode got;
     do {
-      got = cli_get_value("EXCLUDE", value, sizeof value);
+      got = get_value("EXCLUDE", value, sizeof value);
       if (got != STS_NORMAL && !more_follow(got)) return got;
       ExcludeSpec& spec = o->exclusions[count];
       spec = ExcludeSpec{};
@@ -83,7 +94,9 @@ int fail(StatusCode s, const char* option, const char* facility) {
   if (s == STS_ABSENT) {
     report_status(s, facility, 1, option);
   } else {
-    report_status(s, facility, 0);
+    std::string refused = std::string("/") + option;
+    if (!g_last_value.empty()) refused += "=" + g_last_value;
+    report_status_naming(s, facility, refused.c_str());
   }
   return 0;
 }
@@ -91,6 +104,7 @@ int fail(StatusCode s, const char* option, const char* facility) {
 }  // namespace
 
 int parse_search_options(SearchOptions* options, const char* facility) {
+  g_last_value.clear();
   const char* option = "SORT";
   StatusCode s = read_sort(options);
   if (s == 1) {
