@@ -1,8 +1,10 @@
 #include "archiver/messages.h"
 
+#include <cstdint>
 #include <string>
 
 #include "archiver/member_name.h"
+#include "archiver/progress.h"
 #include "platform/console.h"
 
 namespace {
@@ -62,27 +64,37 @@ constexpr MessageText kMessages[] = {
     {Msg::kArchiveNoEndMark, "error: %1: no end mark, the archive may be cut short"},
     {Msg::kBytesAfterEnd, "warning: %1: %2 bytes after the end"},
     {Msg::kMemberNoTarget, "error: %1: symbolic link without a target, not extracted"},
+    // %1 files, %2 read, %3 written, %4 ratio, %5 time, %6 left out, %7 folders
+    {Msg::kRunSummary, "%1 files, %2 read, %3 written (%4), %5; %6 left out"},
+    {Msg::kRunSummaryFolders, "%1 files and %7 folders, %2 read, %3 written (%4), %5; %6 left out"},
+    {Msg::kTestSummary, "%1 files, %2 read, %3 checked (%4), %5; %6 failed"},
+    {Msg::kTestSummaryFolders, "%1 files and %7 folders, %2 read, %3 checked (%4), %5; %6 failed"},
+    // %1 files done, %2 of all, %3 bytes done, %4 of all, %5 share, %6 per second, %7 time left
+    {Msg::kProgressLine, "%1/%2 files, %3/%4 (%5), %6/s, %7 left"},
+    {Msg::kProgressLineOpen, "%1 files, %3, %6/s"},
 };
 
 }  // namespace
 
-void report(Msg m, std::string_view name, std::string_view detail) {
+std::string message_line(Msg m, std::initializer_list<std::string_view> values) {
   std::string line = "LHA: ";
   for (const MessageText& t : kMessages) {
     if (t.id != m) continue;
     for (const char* p = t.text; *p; ++p) {
-      if (p[0] == '%' && p[1] == '1') {
-        line.append(printable_name(name));
-        ++p;
-      } else if (p[0] == '%' && p[1] == '2') {
-        line.append(printable_name(detail));
-        ++p;
-      } else {
+      size_t n = p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? static_cast<size_t>(p[1] - '1') : SIZE_MAX;
+      if (n == SIZE_MAX) {
         line.push_back(*p);
+        continue;
       }
+      if (n < values.size()) line.append(printable_name(values.begin()[n]));
+      ++p;
     }
     break;
   }
-  line.push_back('\n');
-  err_write(line);
+  return line;
+}
+
+void report(Msg m, std::string_view name, std::string_view detail) {
+  // Beside a progress line, which is cleared for it.
+  print_line(ConsoleStream::kErr, message_line(m, {name, detail}));
 }

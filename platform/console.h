@@ -15,6 +15,9 @@ void console_write(ConsoleStream s, std::string_view cp932_bytes);
 void console_flush(ConsoleStream s);
 // True when the stream is a terminal (progress displays ask this).
 bool console_is_terminal(ConsoleStream s);
+// The terminal's width in columns; 0 when the stream is no terminal or the
+// width is not known.
+int console_columns(ConsoleStream s);
 
 // Test hook: convert to UTF-8 (true) or write bytes unchanged (false),
 // colour included, whatever the stream, locale and NO_COLOR are.
