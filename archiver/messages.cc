@@ -64,11 +64,14 @@ constexpr MessageText kMessages[] = {
     {Msg::kArchiveNoEndMark, "error: %1: no end mark, the archive may be cut short"},
     {Msg::kBytesAfterEnd, "warning: %1: %2 bytes after the end"},
     {Msg::kMemberNoTarget, "error: %1: symbolic link without a target, not extracted"},
-    // %1 files, %2 read, %3 written, %4 ratio, %5 time, %6 left out, %7 folders
-    {Msg::kRunSummary, "%1 files, %2 read, %3 written (%4), %5; %6 left out"},
-    {Msg::kRunSummaryFolders, "%1 files and %7 folders, %2 read, %3 written (%4), %5; %6 left out"},
-    {Msg::kTestSummary, "%1 files, %2 read, %3 checked (%4), %5; %6 failed"},
-    {Msg::kTestSummaryFolders, "%1 files and %7 folders, %2 read, %3 checked (%4), %5; %6 failed"},
+    // %1 what was done, %2 read, %3 written, %4 ratio, %5 time, %6 left out
+    {Msg::kRunSummary, "%1, %2 read, %3 written (%4), %5; %6 left out"},
+    {Msg::kTestSummary, "%1, %2 read, %3 checked (%4), %5; %6 failed"},
+    {Msg::kOneFile, "1 file"},
+    {Msg::kManyFiles, "%1 files"},
+    {Msg::kOneFolder, "1 folder"},
+    {Msg::kManyFolders, "%1 folders"},
+    {Msg::kFilesAndFolders, "%1 and %2"},
     // %1 files done, %2 of all, %3 bytes done, %4 of all, %5 share, %6 per second, %7 time left
     {Msg::kProgressLine, "%1/%2 files, %3/%4 (%5), %6/s, %7 left"},
     {Msg::kProgressLineOpen, "%1 files, %3, %6/s"},
@@ -77,7 +80,11 @@ constexpr MessageText kMessages[] = {
 }  // namespace
 
 std::string message_line(Msg m, std::initializer_list<std::string_view> values) {
-  std::string line = "LHA: ";
+  return "LHA: " + message_text(m, values);
+}
+
+std::string message_text(Msg m, std::initializer_list<std::string_view> values) {
+  std::string line;
   for (const MessageText& t : kMessages) {
     if (t.id != m) continue;
     for (const char* p = t.text; *p; ++p) {

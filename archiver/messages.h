@@ -56,9 +56,12 @@ enum class Msg {
   kBytesAfterEnd,
   kMemberNoTarget,
   kRunSummary,
-  kRunSummaryFolders,
   kTestSummary,
-  kTestSummaryFolders,
+  kOneFile,
+  kManyFiles,
+  kOneFolder,
+  kManyFolders,
+  kFilesAndFolders,
   kProgressLine,
   kProgressLineOpen,
 };
@@ -66,6 +69,8 @@ enum class Msg {
 // Prints the message with `name` for %1 and `detail` for %2.
 void report(Msg m, std::string_view name = {}, std::string_view detail = {});
 
-// The message's line, "LHA: " first and no line end, with the n-th value
-// (shown as printable_name shows names) for %n, n from 1 to 9.
+// The message's text with the n-th value (shown as printable_name shows
+// names) for %n, n from 1 to 9.
+std::string message_text(Msg m, std::initializer_list<std::string_view> values);
+// The same as a line of its own: "LHA: " first, no line end.
 std::string message_line(Msg m, std::initializer_list<std::string_view> values);

@@ -218,13 +218,15 @@ void Progress::summary(uint64_t left_out) {
   const bool adding = kind_ == RunKind::kAdd;
   const uint64_t read = adding ? original_ : packed_;
   const uint64_t written = adding ? packed_ : original_;
-  const bool test = kind_ == RunKind::kTest;
-  const bool with_folders = folders_ > 0;
-  Msg m = test ? (with_folders ? Msg::kTestSummaryFolders : Msg::kTestSummary)
-               : (with_folders ? Msg::kRunSummaryFolders : Msg::kRunSummary);
+  auto count = [](uint64_t n, Msg one, Msg many) {
+    return n == 1 ? message_text(one, {}) : message_text(many, {std::to_string(n)});
+  };
+  std::string what = count(files_, Msg::kOneFile, Msg::kManyFiles);
+  if (folders_ > 0) what = message_text(Msg::kFilesAndFolders, {what, count(folders_, Msg::kOneFolder, Msg::kManyFolders)});
   std::string ratio = ratio_text(original_, packed_);
   ratio.erase(0, ratio.find_first_not_of(' '));
   print_line(ConsoleStream::kErr,
-             message_line(m, {std::to_string(files_.load()), size_text(read), size_text(written), ratio,
-                              duration_text(secs), std::to_string(left_out), std::to_string(folders_.load())}));
+             message_line(kind_ == RunKind::kTest ? Msg::kTestSummary : Msg::kRunSummary,
+                          {what, size_text(read), size_text(written), ratio, duration_text(secs),
+                           std::to_string(left_out)}));
 }
