@@ -248,7 +248,7 @@ int command_add(const Options& o) {
   }
   if (exists) w->keep_mode(ast.mode);
   ParallelCompressor pc(tasks, compressor_threads(), archive_dir, kMemberMemoryCap, streaming);
-  Progress progress(!o.no_progress);
+  Progress progress(RunKind::kAdd, !o.no_progress, snapshot_bytes_read);
   int left_out = 0;
   int changed = 0;    // stored, but not as one consistent state
   size_t taken = 0;   // inputs stored in the new archive
@@ -358,6 +358,7 @@ int command_add(const Options& o) {
   }};
   if (streaming) {
     c.on_take = [&](uint32_t in) {
+      progress.add_to_do(1, inputs.size_hint(in));
       if (!inputs.is_folder(in)) {
         tasks.push(in);
         if (tasks.count() - handed >= kHandOver) {
@@ -381,6 +382,7 @@ int command_add(const Options& o) {
 
   auto finish_left_out = [&]() {
     if (left_out > 0) report(Msg::kFilesLeftOut, o.archive, std::to_string(left_out));
+    progress.summary(static_cast<uint64_t>(left_out));
     return left_out + changed > 0 ? kExitSomeFailed : kExitOk;
   };
   if (inputs.size() == 0) {
@@ -398,6 +400,7 @@ int command_add(const Options& o) {
     std::vector<uint32_t> replaced_by;
     std::vector<bool> used;
     plan_replacements(old, inputs, c.by_key(), o.store_dirs, &replaced_by, &used);
+    for (size_t i = 0; i < inputs.size(); ++i) progress.add_to_do(1, inputs.size_hint(i));
     for (uint32_t in : replaced_by) {
       if (in != kNoInput && !inputs.is_folder(in)) tasks.push(in);
     }

@@ -104,7 +104,8 @@ int command_extract(const Options& o) {
   }
   const bool flat = o.command == Command::kExtractFlat;
   MemberSelection sel(o.names);
-  Progress progress(!o.no_progress);
+  Progress progress(RunKind::kExtract, !o.no_progress);
+  if (o.names.empty()) progress.count_archive(o.archive, !flat);
   int failed = 0;
   WalkStep step = WalkStep::kEnd;
   std::string broken_why;
@@ -229,7 +230,8 @@ int command_extract(const Options& o) {
     } else {
       std::unique_ptr<ByteSource> data = r->member_data();
       ExtractSink sink(*w);
-      d = decode_member(h, *data, sink);
+      CountingSink counted(sink, progress);
+      d = decode_member(h, *data, counted);
     }
     if (d != DecodeOutcome::kOk) {
       w.reset();
@@ -256,5 +258,6 @@ int command_extract(const Options& o) {
   const bool end_ok = step != WalkStep::kEnd || check_archive_end(*r, o.archive, false);
   failed += sel.report_unused();
   if (failed > 0) report(Msg::kMembersFailed, o.archive, std::to_string(failed));
+  progress.summary(static_cast<uint64_t>(failed));
   return failed > 0 || step == WalkStep::kBroken || !end_ok ? kExitSomeFailed : kExitOk;
 }

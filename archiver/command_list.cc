@@ -1,6 +1,8 @@
 // "l": one line per member with sizes, ratio, local date and time, method,
-// CRC and the name (the exact host name when the archive carries one); a
-// total line at the end.
+// CRC and the name in one form for every member, as it is on this host: the
+// exact host name when the archive carries one, else the stored name
+// converted as "x" converts it, '/' between folders. With -v the stored DOS
+// name follows it. A total line at the end.
 #include <cstdio>
 #include <string>
 
@@ -26,10 +28,30 @@ std::string member_line(const MemberHeader& h) {
   return buf;
 }
 
-// The exact host name when the archive carries one, else the stored name.
-void write_name(const MemberHeader& h) {
-  if (h.host_path.empty()) out_write(printable_name(h.path));
-  else console_write_host(ConsoleStream::kOut, printable_name(h.host_path));
+const char kHeader[] = "    Original       Packed  Ratio Date       Time     Meth. CRC  Name (as on this host, '/' between folders)";
+const char kDosColumn[] = "  (DOS: name as stored)";
+const char kDosBefore[] = "  (DOS: ";
+
+// The name as "x" makes it here, UTF-8 and '/' between components; a stored
+// name that began at the root keeps its leading '/'.
+std::string host_form(const MemberHeader& h) {
+  if (!h.host_path.empty()) return h.host_path;
+  std::string out;
+  const bool rooted = !h.path.empty() && (h.path[0] == '\\' || h.path[0] == '/');
+  for (const std::string& part : split_dos_path(h.path)) {
+    if (!out.empty() || rooted) out.push_back('/');
+    out += host_component(part);
+  }
+  return out;
+}
+
+void write_name(const MemberHeader& h, bool with_dos) {
+  console_write_host(ConsoleStream::kOut, printable_name(host_form(h)));
+  if (with_dos) {
+    out_write(kDosBefore);
+    out_write(printable_name(h.path));
+    out_write(")");
+  }
   out_write("\n");
 }
 
@@ -43,13 +65,13 @@ int command_list(const Options& o) {
   WalkStep step = next_wanted_member(*r, sel, o.archive, &h);
   // What is no archive gets no listing at all, not an empty one.
   if (r->members_read() == 0) return kExitFailed;
-  out_write("    Original       Packed  Ratio Date       Time     Meth. CRC  Name\n");
+  out_write(std::string(kHeader) + (o.show_dos_names ? kDosColumn : "") + "\n");
   out_write(kRule);
   uint64_t total_orig = 0, total_packed = 0, count = 0;
   int status = kExitOk;
   for (; step == WalkStep::kMember; step = next_wanted_member(*r, sel, o.archive, &h)) {
     out_write(member_line(h));
-    write_name(h);
+    write_name(h, o.show_dos_names);
     total_orig += h.original_size;
     total_packed += h.packed_size;
     ++count;

@@ -7,12 +7,14 @@
 #include "archiver/commands.h"
 #include "archiver/member_data.h"
 #include "archiver/messages.h"
+#include "archiver/progress.h"
 #include "platform/console.h"
 
 int command_verify(const Options& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);
+  Progress progress(RunKind::kTest, false);
   int failed = 0;  // members only
   bool other_trouble = false;
   unsigned long long tested = 0;
@@ -29,7 +31,10 @@ int command_verify(const Options& o) {
     std::unique_ptr<ByteSource> data = r->member_data();
     NullSink sink;
     DecodeOutcome d = decode_member(h, *data, sink);
-    if (d == DecodeOutcome::kOk) continue;
+    if (d == DecodeOutcome::kOk) {
+      progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
+      continue;
+    }
     ++failed;
     report_decode_failure(h, d);
   }
@@ -48,5 +53,6 @@ int command_verify(const Options& o) {
   if (failed > 0) {
     report(Msg::kMembersFailed, o.archive, std::to_string(failed));
   }
+  progress.summary(static_cast<uint64_t>(failed));
   return failed > 0 || other_trouble ? kExitSomeFailed : kExitOk;
 }

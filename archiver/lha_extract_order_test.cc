@@ -62,7 +62,7 @@ TEST(ExtractOrderTest, SameTreeAndMessagesOnEveryThreadCount) {
     runs.push_back(x);
   }
   EXPECT_EQ(runs[0].out, runs[1].out);
-  EXPECT_EQ(runs[0].err, runs[1].err);
+  EXPECT_EQ(lha_test::without_summary(runs[0].err), lha_test::without_summary(runs[1].err));
 }
 
 }  // namespace

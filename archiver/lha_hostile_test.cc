@@ -265,7 +265,7 @@ TEST(HostileTest, DamagedArchivesAreNamedForWhatTheyAre) {
     EXPECT_EQ(v.signal, 0);
     EXPECT_EQ(v.exit_code, r.t_exit) << v.out << v.err;
     if (!r.t_says.empty()) { EXPECT_NE(v.err.find(r.t_says), std::string::npos) << v.err; }
-    if (r.t_exit == 0 && r.t_says.empty()) { EXPECT_EQ(v.err, ""); }
+    if (r.t_exit == 0 && r.t_says.empty()) { EXPECT_EQ(lha_test::without_summary(v.err), ""); }
     if (!r.summary.empty()) { EXPECT_NE(v.out.find(r.summary), std::string::npos) << v.out; }
     EXPECT_EQ(v.err.find("0 member(s)"), std::string::npos) << v.err;
 

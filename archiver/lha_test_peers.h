@@ -37,6 +37,17 @@ inline testutil::ProgramResult run_in(const std::vector<std::string>& argv, cons
   return testutil::run_program(argv, o);
 }
 
+// Standard error of a run of a, x, e or t without its closing summary line
+// (which holds the time the run took).
+inline std::string without_summary(const std::string& err) {
+  size_t end = err.size();
+  if (end > 0 && err[end - 1] == '\n') --end;
+  size_t start = err.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  if (err.compare(start, 5, "LHA: ") != 0 || err.find(" read, ", start) == std::string::npos) return err;
+  return err.substr(0, start);
+}
+
 // Relative path -> content of every regular file below `root`; directories
 // as "path/" with empty content. Names as the host has them.
 inline std::map<std::string, std::string> read_tree(const std::string& root) {

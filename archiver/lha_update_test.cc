@@ -308,7 +308,11 @@ TEST(ProgressTest, OneLinePerMemberOnATerminal) {
   EXPECT_NE(out.find("50000"), std::string::npos) << out;
   EXPECT_NE(out.find("% -lh5- A.TXT"), std::string::npos) << out;
   EXPECT_NE(out.find("100.0% -lh0- B.TXT"), std::string::npos) << out;
-  EXPECT_EQ(under_pty(lha + " a -n Q A.TXT B.TXT"), "");
+  // -n: the closing summary line only.
+  std::string quiet = under_pty(lha + " a -n Q A.TXT B.TXT");
+  EXPECT_EQ(quiet.rfind("LHA: 2 files, 50.0 kB read, ", 0), 0u) << quiet;
+  EXPECT_EQ(quiet.find('\n'), quiet.size() - 1) << quiet;
+  EXPECT_EQ(quiet.find("\x1b[K"), std::string::npos) << quiet;
 }
 
 TEST(ExtractTest, TimesFlatNamesAndSelection) {

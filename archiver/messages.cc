@@ -1,8 +1,10 @@
 #include "archiver/messages.h"
 
+#include <cstdint>
 #include <string>
 
 #include "archiver/member_name.h"
+#include "archiver/progress.h"
 #include "platform/console.h"
 
 namespace {
@@ -65,27 +67,44 @@ constexpr MessageText kMessages[] = {
     {Msg::kLinkNoTarget, "error: %1: symbolic link without a target"},
     {Msg::kHiddenMembers, "error: %1: members hidden behind the end mark begin at byte %2"},
     {Msg::kHeaderAfterEnd, "error: %1: a broken member header follows the end mark, at byte %2"},
+    // %1 what was done, %2 read, %3 written, %4 ratio, %5 time, %6 left out
+    {Msg::kRunSummary, "%1, %2 read, %3 written (%4), %5; %6 left out"},
+    {Msg::kTestSummary, "%1, %2 read, %3 checked (%4), %5; %6 failed"},
+    {Msg::kOneFile, "1 file"},
+    {Msg::kManyFiles, "%1 files"},
+    {Msg::kOneFolder, "1 folder"},
+    {Msg::kManyFolders, "%1 folders"},
+    {Msg::kFilesAndFolders, "%1 and %2"},
+    // %1 files done, %2 of all, %3 bytes done, %4 of all, %5 share, %6 per second, %7 time left
+    {Msg::kProgressLine, "%1/%2 files, %3/%4 (%5), %6/s, %7 left"},
+    {Msg::kProgressLineOpen, "%1 files, %3, %6/s"},
 };
 
 }  // namespace
 
-void report(Msg m, std::string_view name, std::string_view detail) {
-  std::string line = "LHA: ";
+std::string message_line(Msg m, std::initializer_list<std::string_view> values) {
+  return "LHA: " + message_text(m, values);
+}
+
+std::string message_text(Msg m, std::initializer_list<std::string_view> values) {
+  std::string line;
   for (const MessageText& t : kMessages) {
     if (t.id != m) continue;
     for (const char* p = t.text; *p; ++p) {
-      if (p[0] == '%' && p[1] == '1') {
-        line.append(printable_name(name));
-        ++p;
-      } else if (p[0] == '%' && p[1] == '2') {
-        line.append(printable_name(detail));
-        ++p;
-      } else {
+      size_t n = p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? static_cast<size_t>(p[1] - '1') : SIZE_MAX;
+      if (n == SIZE_MAX) {
         line.push_back(*p);
+        continue;
       }
+      if (n < values.size()) line.append(printable_name(values.begin()[n]));
+      ++p;
     }
     break;
   }
-  line.push_back('\n');
-  err_write(line);
+  return line;
+}
+
+void report(Msg m, std::string_view name, std::string_view detail) {
+  // Beside a progress line, which is cleared for it.
+  print_line(ConsoleStream::kErr, message_line(m, {name, detail}));
 }

@@ -3,6 +3,8 @@
 // Messages go to standard error, one line each, flushed.
 #pragma once
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 enum class Msg {
@@ -56,7 +58,22 @@ enum class Msg {
   kLinkNoTarget,
   kHiddenMembers,
   kHeaderAfterEnd,
+  kRunSummary,
+  kTestSummary,
+  kOneFile,
+  kManyFiles,
+  kOneFolder,
+  kManyFolders,
+  kFilesAndFolders,
+  kProgressLine,
+  kProgressLineOpen,
 };
 
 // Prints the message with `name` for %1 and `detail` for %2.
 void report(Msg m, std::string_view name = {}, std::string_view detail = {});
+
+// The message's text with the n-th value (shown as printable_name shows
+// names) for %n, n from 1 to 9.
+std::string message_text(Msg m, std::initializer_list<std::string_view> values);
+// The same as a line of its own: "LHA: " first, no line end.
+std::string message_line(Msg m, std::initializer_list<std::string_view> values);

@@ -29,6 +29,10 @@ bool set_switch(char letter, int digit, Options* o, std::string* why, const std:
       if (digit > 1) return fail("unknown digit for -n");
       o->no_progress = on;
       return true;
+    case 'v':
+      if (digit > 1) return fail("unknown digit for -v");
+      o->show_dos_names = on;
+      return true;
     case 'o':
       if (digit == 5) o->method = "-lh5-";
       else if (digit == 6) o->method = "-lh6-";

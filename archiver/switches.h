@@ -8,6 +8,7 @@
 //   r  r or r2: also add what lies below a named directory; r0: off
 //   z  store without compression (-lh0-)
 //   n  no progress display
+//   v  l: the stored DOS name beside each name
 //   o5 o6 o7  method -lh5- (default), -lh6-, -lh7-
 // Anything else is an error. ".LZH" is added to an archive name without an
 // extension.
@@ -24,6 +25,7 @@ struct Options {
   bool recurse = false;
   bool store_only = false;
   bool no_progress = false;
+  bool show_dos_names = false;
   const char* method = "-lh5-";
   std::string archive;                      // DOS path, extension added
   std::vector<std::string> response_files;  // "@" words, without the '@'

@@ -1,5 +1,6 @@
 #include "driver/run_sequence.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "cli/parser.h"
@@ -14,6 +15,7 @@
 #include "driver/own_files.h"
 #include "driver/pipeline_messages.h"
 #include "driver/run_settings.h"
+#include "driver/run_summary.h"
 #include "driver/work_dir.h"
 #include "filespec/dir_parameter.h"
 #include "platform/drives.h"
@@ -154,6 +156,7 @@ int zarbel_run(int argc, char** argv) {
   // Before any child: a stop ends the child and cleans up instead of
   // leaving both behind.
   catch_stop_signals();
+  const auto started = std::chrono::steady_clock::now();
   drives_init();
   RunSettings& s = run_settings();
   int ready = prepare(argc, argv, &s);
@@ -161,5 +164,7 @@ int zarbel_run(int argc, char** argv) {
   if (!ready) return kExitFailed;
   WorkLock lock;  // held until the last intermediate file is gone
   if (!lock_work_dir(s, &lock)) return kExitFailed;
-  return run_backup(s) == BackupResult::kDone ? kExitFinished : kExitFailed;
+  BackupResult result = run_backup(s);
+  print_run_summary(result, s, started);
+  return result == BackupResult::kDone ? kExitFinished : kExitFailed;
 }

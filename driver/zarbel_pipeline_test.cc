@@ -34,7 +34,13 @@ TEST_F(ZarbelRun, DefaultRunPassesFileLinesToLha) {
       "\n" + cp("ﾃﾞｨﾚｸﾄﾘｨﾘｽﾄ収集中．．．") + "\nKOLP.EXE @C:\\work\\_KOLP_.RES C:\\DATA\\\n" +
       "\n" + cp("LHA用ﾚｽﾎﾟﾝｽ･ﾌｧｲﾙ作成中．．．") + "\nC:\\work\\_LHA_.RES\n" +
       "\n" + cp("LHA 起動中．．．") + "\nLHA a -x UPDATE @C:\\work\\_LHA_.RES\n";
-  EXPECT_EQ(r.err, progress);
+  // Then the closing line of the finished run, naming the archive.
+  ASSERT_GE(r.err.size(), progress.size()) << r.err;
+  EXPECT_EQ(r.err.substr(0, progress.size()), progress);
+  const std::string closing = r.err.substr(progress.size());
+  EXPECT_EQ(closing.rfind("\n", 0), 0u) << closing;
+  EXPECT_EQ(closing.find('\n', 1), closing.size() - 1) << closing;
+  EXPECT_NE(closing.find("UPDATE.LZH\n"), std::string::npos) << closing;
 }
 
 TEST_F(ZarbelRun, WithoutDirectoryNamesFoldersStayOutOfTheResponseFile) {

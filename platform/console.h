@@ -18,6 +18,9 @@ void console_write(ConsoleStream s, std::string_view cp932_bytes);
 void console_flush(ConsoleStream s);
 // True when the stream is a terminal (progress displays ask this).
 bool console_is_terminal(ConsoleStream s);
+// The terminal's width in columns; 0 when the stream is no terminal or the
+// width is not known.
+int console_columns(ConsoleStream s);
 
 // The language of the texts: the first of LC_ALL, LC_MESSAGES, LANG that is
 // set and not empty decides, installed locale or not. Unset, C and POSIX

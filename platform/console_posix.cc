@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -254,6 +255,12 @@ void force_messages_in_english(bool english) { forced_language() = english ? 1 :
 
 bool console_is_terminal(ConsoleStream s) {
   return ::isatty(s == ConsoleStream::kOut ? 1 : 2) == 1;
+}
+
+int console_columns(ConsoleStream s) {
+  struct winsize ws;
+  if (::ioctl(s == ConsoleStream::kOut ? 1 : 2, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_col;
 }
 
 void console_force_conversion(ConsoleStream s, bool convert) {

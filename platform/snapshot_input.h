@@ -56,3 +56,7 @@ class SnapshotInput {
   uint64_t pos_ = 0;
   bool short_ = false;
 };
+
+// Bytes read so far by every SnapshotInput of this process, less what a
+// rewind went back over: for a progress display, from any thread.
+uint64_t snapshot_bytes_read();

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/link_policy.h"
 
 namespace {
+
+std::atomic<uint64_t> bytes_read{0};
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
@@ -75,6 +78,8 @@ SnapshotOpen SnapshotInput::open(const std::string& host_path, std::unique_ptr<S
   return SnapshotOpen::kOk;
 }
 
+uint64_t snapshot_bytes_read() { return bytes_read.load(std::memory_order_relaxed); }
+
 SnapshotInput::~SnapshotInput() { ::close(fd_); }
 
 long SnapshotInput::read(uint8_t* buf, size_t n) {
@@ -87,12 +92,14 @@ long SnapshotInput::read(uint8_t* buf, size_t n) {
     if (r < 0) return -1;
     if (r == 0) short_ = true;
     pos_ += static_cast<uint64_t>(r);
+    bytes_read.fetch_add(static_cast<uint64_t>(r), std::memory_order_relaxed);
     return static_cast<long>(r);
   }
 }
 
 bool SnapshotInput::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  bytes_read.fetch_sub(pos_, std::memory_order_relaxed);
   pos_ = 0;
   short_ = false;
   return true;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,7 +40,17 @@ std::vector<std::string> build_env(const ProgramOptions& o) {
 ProgramResult run_program(const std::vector<std::string>& argv, const ProgramOptions& o) {
   ProgramResult r;
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return r;
+  if (pipe(in_pipe) || pipe(out_pipe)) return r;
+  if (o.stderr_on_terminal) {
+    struct termios raw;
+    cfmakeraw(&raw);
+    struct winsize ws = {};
+    ws.ws_row = 40;
+    ws.ws_col = 160;
+    if (openpty(&err_pipe[0], &err_pipe[1], nullptr, &raw, &ws) != 0) return r;
+  } else if (pipe(err_pipe)) {
+    return r;
+  }
   std::vector<std::string> env = build_env(o);
   std::vector<char*> cargv, cenv;
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));

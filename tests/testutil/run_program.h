@@ -22,6 +22,9 @@ struct ProgramOptions {
   bool clear_env = false;                              // start from an empty environment
   std::string stdin_data;
   int timeout_seconds = 120;                           // the child is killed after this
+  // Standard error on a pseudo-terminal in raw mode (no CR before LF), 160
+  // columns wide, instead of a pipe.
+  bool stderr_on_terminal = false;
 };
 
 // argv[0] is the program's host path (or a name found on the host PATH).
