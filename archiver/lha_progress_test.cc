@@ -107,7 +107,8 @@ Redraws redraws_in(const std::string& err) {
     if (slash == std::string::npos || open == std::string::npos) continue;
     std::string bytes = line.substr(from, slash - from), total = line.substr(slash + 1, open - slash - 1);
     if (r.bytes.empty() || r.bytes.back() != bytes) r.bytes.push_back(bytes);
-    if (done == 0 && bytes != "0 B" && bytes != total) r.inside_first_file = true;
+    // The folder d, stored on BIG.TXT's path, may be done before it.
+    if (done <= 1 && bytes != "0 B" && bytes != total) r.inside_first_file = true;
   }
   return r;
 }

@@ -1,8 +1,6 @@
 #include "driver/run_summary.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "common/cp932.h"
 #include "driver/own_files.h"
@@ -28,8 +26,6 @@ constexpr SummaryText kTexts[] = {
      "\n\x1b[33mLists made in %s s; LHA not run (/NOEXEC), %s not written\n\x1b[m"},
 };
 
-constexpr const char* kLanguageVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-
 std::string filled(const std::string& tmpl, const std::string& first, const std::string& second) {
   std::string out;
   const std::string* args[] = {&first, &second};
@@ -47,18 +43,6 @@ std::string filled(const std::string& tmpl, const std::string& first, const std:
 
 }  // namespace
 
-bool run_texts_in_english() {
-  for (const char* name : kLanguageVariables) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) continue;
-    if (std::strcmp(v, "C") == 0 || std::strncmp(v, "C.", 2) == 0 || std::strncmp(v, "C@", 2) == 0) return false;
-    if (std::strcmp(v, "POSIX") == 0 || std::strncmp(v, "POSIX.", 6) == 0) return false;
-    if (std::strncmp(v, "ja", 2) == 0 && (v[2] == '\0' || v[2] == '_' || v[2] == '.' || v[2] == '@')) return false;
-    return true;
-  }
-  return false;
-}
-
 std::string run_summary_line(BackupResult result, const RunSettings& s, double seconds, bool english) {
   if (result == BackupResult::kFailed) return {};
   Ending e = s.opt_exec != 1 ? Ending::kNotRun : result == BackupResult::kPartial ? Ending::kPartial : Ending::kDone;
@@ -75,7 +59,7 @@ std::string run_summary_line(BackupResult result, const RunSettings& s, double s
 
 void print_run_summary(BackupResult result, const RunSettings& s, std::chrono::steady_clock::time_point started) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::string line = run_summary_line(result, s, seconds, run_texts_in_english());
+  std::string line = run_summary_line(result, s, seconds, messages_in_english());
   if (line.empty()) return;
   console_write(ConsoleStream::kErr, line);
   console_flush(ConsoleStream::kErr);

@@ -10,10 +10,6 @@
 #include "driver/backup_run.h"
 #include "driver/run_settings.h"
 
-// Whether texts are English: decided by the first of LC_ALL, LC_MESSAGES,
-// LANG that is set and not empty, installed on the host or not.
-bool run_texts_in_english();
-
 // The line for a run that ended with `result` after `seconds`; empty for a
 // run that did not finish (it has said why). cp932 bytes.
 std::string run_summary_line(BackupResult result, const RunSettings& s, double seconds, bool english);

@@ -1,62 +1,13 @@
 #include "driver/run_summary.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "common/cp932.h"
 
 namespace {
-
-class LocaleVars {
- public:
-  LocaleVars() {
-    for (size_t i = 0; i < 3; ++i) {
-      const char* v = getenv(kNames[i]);
-      saved_[i] = v ? std::optional<std::string>(v) : std::nullopt;
-    }
-  }
-  ~LocaleVars() {
-    for (size_t i = 0; i < 3; ++i) set(kNames[i], saved_[i]);
-  }
-  void set(const char* name, const std::optional<std::string>& v) {
-    if (v) setenv(name, v->c_str(), 1);
-    else unsetenv(name);
-  }
-  static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-
- private:
-  std::optional<std::string> saved_[3];
-};
-
-TEST(RunSummaryTest, LanguageFollowsTheFirstLocaleVariableSet) {
-  struct Case {
-    std::optional<std::string> lc_all, lc_messages, lang;
-    bool english;
-  } cases[] = {
-      {std::nullopt, std::nullopt, std::nullopt, false},
-      {"C", std::nullopt, "en_US.UTF-8", false},
-      {"C.UTF-8", std::nullopt, std::nullopt, false},
-      {"POSIX", std::nullopt, std::nullopt, false},
-      {std::nullopt, std::nullopt, "ja_JP.UTF-8", false},
-      {std::nullopt, "ja_JP.eucJP", "en_US.UTF-8", false},
-      {std::nullopt, std::nullopt, "en_US.UTF-8", true},
-      {"", "de_DE.UTF-8", "ja_JP.UTF-8", true},
-      {"en_GB", std::nullopt, "ja_JP.UTF-8", true},
-      {std::nullopt, std::nullopt, "java", true},
-  };
-  LocaleVars vars;
-  for (const Case& c : cases) {
-    vars.set("LC_ALL", c.lc_all);
-    vars.set("LC_MESSAGES", c.lc_messages);
-    vars.set("LANG", c.lang);
-    EXPECT_EQ(run_texts_in_english(), c.english)
-        << c.lc_all.value_or("-") << " " << c.lc_messages.value_or("-") << " " << c.lang.value_or("-");
-  }
-}
 
 TEST(RunSummaryTest, OneLineForAFinishedRunOnly) {
   RunSettings s;

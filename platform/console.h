@@ -28,6 +28,8 @@ int console_columns(ConsoleStream s);
 // system's own Japanese texts; every other locale reads English. Decided
 // once per process.
 bool messages_in_english();
+// The same decision from the three values (null: unset).
+bool messages_in_english_for(const char* lc_all, const char* lc_messages, const char* lang);
 // Test hook: the language decided as given, whatever the environment.
 void force_messages_in_english(bool english);
 

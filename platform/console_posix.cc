@@ -86,13 +86,8 @@ int& forced_language() {
 }
 
 bool english_from_environment() {
-  static const bool english = [] {
-    for (const char* name : kLanguageVariables) {
-      const char* v = getenv(name);
-      if (v && *v) return !keeps_japanese(v);
-    }
-    return false;
-  }();
+  static const bool english = messages_in_english_for(getenv(kLanguageVariables[0]), getenv(kLanguageVariables[1]),
+                                                      getenv(kLanguageVariables[2]));
   return english;
 }
 
@@ -281,4 +276,11 @@ void console_write_host(ConsoleStream s, std::string_view host_bytes) {
   }
   st.buf.append(host_bytes.data(), host_bytes.size());
   if (st.buf.size() >= kOutBufferMax) flush_locked(st);
+}
+
+bool messages_in_english_for(const char* lc_all, const char* lc_messages, const char* lang) {
+  for (const char* v : {lc_all, lc_messages, lang}) {
+    if (v && *v) return !keeps_japanese(v);
+  }
+  return false;
 }

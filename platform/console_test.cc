@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,3 +142,26 @@ TEST(ConsoleTerminal, CharacterSetFromTheVariablesAndColourOnlyOnATerminal) {
 }
 
 }  // namespace
+
+TEST(ConsoleLanguage, FirstLocaleVariableSetDecides) {
+  struct Case {
+    std::optional<std::string> lc_all, lc_messages, lang;
+    bool english;
+  } cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt, false},
+      {"C", std::nullopt, "en_US.UTF-8", false},
+      {"C.UTF-8", std::nullopt, std::nullopt, false},
+      {"POSIX", std::nullopt, std::nullopt, false},
+      {std::nullopt, std::nullopt, "ja_JP.UTF-8", false},
+      {std::nullopt, "ja_JP.eucJP", "en_US.UTF-8", false},
+      {std::nullopt, std::nullopt, "en_US.UTF-8", true},
+      {"", "de_DE.UTF-8", "ja_JP.UTF-8", true},
+      {"en_GB", std::nullopt, "ja_JP.UTF-8", true},
+      {std::nullopt, std::nullopt, "java", true},
+  };
+  for (const Case& c : cases) {
+    auto get = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
+    EXPECT_EQ(messages_in_english_for(get(c.lc_all), get(c.lc_messages), get(c.lang)), c.english)
+        << c.lc_all.value_or("-") << " " << c.lc_messages.value_or("-") << " " << c.lang.value_or("-");
+  }
+}

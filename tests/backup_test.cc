@@ -400,7 +400,7 @@ TEST_F(BackupTest, RecursingArchiverStoresNothingOutsideTheWindow) {
   auto r = zarbel({"/SINCE=TODAY", "/LHA=r", "/EXCLUDE=*.BAK", "C:\\rtree\\", "C:\\out\\NEW.LZH"});
   EXPECT_EQ(0, r.exit_code) << r.err;
   std::string listed = members("C:\\out\\NEW.LZH");
-  EXPECT_NE(std::string::npos, listed.find("rtree\\new.txt")) << listed;
+  EXPECT_NE(std::string::npos, listed.find("rtree/new.txt")) << listed;
   EXPECT_EQ(std::string::npos, listed.find("old.txt")) << listed;
   EXPECT_EQ(std::string::npos, listed.find("skip.bak")) << listed;
   // An update of it: what is excluded never joins, whatever LHA recurses into.

@@ -31,10 +31,10 @@ TEST_F(ClosingLinesTest, LhaSummaryThenTheDriversLineInTheUsersLanguage) {
     ASSERT_EQ(0, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
     auto l = run("LHA.EXE", {"l", "C:\\out\\B.LZH"});
     ASSERT_EQ(0, l.exit_code) << l.err;
-    // A.TXT, sub\B.TXT and the folder sub.
-    ASSERT_NE(l.out.find(" 3 member(s)"), std::string::npos) << l.out;
+    // A.TXT, sub\B.TXT and the folders tree and sub on their paths.
+    ASSERT_NE(l.out.find(" 4 member(s)"), std::string::npos) << l.out;
     std::string tail = tail_of(r.err);
-    EXPECT_NE(tail.find("LHA: 2 files and 1 folder, 26 B read, "), std::string::npos) << tail;
+    EXPECT_NE(tail.find("LHA: 2 files and 2 folders, 26 B read, "), std::string::npos) << tail;
     EXPECT_NE(tail.find("; 0 left out\n"), std::string::npos) << tail;
     size_t closing = r.err.rfind("\n\n");
     ASSERT_NE(closing, std::string::npos) << r.err;
