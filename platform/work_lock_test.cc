@@ -133,8 +133,11 @@ TEST_F(WorkLockTest, AChildEndsWithAKilledHolderAndKeepsTheLockTillThen) {
   auto killed = std::chrono::steady_clock::now();
   while (alive(child) && std::chrono::steady_clock::now() - killed < kDeathLimit) {
     WorkLockState st = second.take(path_);
-    // Taken only once the child is gone.
+    // Taken only once the child has let go of its files, which it does
+    // only on its way out: it is gone a moment later.
     if (st == WorkLockState::kHeld) {
+      auto taken = std::chrono::steady_clock::now();
+      while (alive(child) && std::chrono::steady_clock::now() - taken < kDeathLimit) std::this_thread::sleep_for(kStep);
       EXPECT_FALSE(alive(child));
       second.release();
     } else {
