@@ -48,22 +48,40 @@ int lf_open(LineFile* file, const char* path, const char* mode) {
   file->input.reset();
   file->output.reset();
   reset_reading(file);
+  file->open_status = OwnFileStatus::kFailed;
+  file->identity = FileIdentity();
   if (path == nullptr || mode == nullptr) return 0;
   if (std::strcmp(mode, "r") == 0) {
     file->input = InputFile::open(path);
+    if (file->input) file->open_status = OwnFileStatus::kOk;
     return file->input ? 1 : 0;
   }
-  if (std::strcmp(mode, "w") == 0) {
-    file->output = OutputFile::create(path);
+  if (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "wx") == 0) {
+    file->output = mode[1] == 'x' ? OutputFile::create_work(path, &file->open_status)
+                                  : OutputFile::create(path, &file->open_status);
+    if (file->output) file->identity = file->output->identity();
     return file->output ? 1 : 0;
   }
   return 0;
+}
+
+int lf_open_own(LineFile* file, const char* path, const FileIdentity* expect) {
+  file->path = path;
+  file->input.reset();
+  file->output.reset();
+  reset_reading(file);
+  file->open_status = OwnFileStatus::kFailed;
+  if (path == nullptr) return 0;
+  file->input = InputFile::open_own(path, expect, true, &file->open_status);
+  return file->input ? 1 : 0;
 }
 
 int lf_close(LineFile* file) {
   bool ok = true;
   file->input.reset();
   if (file->output) {
+    FileIdentity id = file->output->identity();
+    if (id.known) file->identity = id;
     ok = file->output->close();
     file->output.reset();
   }

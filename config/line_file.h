@@ -30,11 +30,25 @@ struct LineFile {
   std::string ahead;
   bool ahead_pending = false;
   bool rest_follows = false;  // the last piece read had no line end
+  // Why the last lf_open or lf_open_own failed (kOk after a success).
+  OwnFileStatus open_status = OwnFileStatus::kOk;
+  // Mode "wx": the file made, with its size when lf_close wrote it all.
+  FileIdentity identity;
 };
 
-// mode "r" (read) or "w" (create or truncate). 1 open, 0 not (no stream kept,
-// nothing printed).
+// mode "r" (read) or "w" (create or truncate; never another user's file nor
+// anything but a plain file, see OutputFile::create), or "wx": an
+// intermediate file of this run, made new with mode 0600 (an earlier one of
+// the running user's is replaced; anything else there fails the open, see
+// create_work_file). 1 open, 0 not (no stream kept, nothing printed; the
+// reason in open_status).
 int lf_open(LineFile* file, const char* path, const char* mode);
+// Opens for reading only a file that no one but the running user can have
+// written (see InputFile::open_own): an intermediate file a child of this
+// run wrote, or one an earlier run left. With `expect` known (identity of a
+// "wx" file): only that very file, of that size. 1 open, 0 not (reason in
+// open_status).
+int lf_open_own(LineFile* file, const char* path, const FileIdentity* expect);
 // Closes the stream. 1, or 0 when buffered writes failed at the close (a full
 // disk must not pass for success).
 int lf_close(LineFile* file);

@@ -1,6 +1,8 @@
 #include "config/line_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -213,3 +215,46 @@ TEST(LineFile, CloseReportsAFullDisk) {
 }
 
 }  // namespace
+
+TEST(LineFile, AWorkFileIsReadBackOnlyAsThisRunLeftIt) {
+  testutil::TempTree tree;
+  tree.write("_LHA_.RES", "left by an earlier run\n");
+  ::chmod(tree.at("_LHA_.RES").c_str(), 0666);
+  std::string path = dos(tree.at("_LHA_.RES"));
+  LineFile w;
+  ASSERT_EQ(lf_open(&w, path.c_str(), "wx"), 1);
+  EXPECT_EQ(w.open_status, OwnFileStatus::kOk);
+  EXPECT_EQ(lf_write_line(&w, "C:\\DATA\\A.TXT", 1), 1);
+  EXPECT_EQ(lf_close(&w), 1);
+  EXPECT_TRUE(w.identity.known);
+  EXPECT_EQ(w.identity.size, 14u);
+  struct stat st;
+  ASSERT_EQ(::stat(tree.at("_LHA_.RES").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  LineFile r;
+  char buf[kLineBufferSize];
+  ASSERT_EQ(lf_open_own(&r, path.c_str(), &w.identity), 1);
+  ASSERT_EQ(lf_next_line(&r, buf), 1);
+  EXPECT_STREQ(buf, "C:\\DATA\\A.TXT");
+  lf_close(&r);
+  // One line more than this run wrote: not this run's list.
+  tree.write("_LHA_.RES", "C:\\DATA\\A.TXT\nC:\\etc\\shadow\n");
+  EXPECT_EQ(lf_open_own(&r, path.c_str(), &w.identity), 0);
+  EXPECT_EQ(r.open_status, OwnFileStatus::kChanged);
+  EXPECT_FALSE(r.input);
+  // Without an identity: any of the user's own files no one else may write.
+  ::chmod(tree.at("_LHA_.RES").c_str(), 0600);
+  EXPECT_EQ(lf_open_own(&r, path.c_str(), nullptr), 1);
+  lf_close(&r);
+  ::chmod(tree.at("_LHA_.RES").c_str(), 0622);
+  EXPECT_EQ(lf_open_own(&r, path.c_str(), nullptr), 0);
+  EXPECT_EQ(r.open_status, OwnFileStatus::kOpenToOthers);
+  // A link in the file's place is no work file.
+  ::unlink(tree.at("_LHA_.RES").c_str());
+  ::symlink("/etc/passwd", tree.at("_LHA_.RES").c_str());
+  EXPECT_EQ(lf_open(&w, path.c_str(), "wx"), 0);
+  EXPECT_EQ(w.open_status, OwnFileStatus::kNotPlain);
+  EXPECT_EQ(lf_open(&w, path.c_str(), "w"), 0);
+  EXPECT_EQ(w.open_status, OwnFileStatus::kNotPlain);
+}

@@ -11,6 +11,7 @@
 #include "lister/tree_walk.h"
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/own_file.h"
 
 namespace {
 
@@ -64,7 +65,15 @@ int kolp_run(int argc, char** argv) {
 
   ListWriter writer(options.format);
   if (!writer.open(options.out_path)) {
-    report_error("NOTCREATED", "cannot create the list file", options.out_path);
+    // A name that holds another user's file or no plain file is left
+    // alone: say why, beside the usual line.
+    std::string host;
+    OwnFileStatus why = dos_to_host(options.out_path, &host) ? own_output_refusal(host) : OwnFileStatus::kFailed;
+    std::string text = "cannot create the list file";
+    if (why == OwnFileStatus::kOtherOwner || why == OwnFileStatus::kNotPlain) {
+      text += std::string(" (") + own_file_status_text(why) + ")";
+    }
+    report_error("NOTCREATED", text, options.out_path);
     return kExitError;
   }
   WalkSettings settings;

@@ -1,6 +1,11 @@
 // KOLP.EXE run as a program on temporary trees mapped as drive D.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -581,6 +586,54 @@ TEST_F(KolpTest, AsRootALinkIsFollowedOnlyWhenItsOwnerOwnsTheTarget) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   r = kolp({kBare, "D:\\R\\*.txt"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+constexpr int kFlipRuns = 40;
+
+// Root lists a tree in which another user keeps exchanging a folder with a
+// link to a folder they may not read: nothing behind the link is listed,
+// and the list file is never another user's.
+TEST_F(KolpTest, AFolderFlippedToALinkIsNeverDescended) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, so that an unprivileged user does the swapping";
+  struct passwd* pw = getpwnam("nobody");
+  if (!pw) GTEST_SKIP() << "no user nobody on this host";
+  const uid_t uid = pw->pw_uid;
+  const gid_t gid = pw->pw_gid;
+  chmod(t_.path().c_str(), 0755);
+  t_.write("SECRET/SHADOW.TXT", "secret");
+  chmod(t_.at("SECRET").c_str(), 0700);
+  t_.write("U/D/PUBLIC.TXT", "public");
+  symlink(t_.at("SECRET").c_str(), t_.at("U/ALT").c_str());
+  for (const char* p : {"U", "U/D", "U/D/PUBLIC.TXT", "U/ALT"}) ASSERT_EQ(lchown(t_.at(p).c_str(), uid, gid), 0);
+  pid_t flipper = fork();
+  ASSERT_GE(flipper, 0);
+  if (flipper == 0) {
+    if (setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+    const std::string a = t_.at("U/D"), b = t_.at("U/ALT");
+    for (;;) syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 2 /* RENAME_EXCHANGE */);
+  }
+  int saw_public = 0;
+  for (int i = 0; i < kFlipRuns; ++i) {
+    ProgramResult r = kolp({kBare, "/RECURSE", "D:\\U"});
+    EXPECT_EQ(r.out.find("SHADOW"), std::string::npos) << r.out;
+    if (r.out.find("PUBLIC.TXT") != std::string::npos) ++saw_public;
+  }
+  kill(flipper, SIGKILL);
+  waitpid(flipper, nullptr, 0);
+  EXPECT_GT(saw_public, 0);
+
+  // A list file planted by that user is left as it is, and the run fails.
+  t_.write("OUT.LST", "planted");
+  ASSERT_EQ(chown(t_.at("OUT.LST").c_str(), uid, gid), 0);
+  ProgramResult r = kolp({kBare, "/OUT=D:\\OUT.LST", "D:\\WORK"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("belongs to another user"), std::string::npos) << r.err;
+  EXPECT_EQ(t_.read("OUT.LST"), "planted");
+  // The user's own list file is written over, in place.
+  ASSERT_EQ(chown(t_.at("OUT.LST").c_str(), 0, 0), 0);
+  r = kolp({kBare, "/OUT=D:\\OUT.LST", "D:\\WORK\\A.TXT"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(t_.read("OUT.LST"), "D:\\WORK\\A.TXT\n");
 }
 
 }  // namespace

@@ -108,11 +108,25 @@ class BinaryWriter {
   // Removes the temporary file now.
   void discard();
 
+  // What a failure message names: the file this writer replaces (the new
+  // archive), or for a scratch file the folder it lies in.
+  const std::string& target() const { return target_; }
+  bool is_scratch() const { return target_.empty(); }
+  const std::string& scratch_folder() const { return scratch_folder_; }
+  // The host's reason for the first failure (an errno value), 0 when none;
+  // out_of_room: the disk or the user's quota is full.
+  int error() const { return error_; }
+  bool out_of_room() const;
+
  private:
   BinaryWriter(int fd, std::string temp, std::string target)
       : fd_(fd), temp_path_(std::move(temp)), target_(std::move(target)) {}
   bool flush();
+  void note_error();
+  bool fail();  // notes errno, marks the writer failed; false
   int fd_;
+  int error_ = 0;
+  std::string scratch_folder_;
   std::string temp_path_;   // empty for scratch files
   std::string target_;
   uint64_t pos_ = 0;        // logical write position

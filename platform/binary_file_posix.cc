@@ -181,7 +181,11 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(const std::string& 
 std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(const std::string& host_dir) {
 #ifdef O_TMPFILE
   int fd = ::open(host_dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-  if (fd >= 0) return std::unique_ptr<BinaryWriter>(new BinaryWriter(fd, "", ""));
+  if (fd >= 0) {
+    std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, "", ""));
+    w->scratch_folder_ = host_dir;
+    return w;
+  }
 #endif
   for (int i = 0; i < kTempAttempts; ++i) {
     unsigned n = g_temp_counter.fetch_add(1);
@@ -189,7 +193,9 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(const std::string& ho
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::unlink(temp.c_str());
-      return std::unique_ptr<BinaryWriter>(new BinaryWriter(fd, "", ""));
+      std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, "", ""));
+      w->scratch_folder_ = host_dir;
+      return w;
     }
     if (errno != EEXIST) return nullptr;
   }
@@ -198,9 +204,21 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(const std::string& ho
 
 BinaryWriter::~BinaryWriter() { discard(); }
 
+void BinaryWriter::note_error() {
+  if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
+bool BinaryWriter::fail() {
+  note_error();
+  failed_ = true;
+  return false;
+}
+
+bool BinaryWriter::out_of_room() const { return error_ == ENOSPC || error_ == EDQUOT || error_ == EFBIG; }
+
 bool BinaryWriter::flush() {
   if (buf_.empty()) return !failed_;
-  if (!failed_ && !write_all(fd_, buf_.data(), buf_.size(), buf_start_)) failed_ = true;
+  if (!failed_ && !write_all(fd_, buf_.data(), buf_.size(), buf_start_)) fail();
   buf_.clear();
   return !failed_;
 }
@@ -212,7 +230,7 @@ bool BinaryWriter::write(const uint8_t* data, size_t n) {
     if (!flush()) return false;
     buf_start_ = pos_;
     if (n >= kWriteBuffer) {
-      if (!write_all(fd_, data, n, pos_)) return !(failed_ = true);
+      if (!write_all(fd_, data, n, pos_)) return fail();
       pos_ += n;
       end_ = std::max(end_, pos_);
       return true;
@@ -226,7 +244,7 @@ bool BinaryWriter::write(const uint8_t* data, size_t n) {
 
 bool BinaryWriter::write_at(uint64_t offset, const uint8_t* data, size_t n) {
   if (!flush() || fd_ < 0) return false;
-  if (!write_all(fd_, data, n, offset)) return !(failed_ = true);
+  if (!write_all(fd_, data, n, offset)) return fail();
   end_ = std::max(end_, offset + n);
   return true;
 }
@@ -248,7 +266,7 @@ long BinaryWriter::read_at(uint64_t offset, uint8_t* buf, size_t n) {
 
 bool BinaryWriter::truncate_here() {
   if (!flush() || fd_ < 0) return false;
-  if (::ftruncate(fd_, static_cast<off_t>(pos_)) != 0) return !(failed_ = true);
+  if (::ftruncate(fd_, static_cast<off_t>(pos_)) != 0) return fail();
   end_ = pos_;
   return true;
 }
@@ -295,11 +313,18 @@ bool BinaryWriter::commit(bool durable) {
       }
     }
   }
-  ok = (::close(fd_) == 0) && ok;
+  if (!ok) note_error();
+  if (::close(fd_) != 0 && ok) {
+    note_error();
+    ok = false;
+  }
   fd_ = -1;
   if (ok && g_commit_hook) g_commit_hook(temp_path_);
   // rename replaces a link at the target itself; it never writes through it.
-  ok = ok && ::rename(temp_path_.c_str(), target_.c_str()) == 0;
+  if (ok && ::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    note_error();
+    ok = false;
+  }
   if (!ok) {
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();

@@ -1,8 +1,13 @@
 #include "platform/binary_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "tests/testutil/temp_tree.h"
 
@@ -190,6 +195,35 @@ TEST(BinaryFileTest, HeldFolderLooksUpNamesWithoutFollowingLinks) {
   EXPECT_FALSE(none.lstat("file.txt", &st));
   HostFolder file(t.at("d/file.txt"));
   EXPECT_FALSE(file.lstat("x", &st));
+}
+
+// A file size limit stands in for a full disk: each writer tells which
+// file it could not write, and that it ran out of room.
+TEST(BinaryFileTest, AWriterThatRanOutOfRoomNamesItsFile) {
+  testutil::TempTree t;
+  const std::string target = t.at("NEW.LZH");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
+    std::vector<uint8_t> big(1 << 17, 'x');
+    auto w = BinaryWriter::create_beside(target, true);
+    if (!w || w->error() != 0 || w->is_scratch()) _exit(11);
+    bool wrote = w->write(big.data(), big.size());
+    if ((wrote && w->commit()) || !w->out_of_room() || w->target() != target) _exit(12);
+    auto s = BinaryWriter::create_scratch(t.path());
+    if (!s || !s->is_scratch() || s->scratch_folder() != t.path()) _exit(13);
+    if (s->write(big.data(), big.size()) && s->read_at(0, big.data(), 1) == 1) _exit(14);
+    if (!s->out_of_room()) _exit(15);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(t.exists("NEW.LZH"));
 }
 
 }  // namespace

@@ -9,10 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/own_file.h"
+
 class InputFile {
  public:
   // Null when the file cannot be opened for reading (or is a directory).
   static std::unique_ptr<InputFile> open(const char* dos_path);
+  // Only a file that no one but the running user can have written, and
+  // when `expect` is known only that file (see open_own_input in
+  // own_file.h). Null with *why otherwise.
+  static std::unique_ptr<InputFile> open_own(const char* dos_path, const FileIdentity* expect, bool check_size,
+                                             OwnFileStatus* why);
   ~InputFile();
   // Reads one piece of a line: bytes up to and including the next '\n', at
   // most `max` bytes. A CR right before the LF is dropped. False at end of
@@ -21,6 +28,7 @@ class InputFile {
   bool error() const { return error_; }
 
  private:
+  friend class OutputFile;
   InputFile(int fd) : fd_(fd) {}
   bool fill();
   int fd_;
@@ -33,11 +41,22 @@ class InputFile {
 class OutputFile {
  public:
   // Creates or truncates; never follows a symbolic link at the last
-  // component. Null when it cannot be created.
-  static std::unique_ptr<OutputFile> create(const char* dos_path);
+  // component, never writes another user's file or anything but a plain
+  // file (open_own_output in own_file.h). Null when it cannot be created,
+  // with the reason in *why when given.
+  static std::unique_ptr<OutputFile> create(const char* dos_path, OwnFileStatus* why = nullptr);
+  // An intermediate file of this run (create_work_file in own_file.h):
+  // new, mode 0600, and readable back through read_back().
+  static std::unique_ptr<OutputFile> create_work(const char* dos_path, OwnFileStatus* why = nullptr);
   ~OutputFile();  // closes (a failure then goes unreported: call close())
   // False when the write failed (or an earlier one did).
   bool write(std::string_view bytes);
+  // Work files, once written: what was written, from the first byte,
+  // through the descriptor this run made the file with (whatever the name
+  // holds now). Null when the buffered bytes cannot be written first.
+  std::unique_ptr<InputFile> read_back();
+  // The file written, with its size so far (after writing what is buffered).
+  FileIdentity identity();
   // Flushes and closes; false when anything failed.
   bool close();
 

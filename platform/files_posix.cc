@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kReadChunk = 65536;
 constexpr size_t kWriteBufferMax = 65536;
+// New text files, under the umask: never writable by group or others, since
+// a list that someone else may change is no list to act on.
+constexpr unsigned kNewTextFileMode = 0644;
 
 std::atomic<int> g_fail_countdown{0};
 
@@ -51,6 +54,17 @@ std::unique_ptr<InputFile> InputFile::open(const char* dos_path) {
     ::close(fd);
     return nullptr;
   }
+  return std::unique_ptr<InputFile>(new InputFile(fd));
+}
+
+std::unique_ptr<InputFile> InputFile::open_own(const char* dos_path, const FileIdentity* expect, bool check_size,
+                                               OwnFileStatus* why) {
+  *why = OwnFileStatus::kFailed;
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  int fd = -1;
+  *why = open_own_input(host, expect, check_size, &fd);
+  if (*why != OwnFileStatus::kOk) return nullptr;
   return std::unique_ptr<InputFile>(new InputFile(fd));
 }
 
@@ -102,12 +116,45 @@ bool InputFile::read_line(std::string* out, size_t max) {
   return !out->empty();
 }
 
-std::unique_ptr<OutputFile> OutputFile::create(const char* dos_path) {
+std::unique_ptr<OutputFile> OutputFile::create(const char* dos_path, OwnFileStatus* why) {
+  OwnFileStatus ignored;
+  if (!why) why = &ignored;
+  *why = OwnFileStatus::kFailed;
   std::string host;
   if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+  int fd = -1;
+  *why = open_own_output(host, kNewTextFileMode, &fd);
+  if (*why != OwnFileStatus::kOk) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
+std::unique_ptr<OutputFile> OutputFile::create_work(const char* dos_path, OwnFileStatus* why) {
+  OwnFileStatus ignored;
+  if (!why) why = &ignored;
+  *why = OwnFileStatus::kFailed;
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  int fd = -1;
+  *why = create_work_file(host, &fd);
+  if (*why != OwnFileStatus::kOk) return nullptr;
+  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
+std::unique_ptr<InputFile> OutputFile::read_back() {
+  if (fd_ < 0 || !flush()) return nullptr;
+  int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<InputFile>(new InputFile(fd));
+}
+
+FileIdentity OutputFile::identity() {
+  if (fd_ < 0) return FileIdentity();
+  flush();
+  return identity_of(fd_);
 }
 
 OutputFile::~OutputFile() {

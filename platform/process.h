@@ -33,6 +33,9 @@ bool search_program(const std::string& name, std::string* found_dos_path);
 // once catch_stop_signals was called, the child leads a process group of
 // its own instead (the interpreter stand-in's children stay in it), SIGINT
 // is caught, and after a stop signal nothing more starts (kStartFailed).
+// Every child is ended (SIGKILL) when this process ends, however it ends,
+// and one whose parent is gone before it runs ends at once; call from the
+// main thread, since the kernel ties this to the thread that forks.
 // Returns the exit code 0..255, kStartFailed or kKilledBySignal.
 int program_start(const std::vector<std::string>& argv);
 

@@ -14,6 +14,11 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+// What a child gets when this process dies without a word (SIGKILL): no
+// signal it could catch or ignore, so nothing outlives the run. Its own
+// scratch files are made so that a kill leaves none.
+constexpr int kParentDeathSignal = SIGKILL;
+constexpr int kOrphanExit = 127;
 
 volatile sig_atomic_t g_stop_signal = 0;
 volatile sig_atomic_t g_child_group = 0;  // the running child's group, 0 when none
@@ -77,9 +82,14 @@ void flush_console() {
   console_flush(ConsoleStream::kErr);
 }
 
-// In a new child, before its work: its own group (when stop signals are
-// caught) and the signal dispositions from before.
-void enter_child(bool own_group, const IgnoreTerminalSignals& guard) {
+// In a new child, before its work: it ends when this process goes, however
+// it goes (the kernel sends the signal when the forking thread ends, and
+// keeps it across exec); its own group (when stop signals are caught) and
+// the signal dispositions from before. `parent` is the pid from before the
+// fork: a parent already gone by now would never send the signal.
+void enter_child(pid_t parent, bool own_group, const IgnoreTerminalSignals& guard) {
+  prctl(PR_SET_PDEATHSIG, kParentDeathSignal, 0, 0, 0);
+  if (getppid() != parent) _exit(kOrphanExit);
   if (own_group) setpgid(0, 0);
   guard.restore();
   if (g_catching) {
@@ -139,6 +149,7 @@ int spawn_and_wait(const std::string& host_path, const std::vector<std::string>&
   flush_console();
   bool own_group = g_catching;
   IgnoreTerminalSignals guard;
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(pipe_fds[0]);
@@ -146,7 +157,7 @@ int spawn_and_wait(const std::string& host_path, const std::vector<std::string>&
     return kStartFailed;
   }
   if (pid == 0) {
-    enter_child(own_group, guard);
+    enter_child(parent, own_group, guard);
     close(pipe_fds[0]);
     execv(host_path.c_str(), args.data());
     int err = errno;
@@ -171,10 +182,11 @@ int run_in_child(const std::function<int()>& body) {
   flush_console();
   bool own_group = g_catching;
   IgnoreTerminalSignals guard;
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) return kStartFailed;
   if (pid == 0) {
-    enter_child(own_group, guard);
+    enter_child(parent, own_group, guard);
     int r = body();
     flush_console();
     if (r == kKilledBySignal) {

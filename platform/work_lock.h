@@ -2,7 +2,9 @@
 // that two runs never share the intermediate files of one folder. The kernel
 // drops the lock when the holder ends, however it ends. The holder removes
 // the lock file before it lets go; a file left by a run that was killed
-// outright is simply taken over by the next run.
+// outright is simply taken over by the next run. Programs started while
+// the lock is held inherit its descriptor (it is not closed on exec), so
+// the lock lasts until the last of them has ended, whatever ends the holder.
 #pragma once
 
 #include <string>

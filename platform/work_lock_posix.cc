@@ -60,6 +60,11 @@ WorkLockState WorkLock::take(const std::string& dos_path) {
     }
     // A lock on a file that its holder has just removed keeps out no one.
     if (still_named(fd, host)) {
+      // Children inherit the descriptor, and with it the lock: the kernel
+      // holds it until the last of them has ended, even when this process
+      // is killed outright and a child outlives it for a moment.
+      int fdflags = fcntl(fd, F_GETFD);
+      if (fdflags >= 0) fcntl(fd, F_SETFD, fdflags & ~FD_CLOEXEC);
       fd_ = fd;
       host_path_ = host;
       return WorkLockState::kHeld;

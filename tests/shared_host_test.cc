@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -396,6 +397,55 @@ TEST_F(SharedHost, StopSignalEndsTheChildAndCleansUp) {
     }
     EXPECT_EQ(tree_.read("out/OLD.LZH"), old_archive);
     EXPECT_EQ(work_files(), Names{});
+  }
+}
+
+}  // namespace
+}  // namespace shared_host
+
+namespace shared_host {
+namespace {
+
+// An archiver that names its pid and then waits, as the same process.
+std::string lingering_archiver(const std::string& marks) {
+  return "echo $$ > '" + marks + "/lha.new'\n"
+         "mv '" + marks + "/lha.new' '" + marks + "/lha.pid'\n"
+         "exec sleep 60\n";
+}
+
+constexpr auto kDeathLimit = std::chrono::seconds(1);
+
+TEST_F(SharedHost, AKilledDriverTakesItsArchiverAlongAndHoldsTheWorkDirectoryTillThen) {
+  if (!testutil::have_command("bsdtar")) GTEST_SKIP() << "bsdtar reads the archives back";
+  Names tree_a = make_tree("TA", "A");
+  tree_.mkdir("lha");
+  testutil::write_script(at("lha/LHA.EXE"), lingering_archiver(at("marks")));
+  fs::create_symlink(testutil::bin_path("KOLP.EXE"), at("lha/KOLP.EXE"));
+  Env slow{{"PATH", at("lha") + ":/usr/bin:/bin"}};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(at("marks/lha.pid"));
+    auto run = start({"C:\\TA\\", "C:\\out\\A"}, slow, "killed");
+    ASSERT_TRUE(wait_for_file(at("marks/lha.pid"))) << run->err();
+    pid_t lha = read_pid(at("marks/lha.pid"));
+    ASSERT_GT(lha, 1);
+    // While the archiver runs, the work directory is taken.
+    auto second = start({"C:\\TA\\", "C:\\out\\B"}, {}, "second");
+    EXPECT_EQ(second->wait(), 1);
+    EXPECT_NE(iconv_to_utf8(second->err()).find(kBusyText), std::string::npos);
+
+    ASSERT_EQ(kill(run->pid(), SIGKILL), 0);
+    EXPECT_EQ(run->wait(), -1);
+    auto killed = std::chrono::steady_clock::now();
+    while (!process_gone(lha) && std::chrono::steady_clock::now() - killed < kDeathLimit) pause_briefly();
+    EXPECT_TRUE(process_gone(lha)) << "the archiver outlived the driver by a second";
+    if (!process_gone(lha)) kill(lha, SIGKILL);
+
+    // Once it is gone, the next run takes the work directory over.
+    auto next = start({"C:\\TA\\", "C:\\out\\A"}, {}, "next");
+    EXPECT_EQ(next->wait(), 0) << next->err();
+    EXPECT_EQ(members(at("out/A.LZH")), tree_a);
+    fs::remove(at("out/A.LZH"));
   }
 }
 
