@@ -16,7 +16,7 @@ struct MessageText {
 
 constexpr MessageText kMessages[] = {
     {Msg::kUsage,
-     "usage: LHA a [-xrzno5] ARCHIVE [@RESPONSE] [FILE...] | LHA l|t ARCHIVE [NAME...] | "
+     "usage: LHA a [-xrzno5] ARCHIVE [@RESPONSE] [FILE...] | LHA l|t [-v] ARCHIVE [NAME...] | "
      "LHA x|e ARCHIVE [DIR\\] [NAME...]"},
     {Msg::kBadCommandLine, "error: %2"},
     {Msg::kNoResponseFile, "error: cannot open the response file %1"},

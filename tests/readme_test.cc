@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "tests/e2e_fixture_test.h"
@@ -99,7 +100,7 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   o.env["TMP"] = std::nullopt;
   o.env["TMPDIR"] = std::nullopt;
   o.env["LC_ALL"] = "C.UTF-8";
-  std::string all_out;
+  std::string all_out, all_err;
   int examples = 0;
   for (const Block& b : blocks) {
     if (b.info.rfind("ini ", 0) == 0) {
@@ -112,6 +113,7 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
     auto r = testutil::run_program({"bash", "-e", "-c", on_root(b.text)}, o);
     EXPECT_EQ(0, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
     all_out += r.out;
+    all_err += r.err;
   }
   ASSERT_GT(examples, 0);
 
@@ -159,6 +161,26 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
     EXPECT_EQ(0750u, st.st_mode & 07777);
   }
   EXPECT_NE(std::string::npos, all_out.find("C:\\home\\me\\odd\\party {U1F389}.txt")) << all_out;
+
+  // The listing in the host's form, and with -v the stored DOS form beside it.
+  EXPECT_NE(std::string::npos, all_out.find("Name (as on this host, '/' between folders)")) << all_out;
+  EXPECT_NE(std::string::npos, all_out.find(" home/me/project/src/main.c\n")) << all_out;
+  EXPECT_NE(std::string::npos, all_out.find(" home/me/project/src/main.c  (DOS: home\\me\\project\\src\\main.c)\n"))
+      << all_out;
+  EXPECT_EQ(std::string::npos, all_out.find(" home\\me\\project\\src\\main.c\n")) << "no DOS form without -v";
+
+  // Every a, x and t ends with its summary line; a finished run with its
+  // closing line, partial or not.
+  const std::regex summary(R"(LHA: \d+ files? and \d+ folders?, [0-9.]+ [kMG]?B read, [0-9.]+ [kMG]?B written \([0-9.]+%\), [0-9.]+ s; 0 left out)");
+  const std::regex tested(R"(LHA: \d+ files? and \d+ folders?, [0-9.]+ [kMG]?B read, [0-9.]+ [kMG]?B checked \([0-9.]+%\), [0-9.]+ s; 0 failed)");
+  EXPECT_TRUE(std::regex_search(all_err, summary)) << all_err;
+  EXPECT_TRUE(std::regex_search(all_err, tested)) << all_err;
+  const std::string err_utf8 = iconv_text(all_err, "CP932", "UTF-8");
+  EXPECT_NE(std::string::npos, err_utf8.find("バックアップが終了しました(")) << err_utf8;
+  EXPECT_NE(std::string::npos,
+            err_utf8.find("格納できなかった項目があります(上に表示)。アーカイブ: C:\\home\\me\\PARTIAL.LZH"))
+      << err_utf8;
+  EXPECT_NE(std::string::npos, err_utf8.find("ﾘｽﾄに載せられなかった項目があります(上に表示)。")) << err_utf8;
 
   // Partial results and a busy work folder.
   EXPECT_NE(std::string::npos, all_out.find("# left out: 1")) << all_out;
