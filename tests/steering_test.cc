@@ -144,14 +144,26 @@ TEST_F(Steering, AChainOfLinksIsJudgedLinkByLink) {
 TEST_F(Steering, APlantedListFileIsNeverUsed) {
   ::chmod(at("work").c_str(), 01777);
   tree_.write("data/A.TXT", "a\n");
-  tree_.write("work/_LHA_.RES", "C:\\secret\\shadow\n");
-  give("work/_LHA_.RES");
-  ::chmod(at("work/_LHA_.RES").c_str(), 0666);
-  auto r = zarbel({"/SINCE=80-01-01", "/LHA=z", "C:\\data\\", "C:\\out\\L.LZH"});
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_NE(r.err.find("_LHA_.RES"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(at("out/L.LZH")));
-  EXPECT_EQ(testutil::read_file(at("work/_LHA_.RES")), "C:\\secret\\shadow\n");
+  struct Row {
+    const char* name;
+    const char* said;  // the run's own message for the file it could not make
+  } rows[] = {
+      {"_LHA_.RES", "\x1b[33mC:\\work\\_LHA_.RES "},  // the line naming it, then why
+      {"_KOLP_.RES", "Output File(C:\\work\\_KOLP_.RES) not Created"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string rel = std::string("work/") + row.name;
+    tree_.write(rel, "C:\\secret\\shadow\n");
+    give(rel);
+    ::chmod(at(rel).c_str(), 0666);
+    auto r = zarbel({"/SINCE=80-01-01", "/LHA=z", "C:\\data\\", "C:\\out\\L.LZH"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(at("out/L.LZH")));
+    EXPECT_EQ(testutil::read_file(at(rel)), "C:\\secret\\shadow\n");
+    ::unlink(at(rel).c_str());
+  }
 }
 
 TEST_F(Steering, TheListRootArchivesIsTheListRootMade) {
