@@ -148,7 +148,7 @@ TEST_F(Steering, APlantedListFileIsNeverUsed) {
     const char* name;
     const char* said;  // the run's own message for the file it could not make
   } rows[] = {
-      {"_LHA_.RES", "\x1b[33mC:\\work\\_LHA_.RES "},  // the line naming it, then why
+      {"_LHA_.RES", "\nC:\\work\\_LHA_.RES "},  // the line naming it, then why
       {"_KOLP_.RES", "Output File(C:\\work\\_KOLP_.RES) not Created"},
   };
   for (const Row& row : rows) {
