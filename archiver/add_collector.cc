@@ -66,6 +66,8 @@ std::string with_host_forms(const std::string& dos, const std::string& host) {
 
 void Collector::add(const std::string& typed, const std::string* known_host, int depth) {
   std::string dos = typed;
+  // Only a response line can hold one; no host name can.
+  if (dos.find('\0') != std::string::npos) return fail(Msg::kNulInLine, dos);
   if (dos.size() > InputStore::kMaxPath) return fail(Msg::kNameNotStorable, dos, "path too long");
   if (inputs_.full()) return fail(Msg::kNameNotStorable, dos, "too many files");
   std::string host;
@@ -226,6 +228,7 @@ void Collector::add_dir(const std::string& dos, const std::string& host, const S
   std::unique_ptr<SnapshotInput> d;
   SnapshotOpen how = SnapshotInput::open(host, &d);
   if (how == SnapshotOpen::kLinkRefused) return fail(Msg::kLinkRefused, dos);
+  if (how == SnapshotOpen::kLinkOnWay) return fail(Msg::kLinkOnWay, dos);
   if (!d && o_.store_dirs && !o_.recurse) {
     // A folder this user may not read still has a mode and a time to keep;
     // what is in it (the lister's business) is named there.
@@ -273,7 +276,8 @@ bool read_response(const std::string& dos, const std::function<void(const std::s
     if (got && (line.empty() || line.back() != '\n')) continue;
     if (!got && line.empty()) break;
     while (!line.empty() && is_white(line.back())) line.pop_back();
-    if (!line.empty()) take(typed_to_cp932(line));
+    // A line with a NUL goes as it is, to be refused by name.
+    if (!line.empty()) take(line.find('\0') != std::string::npos ? line : typed_to_cp932(line));
     line.clear();
     if (!got) break;
   }

@@ -60,6 +60,10 @@ class ArchiveWriter {
   // End mark, flush, rename. False when anything failed (nothing replaced).
   bool finish();
   bool failed() const { return failed_; }
+  // After a failure: whether the disk or quota was full, and the file that
+  // was being written (the new archive beside the old one).
+  bool out_of_room() const { return out_->out_of_room(); }
+  const std::string& target() const { return out_->target(); }
 
  private:
   explicit ArchiveWriter(std::unique_ptr<BinaryWriter> f) : out_(std::move(f)) {}

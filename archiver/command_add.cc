@@ -6,6 +6,8 @@
 // cannot be read) is named and left out, an old member of its name stays as
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -189,8 +191,19 @@ Msg failure_message(const CompressResult& r) {
   switch (r.open_status) {
     case SnapshotOpen::kMissing: return Msg::kFileMissing;
     case SnapshotOpen::kLinkRefused: return Msg::kLinkRefused;
+    case SnapshotOpen::kLinkOnWay: return Msg::kLinkOnWay;
     case SnapshotOpen::kNotRegular: return Msg::kChangedType;
     default: return Msg::kFileUnreadable;
+  }
+}
+
+// The new archive could not be written: a full disk names the file that
+// filled it (the new archive beside the old one).
+void report_write_failure(const ArchiveWriter& w, const std::string& archive) {
+  if (w.out_of_room()) {
+    report(Msg::kArchiveNoRoom, archive);
+  } else {
+    report(Msg::kArchiveNotWritten, archive, "write error");
   }
 }
 
@@ -246,7 +259,13 @@ int command_add(const Options& o) {
     report(Msg::kArchiveNotWritten, o.archive, "cannot create a file beside it");
     return kExitFailed;
   }
-  if (exists) w->keep_mode(ast.mode);
+  // Only the running user's own archive keeps its mode: another user's
+  // 0666 archive would hand them what this run stores (root's files too).
+  if (exists && ast.uid == static_cast<uint32_t>(::geteuid())) {
+    w->keep_mode(ast.mode);
+  } else if (exists) {
+    report(Msg::kArchiveModeReset, o.archive);
+  }
   ParallelCompressor pc(tasks, compressor_threads(), archive_dir, kMemberMemoryCap, streaming);
   Progress progress(RunKind::kAdd, !o.no_progress, snapshot_bytes_read);
   int left_out = 0;
@@ -423,12 +442,14 @@ int command_add(const Options& o) {
   }
 
   if (scratch_failed) {
-    report(Msg::kArchiveNotWritten, o.archive, "no room for a scratch file");
+    std::string shown;
+    if (!host_to_dos(archive_dir, &shown)) shown = archive_dir;
+    report(Msg::kScratchNoRoom, o.archive, shown);
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
     return kExitFailed;
   }
   if (w->failed()) {
-    report(Msg::kArchiveNotWritten, o.archive, "write error");
+    report_write_failure(*w, o.archive);
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
     return kExitFailed;
   }
@@ -439,7 +460,7 @@ int command_add(const Options& o) {
     return finish_left_out();
   }
   if (!w->finish()) {
-    report(Msg::kArchiveNotWritten, o.archive, "write error");
+    report_write_failure(*w, o.archive);
     if (exists) report(Msg::kArchiveUnchanged, o.archive);
     return kExitFailed;
   }

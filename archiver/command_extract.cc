@@ -166,6 +166,11 @@ int command_extract(const Options& o) {
         is_directory_method(h.method) || (h.method == "-lh0-" && ends_with_separator(h.path));
     // Some writers add a nameless directory entry; there is nothing to make.
     if (is_dir && split_dos_path(h.path).empty() && h.host_path.empty()) continue;
+    // A name read otherwise than stored is named, once.
+    if (!h.name_note.empty()) {
+      finish_pooled();
+      report(Msg::kMemberNameChanged, h.path, h.name_note);
+    }
     std::string why;
     bool rooted = false;
     if (!member_parts(h, &parts, &why, &rooted)) {

@@ -12,6 +12,7 @@
 #include "archiver/archive_reader.h"
 #include "archiver/lha_test_peers.h"
 #include "archiver/lzh_header.h"
+#include "archiver/lzh_test_builder.h"
 
 namespace {
 
@@ -328,3 +329,70 @@ TEST(HostileTest, ReaderTellsHowTheArchiveEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level-0 -lh0- member, the name field as given (NUL bytes and all).
+std::string level0_member(const std::string& name, const std::string& data) {
+  std::string h = "-lh0-";
+  h += lzh_test::u16le(static_cast<uint32_t>(data.size())) + lzh_test::u16le(0);
+  h += lzh_test::u16le(static_cast<uint32_t>(data.size())) + lzh_test::u16le(0);
+  h += lzh_test::u16le(0) + lzh_test::u16le((45u << 9) | (1u << 5) | 1u);
+  h += '\x20';
+  h += '\0';
+  h += static_cast<char>(name.size());
+  h += name;
+  h += lzh_test::u16le(lzh_test::crc_of(data));
+  unsigned sum = 0;
+  for (unsigned char c : h) sum += c;
+  return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + data;
+}
+
+std::string level2_member(std::vector<std::string> exts, const std::string& data) {
+  lzh_test::Level2 m;
+  m.exts = std::move(exts);
+  m.data = data;
+  return lzh_test::level2(m);
+}
+
+}  // namespace
+
+// Every name that extraction takes otherwise than stored gets one warning
+// naming the member and what was done, whatever header form carried it.
+TEST(HostileTest, EveryChangedNameIsNamedInAWarning) {
+  using lzh_test::ext;
+  using lzh_test::utf16;
+  struct Row {
+    const char* label;
+    std::string member;
+    const char* said;    // in the warning
+    const char* landed;  // below the target
+  } rows[] = {
+      {"level 0 name cut at a NUL", level0_member(std::string("a\0/../../x", 10), "cut\n"), "NUL", "a"},
+      {"level 0 rooted name", level0_member("\\rooted.txt", "cut\n"), "absolute path", "rooted.txt"},
+      {"level 2 rooted name extension", level2_member({ext(0x01, "\\etc\\r2.txt")}, "cut\n"), "absolute path",
+       "etc/r2.txt"},
+      {"UTF-16 absolute name", level2_member({ext(0x01, "W.TXT"), ext(0x44, utf16(u"/etc/w.txt"))}, "cut\n"),
+       "absolute path", "etc/w.txt"},
+      {"UTF-16 absolute folder",
+       level2_member({ext(0x01, "F.TXT"), ext(0x02, "D\xFF"), ext(0x45, utf16(u"/abs")), ext(0x44, utf16(u"f.txt"))},
+                     "cut\n"),
+       "absolute path", "abs/f.txt"},
+      {"NUL inside a UTF-16 name",
+       level2_member({ext(0x01, "DOSNAME.TXT"), ext(0x44, utf16(std::u16string(u"ab\0cd", 5)))}, "cut\n"), "UTF-16",
+       "DOSNAME.TXT"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    Layout l;
+    testutil::write_file(l.t.at("H.LZH"), r.member + std::string(1, '\0'));
+    testutil::ProgramResult x = l.extract();
+    EXPECT_EQ(x.exit_code, 0) << x.err;
+    EXPECT_NE(x.err.find("warning"), std::string::npos) << x.err;
+    EXPECT_NE(x.err.find(r.said), std::string::npos) << x.err;
+    size_t first = x.err.find("warning");
+    EXPECT_EQ(x.err.find("warning", first + 1), std::string::npos) << "one warning: " << x.err;
+    EXPECT_EQ(l.t.read("target/" + std::string(r.landed)), "cut\n");
+    EXPECT_EQ(l.outside(), kUntouched);
+  }
+}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archiver/codec/codec.h"
+#include "archiver/member_name.h"
 #include "common/cp932.h"
 #include "common/sjis.h"
 #include "platform/clock.h"
@@ -134,7 +135,8 @@ bool wide_to_utf8(const std::string& w, std::string* out) {
   for (size_t i = 0; i < n; ++i) {
     uint32_t c = get_u16(p + 2 * i);
     if (c == kWideSeparator || c == '\\' || c == '/') {
-      if (!out->empty() && out->back() != '/') out->push_back('/');
+      // A leading one is kept: the name is absolute, and extraction says so.
+      if (out->empty() || out->back() != '/') out->push_back('/');
       continue;
     }
     if (c == 0) return false;
@@ -176,14 +178,32 @@ std::string dos_path_to_host(const std::string& dos) {
   return out;
 }
 
+std::string host_path_from_parts(const ExtInfo& x, const std::string& dos_path, bool is_dir, std::string name,
+                                 std::string dir);
+
 // The exact host path the extensions carry, or empty: the raw bytes first,
 // else the UTF-16 names (a missing half taken from the stand-in).
-std::string host_path_from(const ExtInfo& x, const std::string& dos_path, bool is_dir) {
+std::string host_path_from(const ExtInfo& x, const std::string& dos_path, bool is_dir, std::string* note) {
   if (x.has_raw_path) return x.raw_path;
   if (!x.has_wide_name && !x.has_wide_dir) return std::string();
   std::string name, dir;
-  if (x.has_wide_name && !wide_to_utf8(x.wide_name, &name)) return std::string();
-  if (x.has_wide_dir && !wide_to_utf8(x.wide_dir, &dir)) return std::string();
+  if ((x.has_wide_name && !wide_to_utf8(x.wide_name, &name)) || (x.has_wide_dir && !wide_to_utf8(x.wide_dir, &dir))) {
+    *note = "its UTF-16 name holds a NUL or a broken character; the code page 932 name is used";
+    return std::string();
+  }
+  // Either half may be absolute; the whole is then absolute once.
+  bool rooted = (!name.empty() && name[0] == '/') || (!dir.empty() && dir[0] == '/');
+  while (!name.empty() && name[0] == '/') name.erase(0, 1);
+  while (!dir.empty() && dir[0] == '/') dir.erase(0, 1);
+  if (rooted) {
+    std::string rest = host_path_from_parts(x, dos_path, is_dir, name, dir);
+    return rest.empty() ? rest : "/" + rest;
+  }
+  return host_path_from_parts(x, dos_path, is_dir, name, dir);
+}
+
+std::string host_path_from_parts(const ExtInfo& x, const std::string& dos_path, bool is_dir, std::string name,
+                                 std::string dir) {
   std::string stand_in = dos_path_to_host(dos_path);
   size_t cut = stand_in.rfind('/');
   if (!x.has_wide_name && !is_dir) name = cut == std::string::npos ? stand_in : stand_in.substr(cut + 1);
@@ -415,7 +435,10 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
 
   // Amiga writers put a file note after a NUL in the name field.
   size_t nul = base_name.find('\0');
-  if (nul != std::string::npos) base_name.resize(nul);
+  if (nul != std::string::npos) {
+    if (!x.has_name) h->name_note = "its stored name " + printable_name(base_name) + " is cut at a NUL byte";
+    base_name.resize(nul);
+  }
   std::string name = x.has_name ? x.name : base_name;
   std::string path;
   if (x.has_dir && !x.dir.empty()) {
@@ -427,6 +450,8 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   }
   path += name;
   h->path = to_dos_separators(path);
-  h->host_path = host_path_from(x, h->path, is_directory_method(h->method));
+  std::string wide_note;
+  h->host_path = host_path_from(x, h->path, is_directory_method(h->method), &wide_note);
+  if (!wide_note.empty()) h->name_note += (h->name_note.empty() ? "" : "; ") + wide_note;
   return HeaderStatus::kOk;
 }

@@ -38,6 +38,10 @@ struct MemberHeader {
   // our own raw-bytes extension first, else the UTF-16 names. Empty when
   // the archive holds none.
   std::string host_path;
+  // What reading made of a name the archive holds otherwise (a name cut at
+  // a NUL byte, a UTF-16 name that could not be used), for a warning that
+  // names the member; empty when the name is taken as stored.
+  std::string name_note;
   uint64_t header_size = 0;    // bytes from the member's start to its data
   bool has_header_crc = false; // a header CRC extension was there (and held)
 };

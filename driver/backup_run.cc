@@ -205,14 +205,17 @@ BackupResult run_backup(const RunSettings& s) {
   own.add(response_path);
   own.add(archive_file_name(s.archive_name[0].text));
 
+  // The list is read only when no one but this user can have written it.
   ListReader list;
   if (!list.open(list_path)) {
     print_pipeline_message(PipelineMsg::kNothingToBackUp);
+    report_not_own(list.open_status(), list_path);
     return BackupResult::kFailed;
   }
   LineFile response;
-  if (!lf_open(&response, response_path.c_str(), "w")) {
+  if (!lf_open(&response, response_path.c_str(), "wx")) {
     print_pipeline_message(PipelineMsg::kLhaResponseNotOpened, {response_path});
+    report_not_own(response.open_status, response_path);
     return BackupResult::kFailed;
   }
   print_pipeline_message(PipelineMsg::kMakingLhaResponse, {response_path});
@@ -233,6 +236,14 @@ BackupResult run_backup(const RunSettings& s) {
 
   Step archived = Step::kGoOn;
   if (s.opt_exec == 1) {
+    // LHA reads the file by name: it must still be the very file written.
+    LineFile check;
+    if (!lf_open_own(&check, response_path.c_str(), &response.identity)) {
+      print_pipeline_message(PipelineMsg::kLhaResponseNotOpened, {response_path});
+      report_not_own(check.open_status, response_path);
+      return BackupResult::kFailed;
+    }
+    lf_close(&check);
     archived = run_lha(s, response_path);
     if (archived == Step::kStop) return BackupResult::kFailed;
   }

@@ -47,7 +47,7 @@ bool ListReader::open(const std::string& dos_path) {
   close();
   path_ = dos_path;
   left_out_.reset();
-  open_ = lf_open(&file_, path_.c_str(), "r") == 1;
+  open_ = lf_open_own(&file_, path_.c_str(), nullptr) == 1;
   return open_;
 }
 

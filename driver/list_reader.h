@@ -25,8 +25,10 @@ class ListReader {
   ListReader(const ListReader&) = delete;
   ListReader& operator=(const ListReader&) = delete;
 
-  // False when the list cannot be opened.
+  // False when the list cannot be opened, or is not one that only the
+  // running user can have written (open_status says which).
   bool open(const std::string& dos_path);
+  OwnFileStatus open_status() const { return file_.open_status; }
   void close();
   ListLine next(std::string* line);
   // N from the last "# left out: N" comment read so far.

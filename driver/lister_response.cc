@@ -38,9 +38,12 @@ int write_lister_response(const RunSettings& s, std::string* command_line,
   *response_path = std::string(s.work_dir) + kListerResponseName;
   *list_path = std::string(s.work_dir) + kListerListName;
 
+  // Made new, the run's own: a file another user left there (a shared
+  // TMP) is never written, or they could change what the lister is told.
   LineFile file;
-  if (!lf_open(&file, response_path->c_str(), "w")) {
+  if (!lf_open(&file, response_path->c_str(), "wx")) {
     print_pipeline_message(PipelineMsg::kOutputNotCreated, {*response_path});
+    report_not_own(file.open_status, *response_path);
     return 0;
   }
   bool written = true;

@@ -76,6 +76,22 @@ constexpr MessageEntry kMessages[] = {
      "\n\x1b[33mLHA could not store some files (named above). The archive was written. LHA's response file (%s) is kept.\n\x1b[m"},
     {PipelineMsg::kListNotRead, "\n\x1b[33mﾘｽﾄ(%s)が読めません。\n\x1b[m",
      "\n\x1b[33mThe list (%s) cannot be read.\n\x1b[m"},
+    {PipelineMsg::kNotOwnFile, "\x1b[33m%s は使用しません(%s)。\n\x1b[m",
+     "\x1b[33m%s is not used (%s).\n\x1b[m"},
+};
+
+struct ReasonEntry {
+  OwnFileStatus st;
+  const char* utf8;
+};
+
+constexpr ReasonEntry kReasons[] = {
+    {OwnFileStatus::kOtherOwner, "別のユーザーのファイルです"},
+    {OwnFileStatus::kNotPlain, "通常のファイルではありません"},
+    {OwnFileStatus::kOpenToOthers, "他のユーザーが書き込めます"},
+    {OwnFileStatus::kChanged, "作成後に置き換えられました"},
+    {OwnFileStatus::kMissing, "存在しません"},
+    {OwnFileStatus::kFailed, "開けません"},
 };
 
 template <size_t N>
@@ -128,6 +144,20 @@ std::string pipeline_message(PipelineMsg id, std::initializer_list<std::string_v
   return out;
 }
 
+std::string own_file_text(OwnFileStatus st) {
+  if (messages_in_english()) return own_file_status_text(st);
+  for (const ReasonEntry& r : kReasons) {
+    if (r.st == st) return cp932_text(r.utf8);
+  }
+  return own_file_status_text(st);
+}
+
 void print_pipeline_message(PipelineMsg id, std::initializer_list<std::string_view> args) {
   err_write(pipeline_message(id, args));
+}
+
+void report_not_own(OwnFileStatus st, const std::string& path) {
+  if (st == OwnFileStatus::kOk || st == OwnFileStatus::kFailed || st == OwnFileStatus::kMissing) return;
+  std::string why = own_file_text(st);
+  print_pipeline_message(PipelineMsg::kNotOwnFile, {path, why});
 }

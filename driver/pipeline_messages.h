@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/own_file.h"
+
 enum class PipelineMsg {
   kOutputNotCreated,      // %s: the file (lock or response file)
   kWriteError,            // English only: %s, the file, where known
@@ -32,6 +34,7 @@ enum class PipelineMsg {
   kListerLeftSome,
   kLhaLeftOut,            // %s: LHA's response file
   kListNotRead,           // %s: the list
+  kNotOwnFile,            // %s: the file, %s: why (own_file_text)
 };
 
 // The message with each "%s" replaced, in order, by the next argument
@@ -39,5 +42,10 @@ enum class PipelineMsg {
 // the user reads English, the English form (an argument the system's own
 // text has no place for may still be named there; a missing one is left out).
 std::string pipeline_message(PipelineMsg id, std::initializer_list<std::string_view> args = {});
+// Why an intermediate file was left alone, in the language of the messages.
+std::string own_file_text(OwnFileStatus st);
+// After a refused open of an intermediate file: the line naming it and why,
+// where another user's file, a link or a file others may write was found.
+void report_not_own(OwnFileStatus st, const std::string& path);
 // Writes the message to standard error and flushes it.
 void print_pipeline_message(PipelineMsg id, std::initializer_list<std::string_view> args = {});

@@ -18,6 +18,7 @@ struct HostStat {
   uint64_t size = 0;
   int64_t mtime = 0;         // Unix seconds
   uint32_t mode = 0;         // permission bits
+  uint32_t uid = 0;          // owner
 };
 
 // stat: follows links. lstat: does not. False when the path does not exist

@@ -23,6 +23,7 @@ void fill_stat(const struct stat& s, HostStat* st) {
   st->size = static_cast<uint64_t>(s.st_size);
   st->mtime = static_cast<int64_t>(s.st_mtime);
   st->mode = static_cast<uint32_t>(s.st_mode & 07777);
+  st->uid = static_cast<uint32_t>(s.st_uid);
 }
 
 std::string parent_of(const std::string& path) {

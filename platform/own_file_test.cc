@@ -190,6 +190,9 @@ TEST_F(OwnFile, APlantingUserNeverGetsALineIntoRootsList) {
       }
     }
   }
+  // The trials begin once the planter is at work: they may be over before
+  // a freshly forked child has run at all.
+  for (int wait = 0; wait < 2000 && ::access(name.c_str(), F_OK) != 0; ++wait) ::usleep(1000);
   const std::string mine = "C:\\DATA\\A.TXT\n";
   int made = 0, refused = 0, wrong = 0;
   for (int i = 0; i < kTrials; ++i) {

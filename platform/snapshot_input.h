@@ -1,8 +1,9 @@
 // Opening a file or folder that is about to be archived, as it is at that
-// moment: one open and one fstat. The last component is opened without
-// following a symbolic link and without blocking (a pipe swapped in cannot
-// hang the run); a link found there is followed only under the rule of
-// link_policy.h. A file is read only up to the size it had when it was
+// moment: one open and one fstat. The path is opened one component at a
+// time (beneath.h, links on the way only when trusted), the last one
+// without following a symbolic link and without blocking (a pipe swapped in
+// cannot hang the run); a link found there is followed only under the rule
+// of link_policy.h, applied to every link of a chain. A file is read only up to the size it had when it was
 // opened, and changed() tells whether it was modified meanwhile.
 #pragma once
 
@@ -16,7 +17,8 @@ enum class SnapshotOpen {
   kOk,
   kMissing,       // nothing there (also a dangling link)
   kDenied,        // no permission
-  kLinkRefused,   // a link this process may not follow
+  kLinkRefused,   // a link this process may not follow (one in a chain, too)
+  kLinkOnWay,     // a folder on the path is a link not to be trusted, or ".."
   kNotRegular,    // a pipe, device or socket
   kError,         // any other failure
 };
