@@ -276,3 +276,25 @@ TEST(RestoreTest, FolderSwappedForALinkDuringExtraction) {
 }
 
 }  // namespace
+
+// "*.*" takes every member, as on DOS: a name without a dot has an empty
+// extension. A set selects by one character.
+TEST(RestoreTest, StarDotStarExtractsMembersWithoutExtension) {
+  Tree tr;
+  tr.put({member("README", "r\n"), member("notes.txt", "n\n"), member("Makefile", "m\n", {}, "src"),
+          member("b.c", "b\n")});
+  testutil::ProgramResult x = lha_test::run_lha({"x", tr.t.at("R.LZH"), "*.*"}, tr.t.at("target"));
+  EXPECT_EQ(x.exit_code, 0) << x.err;
+  EXPECT_EQ(tr.target(), (std::map<std::string, std::string>{{"README", "r\n"},
+                                                             {"notes.txt", "n\n"},
+                                                             {"src/", ""},
+                                                             {"src/Makefile", "m\n"},
+                                                             {"b.c", "b\n"}}));
+
+  std::error_code ec;
+  lha_test::fs::remove_all(tr.t.at("target"), ec);
+  tr.t.mkdir("target");
+  testutil::ProgramResult e = lha_test::run_lha({"e", tr.t.at("R.LZH"), "[a-m]*"}, tr.t.at("target"));
+  EXPECT_EQ(e.exit_code, 0) << e.err;
+  EXPECT_EQ(tr.target(), (std::map<std::string, std::string>{{"Makefile", "m\n"}, {"b.c", "b\n"}}));
+}

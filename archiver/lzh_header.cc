@@ -7,6 +7,7 @@
 #include "archiver/member_name.h"
 #include "common/cp932.h"
 #include "common/sjis.h"
+#include "common/utf16.h"
 #include "platform/clock.h"
 
 namespace {
@@ -130,25 +131,20 @@ std::string to_dos_separators(const std::string& s) {
 bool wide_to_utf8(const std::string& w, std::string* out) {
   out->clear();
   if (w.size() % 2 != 0) return false;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(w.data());
   size_t n = w.size() / 2;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = get_u16(p + 2 * i);
+  for (size_t i = 0; i < n;) {
+    uint32_t c = utf16le_unit(w, i);
     if (c == kWideSeparator || c == '\\' || c == '/') {
       // A leading one is kept: the name is absolute, and extraction says so.
       if (out->empty() || out->back() != '/') out->push_back('/');
+      ++i;
       continue;
     }
     if (c == 0) return false;
-    if (c >= 0xDC00 && c <= 0xDFFF) return false;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= n) return false;
-      uint32_t lo = get_u16(p + 2 * (i + 1));
-      if (lo < 0xDC00 || lo > 0xDFFF) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-      ++i;
-    }
+    size_t units = decode_utf16le(w, i, &c);
+    if (units == 0) return false;
     append_utf8(c, out);
+    i += units;
   }
   while (!out->empty() && out->back() == '/') out->pop_back();
   return true;
@@ -165,7 +161,7 @@ std::string dos_path_to_host(const std::string& dos) {
     part.clear();
   };
   for (size_t i = 0; i < dos.size(); ++i) {
-    if (is_lead_byte(dos[i]) && i + 1 < dos.size()) {
+    if (sjis_char_len(dos, i) == 2) {
       part.append(dos, i, 2);
       ++i;
     } else if (dos[i] == '\\') {
@@ -268,7 +264,7 @@ bool is_symlink_member(const MemberHeader& h) {
 size_t link_target_bar(const MemberHeader& h) {
   if (h.os_id == 'U') return h.path.find('|');
   for (size_t i = 0; i < h.path.size(); ++i) {
-    if (is_lead_byte(h.path[i]) && i + 1 < h.path.size()) {
+    if (sjis_char_len(h.path, i) == 2) {
       ++i;
     } else if (h.path[i] == '|') {
       return i;

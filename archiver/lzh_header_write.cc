@@ -4,6 +4,7 @@
 #include "archiver/codec/codec.h"
 #include "common/cp932.h"
 #include "common/sjis.h"
+#include "common/utf16.h"
 
 namespace {
 
@@ -23,27 +24,6 @@ void put_u16(std::string& s, uint32_t v) {
 void put_u32(std::string& s, uint64_t v) {
   put_u16(s, static_cast<uint32_t>(v & 0xFFFF));
   put_u16(s, static_cast<uint32_t>((v >> 16) & 0xFFFF));
-}
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF)
-// to UTF-16LE. False when `s` is not UTF-8: a lone surrogate in a UTF-16
-// name would stop some readers, so such names get no UTF-16 form at all.
-bool utf8_to_utf16le(const std::string& s, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < s.size();) {
-    uint32_t cp;
-    const size_t len = decode_utf8(s, i, &cp);
-    if (len == 0) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      put_u16(*out, 0xD800 + (cp >> 10));
-      put_u16(*out, 0xDC00 + (cp & 0x3FF));
-    } else {
-      put_u16(*out, cp);
-    }
-    i += len;
-  }
-  return true;
 }
 
 // The extensions that carry the exact host path: data of 0x44 and 0x45
@@ -96,7 +76,7 @@ std::string encode_level2_header(const NewMemberHeader& m) {
   if (!m.dir.empty()) {
     for (size_t i = 0; i < m.dir.size(); ++i) {
       char c = m.dir[i];
-      if (is_lead_byte(c) && i + 1 < m.dir.size()) {
+      if (sjis_char_len(m.dir, i) == 2) {
         dir.push_back(c);
         dir.push_back(m.dir[++i]);
       } else if (c == '\\') {

@@ -4,29 +4,6 @@
 
 #include "archiver/messages.h"
 
-CodecResult copy_stored(ByteSource& in, ByteSink& out, uint64_t limit) {
-  CodecResult r;
-  std::vector<uint8_t> buf(kCopyChunk);
-  while (r.in_bytes < limit) {
-    size_t want = buf.size();
-    if (limit - r.in_bytes < want) want = static_cast<size_t>(limit - r.in_bytes);
-    long n = in.read(buf.data(), want);
-    if (n < 0) {
-      r.status = CodecStatus::kReadError;
-      return r;
-    }
-    if (n == 0) break;
-    r.crc = crc16_update(r.crc, buf.data(), static_cast<size_t>(n));
-    r.in_bytes += static_cast<uint64_t>(n);
-    if (!out.put(buf.data(), static_cast<size_t>(n))) {
-      r.status = CodecStatus::kWriteError;
-      return r;
-    }
-    r.out_bytes += static_cast<uint64_t>(n);
-  }
-  return r;
-}
-
 DecodeOutcome decode_member(const MemberHeader& h, ByteSource& in, ByteSink& out) {
   CodecResult r;
   if (h.method == "-lh0-") {

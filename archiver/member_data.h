@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archiver/codec/codec.h"
+#include "archiver/codec/stored_codec.h"
 #include "archiver/lzh_header.h"
 #include "platform/binary_file.h"
 
@@ -33,9 +34,6 @@ class NullSink : public ByteSink {
  public:
   bool put(const uint8_t*, size_t) override { return true; }
 };
-
-// Copies `in` to `out` up to its end (or `limit` bytes), with the CRC.
-CodecResult copy_stored(ByteSource& in, ByteSink& out, uint64_t limit = UINT64_MAX);
 
 enum class DecodeOutcome { kOk, kUnknownMethod, kDataError, kCrcError, kWriteError, kReadError };
 

@@ -2,49 +2,13 @@
 
 #include "archiver/lzh_header.h"
 #include "common/cp932.h"
+#include "common/dos_path.h"
+#include "common/dos_wildcard.h"
 #include "common/sjis.h"
 
 namespace {
 
-bool is_separator_at(std::string_view s, size_t i) { return s[i] == '\\' || s[i] == '/'; }
-
-// Walks one character: 2 for a lead byte followed by any byte, else 1.
-size_t char_len(std::string_view s, size_t i) {
-  return (is_lead_byte(s[i]) && i + 1 < s.size()) ? 2 : 1;
-}
-
-bool wild_match(std::string_view p, std::string_view s) {
-  // Iterative '*' matching with one back-track point, by characters.
-  size_t pi = 0, si = 0, star_p = std::string_view::npos, star_s = 0;
-  auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  while (si < s.size()) {
-    if (pi < p.size() && p[pi] == '*') {
-      star_p = ++pi;
-      star_s = si;
-      continue;
-    }
-    if (pi < p.size()) {
-      size_t pl = char_len(p, pi), sl = char_len(s, si);
-      bool same = false;
-      if (p[pi] == '?' && pl == 1) {
-        same = true;
-      } else if (pl == sl) {
-        same = pl == 1 ? up(p[pi]) == up(s[si]) : p.substr(pi, 2) == s.substr(si, 2);
-      }
-      if (same) {
-        pi += pl;
-        si += sl;
-        continue;
-      }
-    }
-    if (star_p == std::string_view::npos) return false;
-    pi = star_p;
-    star_s += char_len(s, star_s);
-    si = star_s;
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
-}
+bool is_separator_at(std::string_view s, size_t i) { return is_dos_separator(s[i]); }
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -86,45 +50,10 @@ std::string printable_name(std::string_view name) {
   return out;
 }
 
-namespace {
-
-// Calls f with each non-empty component of a DOS path, in order.
-template <class F>
-void for_each_component(std::string_view path, F&& f) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size();) {
-    size_t n = char_len(path, i);
-    if (n == 1 && is_separator_at(path, i)) {
-      if (i > start) f(path.substr(start, i - start));
-      start = i + 1;
-    }
-    i += n;
-  }
-  if (path.size() > start) f(path.substr(start));
-}
-
-}  // namespace
-
-std::vector<std::string> split_dos_path(std::string_view path) {
-  std::vector<std::string> parts;
-  for_each_component(path, [&](std::string_view c) { parts.emplace_back(c); });
-  return parts;
-}
-
-size_t dos_last_component_start(std::string_view path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size();) {
-    size_t n = char_len(path, i);
-    if (n == 1 && is_separator_at(path, i)) start = i + 1;
-    i += n;
-  }
-  return start;
-}
-
 bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out, std::string* why) {
   *out = StoredName();
   std::string_view p = dos_path;
-  if (p.size() >= 2 && p[1] == ':' && !is_lead_byte(p[0])) p.remove_prefix(2);
+  if (starts_with_drive(p)) p.remove_prefix(2);
   std::vector<std::string> kept;
   for (const std::string& c : split_dos_path(p)) {
     if (c == ".") continue;
@@ -165,10 +94,10 @@ template <class Put>
 std::string joined_components(std::string_view path, Put&& put) {
   std::string out;
   out.reserve(path.size());
-  for_each_component(path, [&](std::string_view c) {
+  for_each_dos_component(path, [&](std::string_view c) {
     if (!out.empty()) out += '\\';
     for (size_t i = 0; i < c.size();) {
-      size_t n = char_len(c, i);
+      size_t n = sjis_char_len(c, i);
       put(out, c.substr(i, n));
       i += n;
     }
@@ -234,8 +163,8 @@ bool check_host_path(std::string_view host_path, std::vector<std::string>* parts
 
 bool ends_with_separator(std::string_view stored_path) {
   bool last_sep = false;
-  for (size_t i = 0; i < stored_path.size(); i += char_len(stored_path, i)) {
-    last_sep = char_len(stored_path, i) == 1 && is_separator_at(stored_path, i);
+  for (size_t i = 0; i < stored_path.size(); i += sjis_char_len(stored_path, i)) {
+    last_sep = sjis_char_len(stored_path, i) == 1 && is_separator_at(stored_path, i);
   }
   return last_sep;
 }
@@ -249,12 +178,9 @@ std::string host_component(const std::string& stored) {
 }
 
 bool member_matches(std::string_view pattern, std::string_view stored_path) {
-  std::string key = name_key(stored_path);
-  std::string pat = name_key(pattern);
-  if (wild_match(pat, key)) return true;
-  size_t cut = std::string::npos;
-  for (size_t i = 0; i < key.size(); i += char_len(key, i)) {
-    if (key[i] == '\\') cut = i;
-  }
-  return cut != std::string::npos && wild_match(pat, std::string_view(key).substr(cut + 1));
+  std::string path = joined_dos_path(stored_path);
+  std::string pat = joined_dos_path(pattern);
+  if (dos_wildcard_match(pat, path)) return true;
+  size_t cut = dos_last_component_start(path);
+  return cut != 0 && dos_wildcard_match(pat, std::string_view(path).substr(cut));
 }

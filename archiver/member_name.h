@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dos_path.h"
+
 struct StoredName {
   std::string dir;   // components joined by '\', empty for none
   std::string name;  // last component
@@ -22,14 +24,8 @@ bool has_control_char(std::string_view name);
 // messages and listings: a name never drives the terminal.
 std::string printable_name(std::string_view name);
 
-// Components of a DOS path ('\' or '/' between them), double-byte aware.
-// Empty components are dropped.
-std::vector<std::string> split_dos_path(std::string_view path);
 // The components of a DOS path joined by '\', as split_dos_path finds them.
 std::string joined_dos_path(std::string_view path);
-// Where the last component of a DOS path starts: just past its last
-// separator (as split_dos_path sees them), or 0.
-size_t dos_last_component_start(std::string_view path);
 
 // The stored name of a file given by DOS path: drive and leading '\'
 // dropped, "." components dropped, ".." refused. Without `with_dirs` only the
@@ -64,6 +60,6 @@ bool ends_with_separator(std::string_view stored_path);
 // reversible form of a host name and is taken as it is.
 std::string host_component(const std::string& stored);
 
-// Case-insensitive wildcard match ('*', '?') of a pattern against a stored
-// path or its last component, double-byte aware.
+// The DOS wildcard match (dos_wildcard.h) of a pattern against a stored
+// path or its last component.
 bool member_matches(std::string_view pattern, std::string_view stored_path);

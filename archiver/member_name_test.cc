@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/dos_wildcard.h"
+
 namespace {
 
 TEST(MemberNameTest, StoredNames) {
@@ -175,6 +177,25 @@ TEST(MemberNameTest, Matching) {
   EXPECT_TRUE(member_matches("*", "x"));
   EXPECT_TRUE(member_matches("a*b*c", "aXXbYYc"));
   EXPECT_FALSE(member_matches("a*b*c", "aXXbYY"));
+}
+
+// Member selection is the DOS wildcard match, the lister's own: for a name
+// without folders both give the same answer for every pattern.
+TEST(MemberNameTest, SelectionIsTheListersMatch) {
+  const char* patterns[] = {"*.*", "*", "*.", "*.TXT", "?", "??.c", "[a-c]*", "[!a]*", "[^a]*.*",
+                            "a[", "R*ME", "\x93\xfa*", "*.tar.*", "."};
+  const char* names[] = {"README", "a.txt", "b.c", "ab.c", ".hidden", "Makefile", "a.tar.gz", "\x93\xfa\x96\x7b",
+                         "a[", "x"};
+  for (const char* p : patterns) {
+    for (const char* n : names) {
+      EXPECT_EQ(member_matches(p, n), dos_wildcard_match(p, n)) << p << " / " << n;
+      std::string in_dir = std::string("sub\\") + n;
+      EXPECT_EQ(member_matches(p, in_dir), dos_wildcard_match(p, n) || dos_wildcard_match(p, in_dir))
+          << p << " / " << in_dir;
+    }
+  }
+  EXPECT_TRUE(member_matches("*.*", "sub\\README"));
+  EXPECT_TRUE(member_matches("[m]akefile", "src\\Makefile"));
 }
 
 TEST(MemberNameTest, LastComponentStart) {

@@ -15,31 +15,12 @@ char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 
 
 }  // namespace
 
-std::vector<std::string> dos_split_components(std::string_view path) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (size_t i = 0; i < path.size(); ++i) {
-    char c = path[i];
-    if (is_lead_byte(c) && i + 1 < path.size()) {
-      cur.push_back(c);
-      cur.push_back(path[++i]);
-    } else if (is_sep(c)) {
-      if (!cur.empty()) parts.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty()) parts.push_back(std::move(cur));
-  return parts;
-}
-
 bool dos_is_rooted(std::string_view path) { return !path.empty() && is_sep(path[0]); }
 
 bool dos_name_equal_ci(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (is_lead_byte(a[i]) && i + 1 < a.size()) {
+    if (sjis_char_len(a, i) == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
     } else if (fold(a[i]) != fold(b[i])) {

@@ -7,9 +7,6 @@
 #include <string_view>
 #include <vector>
 
-// Components of a DOS path (no drive), split at '\' and '/' outside
-// double-byte characters; empty components are dropped.
-std::vector<std::string> dos_split_components(std::string_view path);
 // True when the path starts at a root ('\' or '/').
 bool dos_is_rooted(std::string_view path);
 // Equal when ASCII letters outside double-byte characters are folded.

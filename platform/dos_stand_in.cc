@@ -21,7 +21,7 @@ char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 
 std::string folded(std::string_view s) {
   std::string out(s);
   for (size_t i = 0; i < out.size(); ++i) {
-    if (is_lead_byte(out[i]) && i + 1 < out.size()) ++i;
+    if (sjis_char_len(out, i) == 2) ++i;
     else out[i] = fold(out[i]);
   }
   return out;
@@ -74,7 +74,7 @@ size_t DosFoldHash::operator()(std::string_view s) const {
   uint64_t h = 1469598103934665603ull;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (is_lead_byte(c) && i + 1 < s.size()) {
+    if (sjis_char_len(s, i) == 2) {
       h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
       c = s[++i];
     } else {

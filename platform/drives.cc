@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/dos_path.h"
 #include "common/cp932.h"
 #include "common/sjis.h"
 #include "platform/console.h"
@@ -178,14 +179,14 @@ enum class Want { kDir, kFileOrNew };
 bool resolve(std::string_view dos, Want want, int* drive, std::vector<std::string>* below) {
   State& s = state();
   int idx = s.current;
-  if (dos.size() >= 2 && dos[1] == ':' && !is_lead_byte(dos[0])) {
+  if (starts_with_drive(dos)) {
     idx = drive_index(dos[0]);
     if (idx < 0) return false;
     dos.remove_prefix(2);
   }
   const Drive& d = s.drives[idx];
   if (!d.exists) return false;
-  std::vector<std::string> parts = dos_split_components(dos);
+  std::vector<std::string> parts = split_dos_path(dos);
   std::vector<std::string> names = dos_is_rooted(dos) ? std::vector<std::string>() : d.dir;
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -242,7 +243,7 @@ int select_locked(int drive) {
 int change_locked(const char* path) {
   if (!path || !*path) return -1;
   std::string_view p(path);
-  bool names_drive = p.size() >= 2 && p[1] == ':' && !is_lead_byte(p[0]);
+  bool names_drive = starts_with_drive(p);
   int idx;
   std::vector<std::string> names;
   if (!resolve(p, Want::kDir, &idx, &names)) return -1;

@@ -30,7 +30,7 @@ bool parse(const std::vector<std::string>& args, size_t first, CommandLine* cl) 
     size_t i = 0;
     while (i < w.size()) {
       char c = w[i];
-      if (is_lead_byte(c) && i + 1 < w.size()) {
+      if (sjis_char_len(w, i) == 2) {
         cur.append(w, i, 2);
         i += 2;
         continue;
@@ -46,7 +46,7 @@ bool parse(const std::vector<std::string>& args, size_t first, CommandLine* cl) 
       if (c == '>') r.kind = (i + 1 < w.size() && w[i + 1] == '>') ? Redirection::kAppend : Redirection::kOut;
       i += r.kind == Redirection::kAppend ? 2 : 1;
       size_t end = i;
-      while (end < w.size() && w[end] != '<' && w[end] != '>') end += is_lead_byte(w[end]) && end + 1 < w.size() ? 2 : 1;
+      while (end < w.size() && w[end] != '<' && w[end] != '>') end += sjis_char_len(w, end);
       r.target = w.substr(i, end - i);
       i = end;
       if (r.target.empty()) {

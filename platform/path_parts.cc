@@ -1,3 +1,4 @@
+#include "common/dos_path.h"
 #include "common/sjis.h"
 #include "platform/files.h"
 
@@ -11,7 +12,7 @@ bool ends_with_single(std::string_view s, char* last) {
   size_t i = 0;
   bool single = false;
   while (i < s.size()) {
-    if (is_lead_byte(s[i]) && i + 1 < s.size()) {
+    if (sjis_char_len(s, i) == 2) {
       single = false;
       i += 2;
     } else {
@@ -27,7 +28,7 @@ bool ends_with_single(std::string_view s, char* last) {
 
 PathParts split_path(std::string_view path) {
   PathParts parts;
-  if (path.size() >= 2 && path[1] == ':' && !is_lead_byte(path[0])) {
+  if (starts_with_drive(path)) {
     parts.drive.assign(path.substr(0, 2));
     path.remove_prefix(2);
   }
@@ -35,7 +36,7 @@ PathParts split_path(std::string_view path) {
   size_t name_start = 0;
   size_t dot = std::string_view::npos;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (is_lead_byte(path[i]) && i + 1 < path.size()) {
+    if (sjis_char_len(path, i) == 2) {
       ++i;
     } else if (is_sep(path[i])) {
       name_start = i + 1;

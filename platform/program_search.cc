@@ -1,6 +1,7 @@
 #include <cstring>
 #include <functional>
 
+#include "common/dos_path.h"
 #include "common/sjis.h"
 #include "platform/dir_trust.h"
 #include "platform/dos_names.h"
@@ -15,7 +16,7 @@ namespace {
 bool is_single_sep(std::string_view s, size_t* last_sep) {
   bool found = false;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (is_lead_byte(s[i]) && i + 1 < s.size()) ++i;
+    if (sjis_char_len(s, i) == 2) ++i;
     else if (s[i] == '\\' || s[i] == '/') {
       found = true;
       *last_sep = i;
@@ -27,7 +28,7 @@ bool is_single_sep(std::string_view s, size_t* last_sep) {
 // A name with a drive or a separator is tried only where it points.
 bool names_a_place(const std::string& name) {
   size_t sep;
-  if (name.size() >= 2 && name[1] == ':' && !is_lead_byte(name[0])) return true;
+  if (starts_with_drive(name)) return true;
   return is_single_sep(name, &sep);
 }
 
@@ -37,7 +38,7 @@ bool ends_in_separator(const std::string& dir) {
   char last = 0;
   bool single = false;
   while (i < dir.size()) {
-    if (is_lead_byte(dir[i]) && i + 1 < dir.size()) {
+    if (sjis_char_len(dir, i) == 2) {
       single = false;
       i += 2;
     } else {

@@ -1,7 +1,13 @@
 // -lh0-: the data as it is.
 #pragma once
 
+#include <cstdint>
+
 #include "archiver/codec/codec.h"
+
+// Copies `in` to `out` up to its end (or `limit` bytes), with the CRC: the
+// one copy of stored data, for -lh0- members and for data kept as it is.
+CodecResult copy_stored(ByteSource& in, ByteSink& out, uint64_t limit = UINT64_MAX);
 
 namespace stored {
 

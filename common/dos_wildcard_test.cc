@@ -1,4 +1,4 @@
-#include "lister/name_match.h"
+#include "common/dos_wildcard.h"
 
 #include <gtest/gtest.h>
 
@@ -43,30 +43,30 @@ const MatchCase kCases[] = {
 
 TEST(NameMatch, Table) {
   for (const MatchCase& c : kCases) {
-    EXPECT_EQ(name_matches(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+    EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
   }
 }
 
 TEST(NameMatch, DoubleByteCharactersAreOneCharacter) {
   const std::string hyo = cp932_text("表");  // second byte 0x5C
   const std::string name = cp932_text("表計算.TXT");
-  EXPECT_TRUE(name_matches("???.TXT", name));
-  EXPECT_FALSE(name_matches("??.TXT", name));
-  EXPECT_TRUE(name_matches(hyo + "*", name));
-  EXPECT_TRUE(name_matches("[" + hyo + "]*.*", name));
+  EXPECT_TRUE(dos_wildcard_match("???.TXT", name));
+  EXPECT_FALSE(dos_wildcard_match("??.TXT", name));
+  EXPECT_TRUE(dos_wildcard_match(hyo + "*", name));
+  EXPECT_TRUE(dos_wildcard_match("[" + hyo + "]*.*", name));
   // The trail byte of a double-byte character is no '?'/'a' match of its own.
-  EXPECT_FALSE(name_matches("*\\*", name));
+  EXPECT_FALSE(dos_wildcard_match("*\\*", name));
   // Letters inside double-byte characters are not folded.
   const std::string a_full = cp932_text("Ａ");
-  EXPECT_FALSE(name_matches(cp932_text("ａ"), a_full));
+  EXPECT_FALSE(dos_wildcard_match(cp932_text("ａ"), a_full));
 }
 
 TEST(NameMatch, WildcardDetection) {
-  EXPECT_TRUE(has_wildcards("*.TXT"));
-  EXPECT_TRUE(has_wildcards("A?"));
-  EXPECT_TRUE(has_wildcards("[ab]"));
-  EXPECT_FALSE(has_wildcards("FILE.TXT"));
-  EXPECT_FALSE(has_wildcards(cp932_text("表")));
+  EXPECT_TRUE(has_dos_wildcards("*.TXT"));
+  EXPECT_TRUE(has_dos_wildcards("A?"));
+  EXPECT_TRUE(has_dos_wildcards("[ab]"));
+  EXPECT_FALSE(has_dos_wildcards("FILE.TXT"));
+  EXPECT_FALSE(has_dos_wildcards(cp932_text("表")));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "lister/name_match.h"
+#include "common/dos_wildcard.h"
 
 #include <cstddef>
 
@@ -7,10 +7,6 @@
 namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
-
-size_t char_len(std::string_view s, size_t i) {
-  return (is_lead_byte(s[i]) && i + 1 < s.size()) ? 2 : 1;
-}
 
 unsigned code_at(std::string_view s, size_t i, size_t len) {
   unsigned c = static_cast<unsigned char>(s[i]);
@@ -27,7 +23,7 @@ size_t set_end(std::string_view p, size_t open) {
   size_t first = i;
   while (i < p.size()) {
     if (p[i] == ']' && i > first) return i;
-    i += char_len(p, i);
+    i += sjis_char_len(p, i);
   }
   return kNone;
 }
@@ -42,12 +38,12 @@ bool in_set(std::string_view p, size_t open, size_t close, unsigned c) {
   bool hit = false;
   unsigned cu = upper(c), cl = lower(c);
   while (i < close && !hit) {
-    size_t len = char_len(p, i);
+    size_t len = sjis_char_len(p, i);
     unsigned lo = code_at(p, i, len);
     i += len;
     unsigned hi = lo;
     if (i + 1 < close && p[i] == '-') {
-      size_t len2 = char_len(p, i + 1);
+      size_t len2 = sjis_char_len(p, i + 1);
       hi = code_at(p, i + 1, len2);
       i += 1 + len2;
     }
@@ -61,7 +57,7 @@ bool in_set(std::string_view p, size_t open, size_t close, unsigned c) {
 // Matches one pattern element at p[pi] against the name character at n[ni];
 // *next_pi receives the index after the element.
 bool element_matches(std::string_view p, size_t pi, std::string_view n, size_t ni, size_t* next_pi) {
-  size_t nlen = char_len(n, ni);
+  size_t nlen = sjis_char_len(n, ni);
   unsigned c = code_at(n, ni, nlen);
   if (p[pi] == '?') {
     *next_pi = pi + 1;
@@ -74,7 +70,7 @@ bool element_matches(std::string_view p, size_t pi, std::string_view n, size_t n
       return in_set(p, pi, close, c);
     }
   }
-  size_t plen = char_len(p, pi);
+  size_t plen = sjis_char_len(p, pi);
   *next_pi = pi + plen;
   unsigned pc = code_at(p, pi, plen);
   if (plen != nlen) return false;
@@ -91,10 +87,10 @@ bool glob(std::string_view p, std::string_view n) {
       star_ni = ni;
     } else if (pi < p.size() && element_matches(p, pi, n, ni, &next_pi)) {
       pi = next_pi;
-      ni += char_len(n, ni);
+      ni += sjis_char_len(n, ni);
     } else if (star_pi != kNone) {
       // Let the last star take one more character and try again from there.
-      star_ni += char_len(n, star_ni);
+      star_ni += sjis_char_len(n, star_ni);
       ni = star_ni;
       pi = star_pi;
     } else {
@@ -106,7 +102,7 @@ bool glob(std::string_view p, std::string_view n) {
 }
 
 bool has_single_dot(std::string_view s) {
-  for (size_t i = 0; i < s.size(); i += char_len(s, i)) {
+  for (size_t i = 0; i < s.size(); i += sjis_char_len(s, i)) {
     if (s[i] == '.') return true;
   }
   return false;
@@ -115,21 +111,21 @@ bool has_single_dot(std::string_view s) {
 bool ends_in_single(std::string_view s, char c) {
   if (s.empty()) return false;
   size_t last = 0;
-  for (size_t i = 0; i < s.size(); i += char_len(s, i)) last = i;
-  return s[last] == c && char_len(s, last) == 1;
+  for (size_t i = 0; i < s.size(); i += sjis_char_len(s, i)) last = i;
+  return s[last] == c && sjis_char_len(s, last) == 1;
 }
 
 }  // namespace
 
-bool has_wildcards(std::string_view pattern) {
-  for (size_t i = 0; i < pattern.size(); i += char_len(pattern, i)) {
+bool has_dos_wildcards(std::string_view pattern) {
+  for (size_t i = 0; i < pattern.size(); i += sjis_char_len(pattern, i)) {
     char c = pattern[i];
     if (c == '*' || c == '?' || c == '[') return true;
   }
   return false;
 }
 
-bool name_matches(std::string_view pattern, std::string_view name) {
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   if (glob(pattern, name)) return true;
   if (has_single_dot(name)) return false;
   // DOS: a name without a dot has an empty extension, which ".*" and "." take.

@@ -11,5 +11,5 @@
 
 #include <string_view>
 
-bool has_wildcards(std::string_view pattern);
-bool name_matches(std::string_view pattern, std::string_view name);
+bool has_dos_wildcards(std::string_view pattern);
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);

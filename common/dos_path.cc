@@ -1,0 +1,17 @@
+#include "common/dos_path.h"
+
+std::vector<std::string> split_dos_path(std::string_view path) {
+  std::vector<std::string> parts;
+  for_each_dos_component(path, [&](std::string_view c) { parts.emplace_back(c); });
+  return parts;
+}
+
+size_t dos_last_component_start(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size();) {
+    size_t n = sjis_char_len(path, i);
+    if (n == 1 && is_dos_separator(path[i])) start = i + 1;
+    i += n;
+  }
+  return start;
+}
