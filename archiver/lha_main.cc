@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "archiver/commands.h"
-#include "archiver/member_name.h"
+#include "lzh/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/switches.h"
 #include "cli/standard_options.h"
