@@ -287,9 +287,21 @@ bool is_known_method_id(const uint8_t* m) {
   return false;
 }
 
-HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* why) {
-  *h = MemberHeader();
+namespace {
+
+// One header as it is read: its bytes so far, what its extensions said,
+// the name field and the raw time stamp.
+struct RawHeader {
   std::vector<uint8_t> bytes;
+  ExtInfo x;
+  std::string base_name;
+  uint32_t stamp = 0;
+};
+
+// The first kBaseHeaderBytes bytes, common to every level. kEnd for the end
+// mark (or nothing more).
+HeaderStatus read_base(HeaderInput& in, RawHeader* raw, std::string* why) {
+  std::vector<uint8_t>& bytes = raw->bytes;
   HeaderStatus st = HeaderStatus::kOk;
   bytes.resize(1);
   long r = in.read_full(bytes.data(), 1);
@@ -309,116 +321,133 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   } else if (!read_more(in, bytes, kBaseHeaderBytes - 1, &st)) {
     return st;
   }
+  return looks_like_method(bytes.data()) ? HeaderStatus::kOk : bad(why, "not an LZH member header");
+}
 
-  const uint8_t* b = bytes.data();
-  if (!looks_like_method(b)) return bad(why, "not an LZH member header");
-  h->method.assign(reinterpret_cast<const char*>(b + 2), 5);
-  h->packed_size = get_u32(b + 7);
-  h->original_size = get_u32(b + 11);
-  uint32_t stamp = get_u32(b + 15);
-  h->attr = b[19];
-  h->level = b[20];
+// Levels 0 and 1 share a header of at most 257 bytes with a byte checksum.
+HeaderStatus read_short_header(HeaderInput& in, RawHeader* raw, size_t* total, std::string* why) {
+  HeaderStatus st = HeaderStatus::kOk;
+  *total = static_cast<size_t>(raw->bytes[0]) + 2;
+  if (*total < kBaseHeaderBytes) return bad(why, "header too short");
+  if (!read_more(in, raw->bytes, *total - kBaseHeaderBytes, &st)) return st;
+  const uint8_t* b = raw->bytes.data();
+  unsigned sum = 0;
+  for (size_t i = 2; i < *total; ++i) sum += b[i];
+  if ((sum & 0xFF) != b[1]) return bad(why, "header checksum error");
+  return HeaderStatus::kOk;
+}
 
-  ExtInfo x;
-  std::string base_name;
-  uint64_t ext_bytes = 0;  // level 1: ext headers counted in the skip size
-
-  if (h->level == 0 || h->level == 1) {
-    size_t total = static_cast<size_t>(b[0]) + 2;
-    if (total < kBaseHeaderBytes) return bad(why, "header too short");
-    if (!read_more(in, bytes, total - kBaseHeaderBytes, &st)) return st;
-    b = bytes.data();
-    unsigned sum = 0;
-    for (size_t i = 2; i < total; ++i) sum += b[i];
-    if ((sum & 0xFF) != b[1]) return bad(why, "header checksum error");
-    size_t n = b[21];
-    if (h->level == 0) {
-      if (kBaseHeaderBytes + n > total) return bad(why, "name runs past the header");
-      base_name.assign(reinterpret_cast<const char*>(b + 22), n);
-      // Some old writers left the data CRC out: the header ends after the name.
-      h->has_crc = kBaseHeaderBytes + n + 2 <= total;
-      if (!h->has_crc && kBaseHeaderBytes + n != total) return bad(why, "name runs past the header");
-      h->crc = h->has_crc ? get_u16(b + 22 + n) : 0;
-      size_t area = h->has_crc ? 24 + n : total;
-      h->os_id = 0;
-      if (area < total) {
-        h->os_id = b[area];
-        // Unix area: 'U', minor version, mtime(4), mode(2), uid(2), gid(2).
-        if (b[area] == 'U' && total - area >= 6) {
-          x.has_utime = true;
-          x.utime = get_u32(b + area + 2);
-          if (total - area >= 8) {
-            x.has_mode = true;
-            x.mode = get_u16(b + area + 6);
-          }
-        }
+HeaderStatus read_level0(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::string* why) {
+  size_t total;
+  HeaderStatus st = read_short_header(in, raw, &total, why);
+  if (st != HeaderStatus::kOk) return st;
+  const uint8_t* b = raw->bytes.data();
+  size_t n = b[21];
+  if (kBaseHeaderBytes + n > total) return bad(why, "name runs past the header");
+  raw->base_name.assign(reinterpret_cast<const char*>(b + 22), n);
+  // Some old writers left the data CRC out: the header ends after the name.
+  h->has_crc = kBaseHeaderBytes + n + 2 <= total;
+  if (!h->has_crc && kBaseHeaderBytes + n != total) return bad(why, "name runs past the header");
+  h->crc = h->has_crc ? get_u16(b + 22 + n) : 0;
+  size_t area = h->has_crc ? 24 + n : total;
+  h->os_id = 0;
+  if (area < total) {
+    h->os_id = b[area];
+    // Unix area: 'U', minor version, mtime(4), mode(2), uid(2), gid(2).
+    if (b[area] == 'U' && total - area >= 6) {
+      raw->x.has_utime = true;
+      raw->x.utime = get_u32(b + area + 2);
+      if (total - area >= 8) {
+        raw->x.has_mode = true;
+        raw->x.mode = get_u16(b + area + 6);
       }
-      h->mtime = dos_time_to_unix(stamp);
-      h->header_size = total;
-    } else {
-      if (kBaseHeaderBytes + n + 5 > total) return bad(why, "name runs past the header");
-      base_name.assign(reinterpret_cast<const char*>(b + 22), n);
-      h->crc = get_u16(b + 22 + n);
-      h->os_id = b[24 + n];
-      size_t next = get_u16(b + total - 2);
-      while (next != 0) {
-        if (next < 3) return bad(why, "bad extended header size");
-        if (bytes.size() + next > kMaxHeaderBytes) return bad(why, "header too long");
-        size_t at = bytes.size();
-        if (!read_more(in, bytes, next, &st)) return st;
-        take_ext(bytes.data() + at, next - 2, at, &x);
-        ext_bytes += next;
-        next = get_u16(bytes.data() + at + next - 2);
-      }
-      if (ext_bytes > h->packed_size) return bad(why, "extended headers longer than the member");
-      h->packed_size -= ext_bytes;
-      h->mtime = dos_time_to_unix(stamp);
-      h->header_size = bytes.size();
     }
-  } else if (h->level == 2) {
-    size_t total = get_u16(b);
-    if (total < kLevel2BaseBytes) return bad(why, "header too short");
-    if (!read_more(in, bytes, total - kBaseHeaderBytes, &st)) return st;
-    b = bytes.data();
-    h->crc = get_u16(b + 21);
-    h->os_id = b[23];
-    size_t pos = kLevel2BaseBytes;
-    size_t next = get_u16(b + 24);
-    while (next != 0) {
-      if (next < 3 || pos + next > total) return bad(why, "bad extended header size");
-      take_ext(b + pos, next - 2, pos, &x);
-      size_t following = get_u16(b + pos + next - 2);
-      pos += next;
-      next = following;
-    }
-    h->mtime = stamp;
-    h->header_size = total;
-  } else if (h->level == 3) {
-    if (get_u16(b) != 4) return bad(why, "unknown level-3 word size");
-    if (!read_more(in, bytes, kLevel3BaseBytes - kBaseHeaderBytes, &st)) return st;
-    b = bytes.data();
-    size_t total = get_u32(b + 24);
-    if (total < kLevel3BaseBytes || total > kMaxHeaderBytes) return bad(why, "bad header length");
-    if (!read_more(in, bytes, total - kLevel3BaseBytes, &st)) return st;
-    b = bytes.data();
-    h->crc = get_u16(b + 21);
-    h->os_id = b[23];
-    size_t pos = kLevel3BaseBytes;
-    size_t next = get_u32(b + 28);
-    while (next != 0) {
-      if (next < 5 || next > total || pos + next > total) return bad(why, "bad extended header size");
-      take_ext(b + pos, next - 4, pos, &x);
-      size_t following = get_u32(b + pos + next - 4);
-      pos += next;
-      next = following;
-    }
-    h->mtime = stamp;
-    h->header_size = total;
-  } else {
-    return bad(why, "unknown header level");
   }
+  h->mtime = dos_time_to_unix(raw->stamp);
+  h->header_size = total;
+  return HeaderStatus::kOk;
+}
 
-  if (!header_crc_ok(bytes, x.crc_at)) return bad(why, "header CRC error");
+// Level 1: extensions follow the short header, counted in the packed size.
+HeaderStatus read_level1(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::string* why) {
+  size_t total;
+  HeaderStatus st = read_short_header(in, raw, &total, why);
+  if (st != HeaderStatus::kOk) return st;
+  std::vector<uint8_t>& bytes = raw->bytes;
+  const uint8_t* b = bytes.data();
+  size_t n = b[21];
+  if (kBaseHeaderBytes + n + 5 > total) return bad(why, "name runs past the header");
+  raw->base_name.assign(reinterpret_cast<const char*>(b + 22), n);
+  h->crc = get_u16(b + 22 + n);
+  h->os_id = b[24 + n];
+  uint64_t ext_bytes = 0;
+  size_t next = get_u16(b + total - 2);
+  while (next != 0) {
+    if (next < 3) return bad(why, "bad extended header size");
+    if (bytes.size() + next > kMaxHeaderBytes) return bad(why, "header too long");
+    size_t at = bytes.size();
+    if (!read_more(in, bytes, next, &st)) return st;
+    take_ext(bytes.data() + at, next - 2, at, &raw->x);
+    ext_bytes += next;
+    next = get_u16(bytes.data() + at + next - 2);
+  }
+  if (ext_bytes > h->packed_size) return bad(why, "extended headers longer than the member");
+  h->packed_size -= ext_bytes;
+  h->mtime = dos_time_to_unix(raw->stamp);
+  h->header_size = bytes.size();
+  return HeaderStatus::kOk;
+}
+
+HeaderStatus read_level2(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::string* why) {
+  HeaderStatus st = HeaderStatus::kOk;
+  size_t total = get_u16(raw->bytes.data());
+  if (total < kLevel2BaseBytes) return bad(why, "header too short");
+  if (!read_more(in, raw->bytes, total - kBaseHeaderBytes, &st)) return st;
+  const uint8_t* b = raw->bytes.data();
+  h->crc = get_u16(b + 21);
+  h->os_id = b[23];
+  size_t pos = kLevel2BaseBytes;
+  size_t next = get_u16(b + 24);
+  while (next != 0) {
+    if (next < 3 || pos + next > total) return bad(why, "bad extended header size");
+    take_ext(b + pos, next - 2, pos, &raw->x);
+    size_t following = get_u16(b + pos + next - 2);
+    pos += next;
+    next = following;
+  }
+  h->mtime = raw->stamp;
+  h->header_size = total;
+  return HeaderStatus::kOk;
+}
+
+HeaderStatus read_level3(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::string* why) {
+  HeaderStatus st = HeaderStatus::kOk;
+  if (get_u16(raw->bytes.data()) != 4) return bad(why, "unknown level-3 word size");
+  if (!read_more(in, raw->bytes, kLevel3BaseBytes - kBaseHeaderBytes, &st)) return st;
+  size_t total = get_u32(raw->bytes.data() + 24);
+  if (total < kLevel3BaseBytes || total > kMaxHeaderBytes) return bad(why, "bad header length");
+  if (!read_more(in, raw->bytes, total - kLevel3BaseBytes, &st)) return st;
+  const uint8_t* b = raw->bytes.data();
+  h->crc = get_u16(b + 21);
+  h->os_id = b[23];
+  size_t pos = kLevel3BaseBytes;
+  size_t next = get_u32(b + 28);
+  while (next != 0) {
+    if (next < 5 || next > total || pos + next > total) return bad(why, "bad extended header size");
+    take_ext(b + pos, next - 4, pos, &raw->x);
+    size_t following = get_u32(b + pos + next - 4);
+    pos += next;
+    next = following;
+  }
+  h->mtime = raw->stamp;
+  h->header_size = total;
+  return HeaderStatus::kOk;
+}
+
+// What the extensions say over the base header, and the member's paths.
+HeaderStatus finish_header(RawHeader& raw, MemberHeader* h, std::string* why) {
+  const ExtInfo& x = raw.x;
+  if (!header_crc_ok(raw.bytes, x.crc_at)) return bad(why, "header CRC error");
   h->has_header_crc = x.crc_at >= 0;
   if (x.has_attr) h->attr = x.attr;
   if (x.has_wide) {
@@ -430,6 +459,7 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   h->unix_mode = x.mode;
 
   // Amiga writers put a file note after a NUL in the name field.
+  std::string& base_name = raw.base_name;
   size_t nul = base_name.find('\0');
   if (nul != std::string::npos) {
     if (!x.has_name) h->name_note = "its stored name " + printable_name(base_name) + " is cut at a NUL byte";
@@ -450,4 +480,29 @@ HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* w
   h->host_path = host_path_from(x, h->path, is_directory_method(h->method), &wide_note);
   if (!wide_note.empty()) h->name_note += (h->name_note.empty() ? "" : "; ") + wide_note;
   return HeaderStatus::kOk;
+}
+
+}  // namespace
+
+HeaderStatus read_member_header(HeaderInput& in, MemberHeader* h, std::string* why) {
+  *h = MemberHeader();
+  RawHeader raw;
+  HeaderStatus st = read_base(in, &raw, why);
+  if (st != HeaderStatus::kOk) return st;
+  const uint8_t* b = raw.bytes.data();
+  h->method.assign(reinterpret_cast<const char*>(b + 2), 5);
+  h->packed_size = get_u32(b + 7);
+  h->original_size = get_u32(b + 11);
+  raw.stamp = get_u32(b + 15);
+  h->attr = b[19];
+  h->level = b[20];
+  switch (h->level) {
+    case 0: st = read_level0(in, &raw, h, why); break;
+    case 1: st = read_level1(in, &raw, h, why); break;
+    case 2: st = read_level2(in, &raw, h, why); break;
+    case 3: st = read_level3(in, &raw, h, why); break;
+    default: return bad(why, "unknown header level");
+  }
+  if (st != HeaderStatus::kOk) return st;
+  return finish_header(raw, h, why);
 }
