@@ -9,7 +9,7 @@
 #include "cli/standard_options.h"
 #include "common/typed_args.h"
 #include "platform/console.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

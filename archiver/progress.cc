@@ -5,7 +5,7 @@
 #include "lzh/archive_reader.h"
 #include "lzh/member_name.h"
 #include "archiver/messages.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

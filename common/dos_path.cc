@@ -15,3 +15,20 @@ size_t dos_last_component_start(std::string_view path) {
   }
   return start;
 }
+
+namespace {
+char dos_fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool dos_name_equal_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (sjis_char_len(a, i) == 2) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (dos_fold(a[i]) != dos_fold(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}

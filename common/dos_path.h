@@ -33,3 +33,5 @@ std::vector<std::string> split_dos_path(std::string_view path);
 size_t dos_last_component_start(std::string_view path);
 // True for "X:..." where X is a single-byte character: a drive prefix.
 inline bool starts_with_drive(std::string_view p) { return p.size() >= 2 && p[1] == ':' && !is_lead_byte(p[0]); }
+// Equal when ASCII letters outside double-byte characters are folded.
+bool dos_name_equal_ci(std::string_view a, std::string_view b);

@@ -6,7 +6,7 @@
 #include "cli/status.h"
 #include "common/sjis.h"
 #include "config/sections.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "common/sjis.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 namespace {
 

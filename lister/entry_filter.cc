@@ -4,7 +4,7 @@
 #include "filespec/markers.h"
 #include "common/dos_wildcard.h"
 #include "platform/clock.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

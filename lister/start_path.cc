@@ -10,7 +10,7 @@
 #include "filespec/resolve.h"
 #include "filespec/text_walk.h"
 #include "common/dos_wildcard.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "lister/tree_walk.h"
 
 #include "common/dos_wildcard.h"
-#include "platform/dos_stand_in.h"
-#include "platform/link_policy.h"
+#include "platform/dosview/dos_stand_in.h"
+#include "platform/files/link_policy.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 
 // How long a second writer waits for the first before it gives up.
 constexpr int kArchiveLockWaitSeconds = 600;

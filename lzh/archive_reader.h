@@ -10,7 +10,7 @@
 
 #include "codec/common/codec.h"
 #include "lzh/lzh_header.h"
-#include "platform/binary_file.h"
+#include "platform/files/binary_file.h"
 
 class ArchiveReader {
  public:

@@ -17,7 +17,7 @@
 #include "lzh/lzh_header.h"
 #include "lzh/member_info.h"
 #include "lzh/member_name.h"
-#include "platform/binary_file.h"
+#include "platform/files/binary_file.h"
 
 // A new archive may hold private files: its owner alone may read it.
 constexpr uint32_t kNewArchiveMode = 0600;

@@ -7,7 +7,7 @@
 #include "codec/common/codec.h"
 #include "codec/common/stored_codec.h"
 #include "lzh/lzh_header.h"
-#include "platform/binary_file.h"
+#include "platform/files/binary_file.h"
 
 constexpr size_t kCopyChunk = 1 << 16;
 

@@ -7,9 +7,9 @@
 #include "archiver/messages.h"
 #include "common/cp932.h"
 #include "common/sjis.h"
-#include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/snapshot_input.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/files.h"
+#include "platform/files/snapshot_input.h"
 
 namespace {
 

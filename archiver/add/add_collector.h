@@ -15,7 +15,7 @@
 #include "lzh/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/switches.h"
-#include "platform/binary_file.h"
+#include "platform/files/binary_file.h"
 
 // Components joined by '\', case kept.
 std::string exact_key(const std::string& stored_path);

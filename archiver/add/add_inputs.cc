@@ -1,7 +1,7 @@
 #include "archiver/add/add_inputs.h"
 
 #include "lzh/lzh_header.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 constexpr size_t kFirstBuckets = 1024;

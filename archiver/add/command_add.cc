@@ -30,9 +30,9 @@
 #include "archiver/add/parallel_compress.h"
 #include "archiver/progress.h"
 #include "archiver/add/streaming_writer.h"
-#include "platform/binary_file.h"
-#include "platform/drives.h"
-#include "platform/snapshot_input.h"
+#include "platform/files/binary_file.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/snapshot_input.h"
 
 namespace {
 

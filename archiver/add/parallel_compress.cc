@@ -5,8 +5,8 @@
 
 #include "codec/compress/parallel_encode.h"
 #include "lzh/member_decode.h"
-#include "platform/cpus.h"
-#include "platform/env.h"
+#include "platform/process/cpus.h"
+#include "platform/dosview/env.h"
 
 namespace {
 constexpr int kMaxThreads = 64;

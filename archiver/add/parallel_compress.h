@@ -20,8 +20,8 @@
 
 #include "codec/common/codec.h"
 #include "lzh/member_info.h"
-#include "platform/binary_file.h"
-#include "platform/snapshot_input.h"
+#include "platform/files/binary_file.h"
+#include "platform/files/snapshot_input.h"
 
 constexpr size_t kMemberMemoryCap = 1 << 20;
 

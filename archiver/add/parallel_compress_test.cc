@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpus.h"
+#include "platform/process/cpus.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "lzh/member_name.h"
 #include "archiver/messages.h"
-#include "platform/binary_file.h"
+#include "platform/files/binary_file.h"
 #include "platform/console.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 std::unique_ptr<ArchiveReader> open_named_archive(const std::string& dos_name) {
   std::string host;

@@ -24,10 +24,10 @@
 #include "lzh/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/progress.h"
-#include "platform/binary_file.h"
+#include "platform/files/binary_file.h"
 #include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/extract_dir.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/extract_dir.h"
 
 namespace {
 

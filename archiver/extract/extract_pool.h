@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/extract_dir.h"
+#include "platform/files/extract_dir.h"
 
 struct ExtractJob {
   std::shared_ptr<ExtractFolder> folder;

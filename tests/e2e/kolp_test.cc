@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/cp932.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "tests/testutil/reachable_bin.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"

@@ -18,7 +18,7 @@
 #include "lzh/archive_writer.h"
 #include "codec/common/codec_test_support.h"
 #include "tests/e2e/lha_test_peers.h"
-#include "platform/binary_file.h"
+#include "platform/files/binary_file.h"
 
 namespace {
 
