@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "archiver/commands.h"
-#include "archiver/member_name.h"
+#include "lzh/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/switches.h"
 #include "cli/standard_options.h"
 #include "common/typed_args.h"
 #include "platform/console.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

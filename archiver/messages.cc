@@ -1,9 +1,11 @@
 #include "archiver/messages.h"
 
+#include "lzh/member_decode.h"
+
 #include <cstdint>
 #include <string>
 
-#include "archiver/member_name.h"
+#include "lzh/member_name.h"
 #include "archiver/progress.h"
 #include "platform/console.h"
 
@@ -114,4 +116,11 @@ std::string message_text(Msg m, std::initializer_list<std::string_view> values) 
 void report(Msg m, std::string_view name, std::string_view detail) {
   // Beside a progress line, which is cleared for it.
   print_line(ConsoleStream::kErr, message_line(m, {name, detail}));
+}
+
+void report_decode_failure(const MemberHeader& h, DecodeOutcome o) {
+  if (o == DecodeOutcome::kCrcError) report(Msg::kMemberCrc, h.path);
+  else if (o == DecodeOutcome::kUnknownMethod) report(Msg::kMemberMethod, h.path, h.method);
+  else if (o == DecodeOutcome::kWriteError) report(Msg::kMemberNotCreated, h.path, "write error");
+  else report(Msg::kMemberData, h.path, decode_outcome_text(o));
 }

@@ -83,3 +83,8 @@ void report(Msg m, std::string_view name = {}, std::string_view detail = {});
 std::string message_text(Msg m, std::initializer_list<std::string_view> values);
 // The same as a line of its own: "LHA: " first, no line end.
 std::string message_line(Msg m, std::initializer_list<std::string_view> values);
+
+struct MemberHeader;
+enum class DecodeOutcome;
+// Reports a failed decode of member h with the message its outcome calls for.
+void report_decode_failure(const MemberHeader& h, DecodeOutcome o);

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "archiver/archive_reader.h"
-#include "archiver/member_name.h"
+#include "lzh/archive_reader.h"
+#include "lzh/member_name.h"
 #include "archiver/messages.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

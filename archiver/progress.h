@@ -20,7 +20,7 @@
 #include <string_view>
 #include <thread>
 
-#include "archiver/codec/codec.h"
+#include "codec/common/codec.h"
 #include "platform/console.h"
 
 enum class RunKind { kAdd, kExtract, kTest };

@@ -65,7 +65,7 @@ bool parse_switch_word(const std::string& word, Options* o, std::string* why) {
 bool ends_with_dir_separator(const std::string& w) {
   if (w.empty()) return false;
   size_t last = 0;
-  for (size_t i = 0; i < w.size(); i += (is_lead_byte(w[i]) && i + 1 < w.size()) ? 2 : 1) last = i;
+  for (size_t i = 0; i < w.size(); i += sjis_char_len(w, i)) last = i;
   char c = w[last];
   return last == w.size() - 1 && (c == '\\' || c == '/' || c == ':');
 }
@@ -77,7 +77,7 @@ std::string with_archive_extension(const std::string& dos_path) {
   bool dot = false;
   for (size_t i = 0; i < dos_path.size();) {
     char c = dos_path[i];
-    size_t n = (is_lead_byte(c) && i + 1 < dos_path.size()) ? 2 : 1;
+    size_t n = sjis_char_len(dos_path, i);
     if (n == 1 && (c == '\\' || c == '/' || c == ':')) {
       start = i + 1;
       dot = false;

@@ -8,7 +8,7 @@ std::string fill_placeholders(const char* format, const char* arg1, const char* 
   const char* args[2] = {arg1, arg2};
   int next_arg = 0;
   for (const char* p = format; *p != '\0'; ++p) {
-    if (is_lead_byte(*p) && p[1] != '\0') {
+    if (sjis_char_len(p, 0) == 2) {
       out += p[0];
       out += p[1];
       ++p;

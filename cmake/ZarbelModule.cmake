@@ -1,11 +1,23 @@
-# zarbel_module(NAME DEPS lib...)
-# One static library zb_NAME from the folder's *.cc files (less *_test.cc and
-# *_main.cc), and one test program NAME_test from its *_test.cc files.
+# zarbel_module(NAME [DIRS sub...] DEPS lib...)
+# One static library zb_NAME from the *.cc files of the folder (or of the
+# subfolders DIRS, "." for the folder itself), less *_test.cc and *_main.cc,
+# and one test program NAME_test from their *_test.cc files.
 function(zarbel_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
-  file(GLOB mains CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_main.cc)
+  cmake_parse_arguments(M "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  if(NOT M_DIRS)
+    set(M_DIRS .)
+  endif()
+  set(srcs)
+  set(tests)
+  set(mains)
+  foreach(d IN LISTS M_DIRS)
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cc)
+    file(GLOB t CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*_test.cc)
+    file(GLOB m CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*_main.cc)
+    list(APPEND srcs ${s})
+    list(APPEND tests ${t})
+    list(APPEND mains ${m})
+  endforeach()
   foreach(f IN LISTS tests mains)
     list(REMOVE_ITEM srcs ${f})
   endforeach()

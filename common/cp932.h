@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
+
 // Converts cp932 bytes to UTF-8. On a byte sequence without a mapping returns
 // false and sets *bad_offset (if given) to its position; *out then holds the
 // text converted up to there.
@@ -19,15 +21,6 @@ bool utf8_to_cp932(std::string_view utf8, std::string* out, size_t* bad_offset =
 // The cp932 bytes of a UTF-8 literal written in the source. The literal must
 // convert (a program text); the result is cached for the program's lifetime.
 const std::string& cp932_text(const char* utf8_literal);
-
-// Decodes one UTF-8 character at s[i]; rejects overlong forms, surrogates
-// and values above U+10FFFF. Returns its length, 0 when invalid.
-size_t decode_utf8(std::string_view s, size_t i, uint32_t* cp);
-// Appends the UTF-8 form of code point cp (at most U+10FFFF).
-void append_utf8(uint32_t cp, std::string* out);
-
-// True when the bytes are valid UTF-8 holding at least one multi-byte character.
-bool is_utf8_multibyte(std::string_view s);
 
 // A path as typed on a UTF-8 terminal or written in a UTF-8 file, in its
 // cp932 form: each component between '\' or '/' that is UTF-8 with a

@@ -6,7 +6,7 @@
 #include "cli/status.h"
 #include "common/sjis.h"
 #include "config/sections.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string program_base_name(const char* argv0) {
   to_upper_sjis(name.c_str(), name.data());
   size_t n = 0;
   while (n < name.size()) {
-    size_t width = (is_lead_byte(name[n]) && n + 1 < name.size()) ? 2 : 1;
+    size_t width = sjis_char_len(name, n);
     if (n + width > kBaseNameMax) break;
     n += width;
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/cp932.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {

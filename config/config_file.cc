@@ -6,7 +6,7 @@
 #include "config/command_assembly.h"
 #include "config/program_dir.h"
 #include "config/setting_line.h"
-#include "platform/dir_trust.h"
+#include "platform/files/dir_trust.h"
 
 namespace {
 

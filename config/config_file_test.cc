@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 constexpr size_t kLineMax = 255;                  // characters of one line piece
 constexpr size_t kLineBufferSize = kLineMax + 1;  // every buffer given to lf_next_line

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/drives.h"
-#include "platform/env.h"
-#include "platform/files.h"
+#include "platform/dosview/drives.h"
+#include "platform/dosview/env.h"
+#include "platform/files/files.h"
 
 namespace {
 

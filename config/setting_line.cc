@@ -17,7 +17,7 @@ void append_bounded(char* dst, const char* src) {
   size_t n = std::strlen(dst);
   const size_t max = kSettingTextSize - 1;
   for (size_t i = 0; src[i] != '\0';) {
-    size_t width = (is_lead_byte(src[i]) && src[i + 1] != '\0') ? 2 : 1;
+    size_t width = sjis_char_len(src, i);
     if (n + width > max) break;
     std::memcpy(dst + n, src + i, width);
     n += width;

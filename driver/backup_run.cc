@@ -13,8 +13,8 @@
 #include "driver/own_files.h"
 #include "driver/pipeline_messages.h"
 #include "filespec/markers.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "common/sjis.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ bool is_blank(char c) { return is_white(c); }
 size_t find_at_char(std::string_view text, std::string_view needle) {
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, needle.size(), needle) == 0) return i;
-    i += (is_lead_byte(text[i]) && i + 1 < text.size()) ? 2 : 1;
+    i += sjis_char_len(text, i);
   }
   return std::string_view::npos;
 }
@@ -28,7 +28,7 @@ void for_each_word(std::string_view text, size_t limit, Take take) {
   while (i < text.size() && count < limit) {
     size_t start = i;
     while (i < text.size() && !is_blank(text[i])) {
-      i += (is_lead_byte(text[i]) && i + 1 < text.size()) ? 2 : 1;
+      i += sjis_char_len(text, i);
     }
     take(start, i - start);
     ++count;

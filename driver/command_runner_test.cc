@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/process.h"
+#include "platform/dosview/drives.h"
+#include "platform/process/process.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {

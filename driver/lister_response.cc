@@ -2,8 +2,8 @@
 
 #include "config/line_file.h"
 #include "driver/pipeline_messages.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"
 
 const char* const LISTER_NAMES[kListerNameCount] = {"KOLP.EXE", "KOLPB.EXE", "KOLPP.EXE"};
 const char* const kListerResponseName = "_KOLP_.RES";

@@ -1,8 +1,8 @@
 #include "driver/own_files.h"
 
-#include "platform/dos_names.h"
-#include "platform/drives.h"
-#include "platform/files.h"
+#include "platform/dosview/dos_names.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/files.h"
 
 const char* const kWorkLockName = "_ZARBEL_.LCK";
 const char* const kArchiveExt = ".LZH";

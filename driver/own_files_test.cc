@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/own_file.h"
+#include "platform/files/own_file.h"
 
 enum class PipelineMsg {
   kOutputNotCreated,      // %s: the file (lock or response file)

@@ -18,10 +18,10 @@
 #include "driver/run_summary.h"
 #include "driver/work_dir.h"
 #include "filespec/dir_parameter.h"
-#include "platform/drives.h"
-#include "platform/process.h"
-#include "platform/self.h"
-#include "platform/work_lock.h"
+#include "platform/dosview/drives.h"
+#include "platform/process/process.h"
+#include "platform/process/self.h"
+#include "platform/files/work_lock.h"
 #include "search/lister_options.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "common/sjis.h"
 #include "driver/pipeline_messages.h"
 #include "driver/run_settings.h"
-#include "platform/drives.h"
-#include "platform/env.h"
+#include "platform/dosview/drives.h"
+#include "platform/dosview/env.h"
 
 WorkDirResult make_work_dir(const std::optional<std::string>& tmp, const char* current_dir,
                             std::string* out) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "filespec/file_spec.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
 
 // "表" in code page 932: its second byte is a backslash.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filespec/text_walk.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

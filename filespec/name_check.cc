@@ -10,7 +10,7 @@ namespace {
 bool has_single(std::string_view part, char c) {
   for (size_t i = 0; i < part.size();) {
     if (part[i] == c) return true;
-    i += (is_lead_byte(part[i]) && i + 1 < part.size()) ? 2 : 1;
+    i += sjis_char_len(part, i);
   }
   return false;
 }
@@ -21,7 +21,7 @@ int set_count(std::string_view part) {
   int count = 0;
   bool in_set = false;
   for (size_t i = 0; i < part.size();) {
-    size_t step = (is_lead_byte(part[i]) && i + 1 < part.size()) ? 2 : 1;
+    size_t step = sjis_char_len(part, i);
     if (in_set) {
       if (step == 1 && part[i] == ']') in_set = false;
     } else {
@@ -40,7 +40,7 @@ int analyse_name(const char* component, int* name_count, int* ext_count) {
   size_t dot = std::string_view::npos;
   for (size_t i = 0; i < all.size();) {
     if (all[i] == '.') { dot = i; break; }
-    i += (is_lead_byte(all[i]) && i + 1 < all.size()) ? 2 : 1;
+    i += sjis_char_len(all, i);
   }
   std::string_view name = all.substr(0, dot == std::string_view::npos ? all.size() : dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view(".") : all.substr(dot);

@@ -6,8 +6,8 @@
 #include "common/sjis.h"
 #include "filespec/name_check.h"
 #include "filespec/text_walk.h"
-#include "platform/drives.h"
-#include "platform/env.h"
+#include "platform/dosview/drives.h"
+#include "platform/dosview/env.h"
 
 namespace {
 

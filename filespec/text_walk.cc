@@ -5,7 +5,7 @@
 #include "common/sjis.h"
 
 size_t char_size_at(const char* text, size_t i) {
-  return (is_lead_byte(text[i]) && text[i + 1] != '\0') ? 2 : 1;
+  return sjis_char_len(text, i);
 }
 
 size_t find_chars(const char* text, const char* needle, size_t from) {

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-constexpr size_t kNotFound = static_cast<size_t>(-1);
+#include "common/dos_path.h"
 
-inline bool is_dos_separator(char c) { return c == '\\' || c == '/'; }
+constexpr size_t kNotFound = static_cast<size_t>(-1);
 
 // Bytes taken by the character at text[i]: 2 for a lead byte followed by a
 // byte, else 1. text[i] must not be the NUL.

@@ -13,7 +13,7 @@
 
 #include "config/command_assembly.h"
 #include "fuzz/config_model.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "config/config_file.h"
 #include "config/setting_line.h"
 #include "fuzz/config_model.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "filespec/full_path.h"
 #include "filespec/markers.h"
 #include "filespec/resolve.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 

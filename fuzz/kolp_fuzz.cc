@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "archiver/commands.h"
 #include "archiver/switches.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace fs = std::filesystem;
 

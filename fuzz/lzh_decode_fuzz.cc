@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/codec/codec.h"
+#include "codec/common/codec.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "archiver/lzh_header.h"
+#include "lzh/lzh_header.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "driver/run_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
-#include "platform/drives.h"
-#include "platform/files.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/files.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "driver/run_sequence.h"
 #include "driver/run_settings.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace fs = std::filesystem;
 

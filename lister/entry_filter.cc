@@ -2,9 +2,9 @@
 
 #include "filespec/exclusion.h"
 #include "filespec/markers.h"
-#include "lister/name_match.h"
+#include "common/dos_wildcard.h"
 #include "platform/clock.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ void ExclusionSet::patterns_in(const std::vector<std::string>& rel, size_t depth
 
 bool is_excluded(const std::vector<const std::string*>& patterns, std::string_view dos_name) {
   for (const std::string* p : patterns) {
-    if (name_matches(*p, dos_name)) return true;
+    if (dos_wildcard_match(*p, dos_name)) return true;
   }
   return false;
 }

@@ -28,7 +28,7 @@ int compare_names(std::string_view a, std::string_view b) {
 // The text after the last dot that is not the name's first character.
 std::string_view extension(std::string_view name) {
   size_t dot = std::string_view::npos;
-  for (size_t i = 0; i < name.size(); i += (is_lead_byte(name[i]) && i + 1 < name.size()) ? 2 : 1) {
+  for (size_t i = 0; i < name.size(); i += sjis_char_len(name, i)) {
     if (name[i] == '.' && i > 0) dot = i;
   }
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);

@@ -10,8 +10,8 @@
 #include "lister/start_path.h"
 #include "lister/tree_walk.h"
 #include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/own_file.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/own_file.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 constexpr size_t kMaxListPath = 255;   // longest path a list line may carry
 constexpr const char* kDirMark = "<DIR>";

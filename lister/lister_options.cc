@@ -7,7 +7,7 @@
 #include "cli/status.h"
 #include "common/sjis.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "search/search_options.h"
 
 namespace {

@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "common/dos_path.h"
 #include "common/sjis.h"
 #include "filespec/file_spec.h"
 #include "filespec/full_path.h"
 #include "filespec/markers.h"
 #include "filespec/resolve.h"
 #include "filespec/text_walk.h"
-#include "lister/name_match.h"
-#include "platform/drives.h"
+#include "common/dos_wildcard.h"
+#include "platform/dosview/drives.h"
 
 namespace {
 
@@ -66,10 +67,10 @@ bool DirPattern::matches(const std::vector<std::string>& rel, size_t depth) cons
   size_t k = levels.size(), m = sub.size();
   if (recursive ? depth < k + m : depth != k) return false;
   for (size_t i = 0; i < k; ++i) {
-    if (!name_matches(levels[i], rel[i])) return false;
+    if (!dos_wildcard_match(levels[i], rel[i])) return false;
   }
   for (size_t j = 0; j < m; ++j) {
-    if (!name_matches(sub[j], rel[depth - m + j])) return false;
+    if (!dos_wildcard_match(sub[j], rel[depth - m + j])) return false;
   }
   return true;
 }
@@ -106,14 +107,14 @@ StatusCode parse_start_spec(const char* value, StartSpec* out) {
 
   // The prefix runs up to the first component with a wildcard; from there on
   // each component is one level.
-  size_t pos = (dir_prefix.size() >= 2 && dir_prefix[1] == ':' && !is_lead_byte(dir_prefix[0])) ? 2 : 0;
+  size_t pos = (starts_with_drive(dir_prefix)) ? 2 : 0;
   size_t fixed_end = dir_prefix.size();
   bool in_levels = false;
   std::string comp;
   while (pos < dir_prefix.size()) {
     size_t start = pos;
     pos = next_component(dir_prefix.c_str(), pos, &comp);
-    bool wild = has_wildcards(comp) || comp.find(kLevelMark) != std::string::npos;
+    bool wild = has_dos_wildcards(comp) || comp.find(kLevelMark) != std::string::npos;
     if (!in_levels && wild) {
       in_levels = true;
       fixed_end = start + (is_sep(dir_prefix[start]) ? 1 : 0);
@@ -122,7 +123,7 @@ StatusCode parse_start_spec(const char* value, StartSpec* out) {
   }
   out->prefix = dir_prefix.substr(0, fixed_end);
   out->pattern = name;
-  out->pattern_is_fixed = !has_wildcards(name);
+  out->pattern_is_fixed = !has_dos_wildcards(name);
 
   char resolved[kResolvedSize];
   if (out->dirs.levels.empty()) {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "lister/tree_walk.h"
 
-#include "lister/name_match.h"
-#include "platform/dos_stand_in.h"
-#include "platform/link_policy.h"
+#include "common/dos_wildcard.h"
+#include "platform/dosview/dos_stand_in.h"
+#include "platform/files/link_policy.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr size_t kMaxPoolBytes = UINT32_MAX - 64 * 1024;
 bool matches_all(const std::string& pattern) { return pattern == "*.*" || pattern == "*"; }
 
 bool pattern_accepts(const std::string& pattern, std::string_view dos) {
-  return matches_all(pattern) || name_matches(pattern, dos);
+  return matches_all(pattern) || dos_wildcard_match(pattern, dos);
 }
 
 }  // namespace
@@ -222,8 +222,8 @@ void TreeWalk::descend(ScanDir& dir, const Level& lv, const ListItem& item, size
   const std::string* child_pattern = &pattern;
   static const std::string kAll = "*.*";
   if (depth < dirs.levels.size()) {
-    if (!name_matches(dirs.levels[depth], dos)) return;
-  } else if (listed && start_->pattern_is_fixed && &pattern == &start_->pattern && name_matches(pattern, dos)) {
+    if (!dos_wildcard_match(dirs.levels[depth], dos)) return;
+  } else if (listed && start_->pattern_is_fixed && &pattern == &start_->pattern && dos_wildcard_match(pattern, dos)) {
     // The name without wildcards names a directory here: list it whole.
     inherit = true;
     child_pattern = &kAll;

@@ -19,7 +19,7 @@
 #include "lister/list_item.h"
 #include "lister/list_output.h"
 #include "lister/start_path.h"
-#include "platform/dir_scan.h"
+#include "platform/files/dir_scan.h"
 
 // Deeper than this a walk stops with an error: no path down there fits a
 // list line anyway.

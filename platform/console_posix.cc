@@ -146,7 +146,7 @@ void append_converted(Stream& st, std::string_view bytes) {
   while (!cp932_to_utf8(rest, &piece, &bad)) {
     st.buf += piece;
     st.buf.push_back('?');
-    size_t skip = is_lead_byte(rest[bad]) && bad + 1 < rest.size() && is_trail_byte(rest[bad + 1]) ? 2 : 1;
+    size_t skip = sjis_char_len(rest, bad) == 2 && is_trail_byte(rest[bad + 1]) ? 2 : 1;
     rest.remove_prefix(bad + skip);
   }
   st.buf += piece;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "search/lister_texts.h"
 #include "search/search_test_table.h"
 #include "tests/testutil/temp_tree.h"

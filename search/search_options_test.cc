@@ -8,7 +8,7 @@
 
 #include "common/cp932.h"
 #include "platform/clock.h"
-#include "platform/drives.h"
+#include "platform/dosview/drives.h"
 #include "search/search_test_table.h"
 #include "tests/testutil/temp_tree.h"
 

@@ -1,0 +1,418 @@
+// "a": add or replace files. The new archive is built beside the old one:
+// old members that are not replaced are copied unchanged, replaced ones keep
+// their place, new ones follow in the order given. Everything that can be
+// taken is taken: a file that cannot be (missing, unreadable, a link that may
+// not be followed, changed type, a name that cannot be stored, a folder that
+// cannot be read) is named and left out, an old member of its name stays as
+// it was, and the run ends with exit code 1. An old archive that cannot be
+// read whole is never updated.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archiver/add/add_collector.h"
+#include "lzh/archive_lock.h"
+#include "archiver/add/add_inputs.h"
+#include "archiver/add/old_archive.h"
+#include "lzh/archive_reader.h"
+#include "archiver/extract/archive_select.h"
+#include "lzh/archive_writer.h"
+#include "archiver/commands.h"
+#include "lzh/member_decode.h"
+#include "lzh/member_name.h"
+#include "archiver/messages.h"
+#include "archiver/add/parallel_compress.h"
+#include "archiver/progress.h"
+#include "archiver/add/streaming_writer.h"
+#include "platform/files/binary_file.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/snapshot_input.h"
+
+namespace {
+
+constexpr const char* kStoredMethod = "-lh0-";
+
+std::string host_dir_of(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+
+
+// The files to read, in member order.
+class InputTasks : public TaskList {
+ public:
+  InputTasks(const InputStore& in, const Method* method, bool store_dirs)
+      : in_(in), method_(method), store_dirs_(store_dirs) {}
+  void push(uint32_t input) { order_.push_back(input); }
+  bool full() const { return order_.full(); }
+  size_t count() const override { return order_.size(); }
+  CompressTask task(size_t i) const override { return {in_.host(order_[i]), method_, in_.size_hint(order_[i])}; }
+  std::shared_ptr<const MemberInfo> describe(size_t i, const SnapshotInfo& info) const override {
+    uint32_t in = order_[i];
+    return std::make_shared<const MemberInfo>(
+        member_info_for(in_.dos(in), in_.host(in), store_dirs_, info.mtime, info.st_mode));
+  }
+  uint64_t size_hint(size_t i) const override { return in_.size_hint(order_[i]); }
+
+ private:
+  const InputStore& in_;
+  const Method* method_;
+  bool store_dirs_;
+  StableVector<uint32_t> order_;   // read by workers while it grows
+};
+
+// The message for a file that could not be read when its turn came.
+Msg failure_message(const CompressResult& r) {
+  switch (r.outcome) {
+    case CompressResult::kIsDirectory: return Msg::kChangedType;
+    case CompressResult::kReadError: return Msg::kFileReadError;
+    default: break;
+  }
+  switch (r.open_status) {
+    case SnapshotOpen::kMissing: return Msg::kFileMissing;
+    case SnapshotOpen::kLinkRefused: return Msg::kLinkRefused;
+    case SnapshotOpen::kLinkOnWay: return Msg::kLinkOnWay;
+    case SnapshotOpen::kNotRegular: return Msg::kChangedType;
+    default: return Msg::kFileUnreadable;
+  }
+}
+
+// The new archive could not be written: a full disk names the file that
+// filled it (the new archive beside the old one).
+void report_write_failure(const ArchiveWriter& w, const std::string& archive) {
+  if (w.out_of_room()) {
+    report(Msg::kArchiveNoRoom, archive);
+  } else {
+    report(Msg::kArchiveNotWritten, archive, "write error");
+  }
+}
+
+// The archive to write, checked and locked, and what it held.
+struct AddTarget {
+  std::string host;
+  bool exists = false;
+  HostStat st;
+  std::unique_ptr<ArchiveLock> lock;
+  const Method* method = nullptr;   // null: store only
+  OldArchive old;
+};
+
+// Names, locks and reads the archive; false after reporting why not.
+bool open_target(const Options& o, AddTarget* t) {
+  if (!dos_to_host(o.archive, &t->host)) {
+    report(Msg::kArchiveNotWritten, o.archive, "no such drive or directory");
+    return false;
+  }
+  t->exists = host_stat(t->host, &t->st);
+  if (t->exists && t->st.is_dir) {
+    report(Msg::kArchiveNotWritten, o.archive, "it is a directory");
+    return false;
+  }
+  // One writer at a time, from before the old archive is read until the new
+  // one is in place; what another writer left is looked at again under it.
+  std::string lock_why;
+  t->lock = ArchiveLock::acquire(t->host, &lock_why, [&] { report(Msg::kArchiveBusy, o.archive); });
+  if (!t->lock) {
+    report(Msg::kArchiveNotWritten, o.archive, lock_why);
+    return false;
+  }
+  t->exists = host_stat(t->host, &t->st);
+
+  t->method = o.store_only ? nullptr : find_method(o.method);
+  if (!o.store_only && !t->method) {
+    report(Msg::kMemberMethod, o.archive, o.method);
+    return false;
+  }
+  if (t->exists && !scan_old(o.archive, t->host, &t->old)) {
+    report(Msg::kArchiveUnchanged, o.archive);
+    return false;
+  }
+  return true;
+}
+
+// One `a` run on a locked archive. Paths are taken as they are read: a list
+// of a million names is never held twice. For a new archive the members
+// follow the inputs in order, so files are read, compressed and written
+// while the list is still being read (streaming); an update must know every
+// input before the first member. A walk of folders (-r) finishes first: the
+// files the run itself makes beside the archive must not be found by it.
+class AddRun {
+ public:
+  AddRun(const Options& o, AddTarget& t, ArchiveWriter& w)
+      : o_(o),
+        t_(t),
+        w_(w),
+        c_(o, t.host),
+        inputs_(c_.inputs()),
+        tasks_(inputs_, t.method, o.store_dirs),
+        streaming_(!t.exists && !o.recurse),
+        archive_dir_(host_dir_of(t.host)),
+        pc_(tasks_, compressor_threads(), archive_dir_, kMemberMemoryCap, streaming_),
+        progress_(RunKind::kAdd, !o.no_progress, snapshot_bytes_read) {}
+
+  int run();
+
+ private:
+  MemberInfo member_info(size_t input, int64_t mtime, uint32_t st_mode) const {
+    return member_info_for(inputs_.dos(input), inputs_.host(input), o_.store_dirs, mtime, st_mode);
+  }
+  void copy_old(size_t m) { w_.copy_member(t_.old.reader->file(), t_.old.from(m), t_.old.to(m)); }
+  void put_folder(uint32_t in);
+  void count_stored(uint32_t in, const MemberInfo& mi, const CompressResult& r, const char* how);
+  bool put_file(uint32_t in, CompressResult& r, const MemberInfo* streamed);
+  bool put(uint32_t in);
+  bool stopped() const { return w_.failed() || scratch_failed_; }
+  bool collect();
+  void write_update();
+  int finish_left_out();
+  int end();
+
+  const Options& o_;
+  AddTarget& t_;
+  ArchiveWriter& w_;
+  Collector c_;
+  InputStore& inputs_;
+  InputTasks tasks_;
+  const bool streaming_;
+  const std::string archive_dir_;
+  ParallelCompressor pc_;
+  Progress progress_;
+  int left_out_ = 0;
+  int changed_ = 0;     // stored, but not as one consistent state
+  size_t taken_ = 0;    // inputs stored in the new archive
+  bool scratch_failed_ = false;
+};
+
+void AddRun::put_folder(uint32_t in) {
+  MemberInfo mi = member_info(in, inputs_.folder_mtime(in), inputs_.folder_mode(in));
+  if (!w_.add_directory(mi)) return;
+  ++taken_;
+  progress_.member(mi.name.path(), 0, 0, "-lhd-");
+}
+
+void AddRun::count_stored(uint32_t in, const MemberInfo& mi, const CompressResult& r, const char* how) {
+  ++taken_;
+  progress_.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how);
+  if (r.changed) {
+    // Stored as it was up to its size at open, like tar; the run still
+    // says it is not a clean copy.
+    report(Msg::kFileChangedStored, inputs_.dos(in), std::to_string(r.codec.in_bytes));
+    ++changed_;
+  }
+}
+
+// Writes file input `in` from its result; false when it is left out
+// (named). A failure that stops the run sets scratch_failed_ or leaves the
+// writer failed.
+bool AddRun::put_file(uint32_t in, CompressResult& r, const MemberInfo* streamed) {
+  if (streamed) {
+    // Its data is already in the archive after a placeholder header.
+    bool direct = r.data && r.data->attached();
+    if (direct && r.outcome == CompressResult::kCompressed) {
+      if (w_.end_streamed(r.codec, r.data->size()) == AddOutcome::kOk) count_stored(in, *streamed, r, o_.method);
+      return true;
+    }
+    // A failed output here is a failed archive write, not a scratch file.
+    bool write_failed = direct && r.outcome == CompressResult::kScratchError;
+    w_.cancel_streamed(write_failed);
+    if (write_failed) return true;
+  }
+  if (r.outcome == CompressResult::kScratchError) {
+    scratch_failed_ = true;
+    return true;
+  }
+  if (r.outcome != CompressResult::kCompressed && r.outcome != CompressResult::kStored) {
+    report(failure_message(r), inputs_.dos(in));
+    return false;
+  }
+  const MemberInfo mi = r.member ? *r.member : member_info(in, r.info.mtime, r.info.st_mode);
+  const char* how = r.outcome == CompressResult::kCompressed ? o_.method : kStoredMethod;
+  AddOutcome added = w_.add_compressed(mi, how, r.codec, r.data->size(),
+                                       [&](BinaryWriter& out) { return r.data->drain_to(out); });
+  if (added == AddOutcome::kTooLarge) {
+    report(Msg::kTooLarge, inputs_.dos(in));
+    return false;
+  }
+  if (added == AddOutcome::kOk) count_stored(in, mi, r, how);
+  return true;
+}
+
+// The next input, in member order; false when it is left out.
+bool AddRun::put(uint32_t in) {
+  if (inputs_.is_folder(in)) {
+    put_folder(in);
+    return true;
+  }
+  bool streamed = false;
+  MemberInfo mi;
+  auto direct = [&](const SnapshotInfo& info) -> BinaryWriter* {
+    BinaryWriter* out = nullptr;
+    if (info.is_dir || !t_.method) return nullptr;
+    mi = member_info(in, info.mtime, info.st_mode);
+    streamed = w_.begin_streamed(mi, o_.method, info.size, &out);
+    return streamed ? out : nullptr;
+  };
+  CompressResult r = pc_.take_next(direct);
+  return put_file(in, r, streamed ? &mi : nullptr);
+}
+
+// Reads the names given. Streaming, a writer thread puts the inputs in
+// order as their results come in, while this one goes on reading the list;
+// the writer alone touches the archive, the progress and the counts until
+// joined. False when a response file cannot be read.
+bool AddRun::collect() {
+  constexpr size_t kHandOver = 256;
+  size_t handed = 0;
+  std::atomic<bool> abandoned{false};  // the run failed while listing
+  StreamingWriter writer(
+      [&](uint32_t in) {
+        if (abandoned) return false;
+        if (!put(in)) ++left_out_;
+        return !stopped();
+      },
+      pc_.has_workers());
+  // Every task handed over, then the writer joined: also on an early return,
+  // before the pool and the archive it writes to are gone.
+  auto end_streaming = [&] {
+    if (!streaming_) return;
+    pc_.no_more_tasks();
+    writer.finish();
+  };
+  struct Finally {
+    std::function<void()> f;
+    ~Finally() { f(); }
+  } join_writer{[&] {
+    abandoned = true;
+    end_streaming();
+  }};
+  if (streaming_) {
+    c_.on_take = [&](uint32_t in) {
+      progress_.add_to_do(1, inputs_.size_hint(in));
+      if (!inputs_.is_folder(in)) {
+        tasks_.push(in);
+        if (tasks_.count() - handed >= kHandOver) {
+          pc_.more_tasks();
+          handed = tasks_.count();
+        }
+      }
+      writer.listed(in + 1);
+    };
+  }
+  for (const std::string& rf : o_.response_files) {
+    if (!read_response(rf, [&](const std::string& p) { c_.add(p, nullptr, 0); })) return false;
+  }
+  for (const std::string& p : o_.names) c_.add(p, nullptr, 0);
+  c_.on_take = nullptr;
+  end_streaming();
+  left_out_ += c_.failures();
+  return true;
+}
+
+// The member order of an update: old members in place (replaced where a
+// new input has the same name), then the other inputs in the order given.
+void AddRun::write_update() {
+  const OldArchive& old = t_.old;
+  std::vector<uint32_t> replaced_by;
+  std::vector<bool> used;
+  plan_replacements(old, inputs_, c_.by_key(), o_.store_dirs, &replaced_by, &used);
+  for (size_t i = 0; i < inputs_.size(); ++i) progress_.add_to_do(1, inputs_.size_hint(i));
+  for (uint32_t in : replaced_by) {
+    if (in != kNoInput && !inputs_.is_folder(in)) tasks_.push(in);
+  }
+  for (size_t i = 0; i < inputs_.size(); ++i) {
+    if (!used[i] && !inputs_.is_folder(i)) tasks_.push(static_cast<uint32_t>(i));
+  }
+  pc_.no_more_tasks();
+  for (size_t m = 0; m < old.members.size() && !stopped(); ++m) {
+    if (replaced_by[m] == kNoInput) {
+      copy_old(m);
+    } else if (!put(replaced_by[m])) {
+      // Left out: the old member stays as it was.
+      ++left_out_;
+      copy_old(m);
+    }
+  }
+  for (size_t i = 0; i < inputs_.size() && !stopped(); ++i) {
+    if (!used[i] && !put(static_cast<uint32_t>(i))) ++left_out_;
+  }
+}
+
+int AddRun::finish_left_out() {
+  if (left_out_ > 0) report(Msg::kFilesLeftOut, o_.archive, std::to_string(left_out_));
+  progress_.summary(static_cast<uint64_t>(left_out_));
+  return left_out_ + changed_ > 0 ? kExitSomeFailed : kExitOk;
+}
+
+// After the members: the archive put in place, or why not.
+int AddRun::end() {
+  if (scratch_failed_) {
+    std::string shown;
+    if (!host_to_dos(archive_dir_, &shown)) shown = archive_dir_;
+    report(Msg::kScratchNoRoom, o_.archive, shown);
+    if (t_.exists) report(Msg::kArchiveUnchanged, o_.archive);
+    return kExitFailed;
+  }
+  if (w_.failed()) {
+    report_write_failure(w_, o_.archive);
+    if (t_.exists) report(Msg::kArchiveUnchanged, o_.archive);
+    return kExitFailed;
+  }
+  if (taken_ == 0) {
+    // Nothing new: the old archive stays exactly as it was, and no empty
+    // archive is made.
+    report(t_.exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o_.archive);
+    return finish_left_out();
+  }
+  if (!w_.finish()) {
+    report_write_failure(w_, o_.archive);
+    if (t_.exists) report(Msg::kArchiveUnchanged, o_.archive);
+    return kExitFailed;
+  }
+  return finish_left_out();
+}
+
+int AddRun::run() {
+  if (!collect()) {
+    if (t_.exists) report(Msg::kArchiveUnchanged, o_.archive);
+    return kExitFailed;
+  }
+  if (inputs_.size() == 0) {
+    if (left_out_ > 0) {
+      report(t_.exists ? Msg::kArchiveUnchanged : Msg::kNothingTaken, o_.archive);
+    } else if (!t_.exists) {
+      report(Msg::kNothingToAdd, o_.archive);
+    }
+    return finish_left_out();
+  }
+  if (!streaming_) write_update();
+  return end();
+}
+
+}  // namespace
+
+int command_add(const Options& o) {
+  AddTarget t;
+  if (!open_target(o, &t)) return kExitFailed;
+  std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(t.host);
+  if (!w) {
+    report(Msg::kArchiveNotWritten, o.archive, "cannot create a file beside it");
+    return kExitFailed;
+  }
+  // Only the running user's own archive keeps its mode: another user's
+  // 0666 archive would hand them what this run stores (root's files too).
+  if (t.exists && t.st.uid == static_cast<uint32_t>(::geteuid())) {
+    w->keep_mode(t.st.mode);
+  } else if (t.exists) {
+    report(Msg::kArchiveModeReset, o.archive);
+  }
+  AddRun run(o, t, *w);
+  return run.run();
+}

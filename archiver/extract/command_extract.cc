@@ -1,0 +1,268 @@
+// "x" (with paths) and "e" (file names only): extraction into the current
+// directory or the DIR\ given. Nothing is written outside the target: names
+// that carry a drive, a ".." or control characters are refused, and a
+// leading '\' is dropped (with a warning). Folders are walked from the
+// target's descriptor without following links, so a symbolic link met on
+// the way is refused, even one planted while we run; one at the last
+// component is replaced, never written through. A file gets its name only
+// when its CRC is right. Symbolic link members are not extracted. Exact
+// host names are restored when the archive carries them, and stored Unix
+// permissions (never setuid, setgid or sticky).
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archiver/extract/archive_select.h"
+#include "archiver/extract/extract_pool.h"
+#include "archiver/add/parallel_compress.h"
+#include "archiver/commands.h"
+#include "lzh/member_decode.h"
+#include "archiver/extract/member_feed.h"
+#include "lzh/member_name.h"
+#include "archiver/messages.h"
+#include "archiver/progress.h"
+#include "platform/files/binary_file.h"
+#include "platform/console.h"
+#include "platform/dosview/drives.h"
+#include "platform/files/extract_dir.h"
+
+namespace {
+
+bool resolve_target(const Options& o, std::string* host) {
+  std::string dos = o.target_dir;
+  if (dos.empty()) {
+    const char* cur = full_current_dir(0);
+    if (!cur) return false;
+    dos = cur;
+  }
+  if (!dos_to_host(dos, host)) return false;
+  while (host->size() > 1 && host->back() == '/') host->pop_back();
+  HostStat st;
+  if (!host_stat(*host, &st)) {
+    if (!host_make_dir(*host)) return false;
+    return true;
+  }
+  return st.is_dir;
+}
+
+// The message for a failed folder or file step.
+void report_status(ExtractStatus st, const std::string& member) {
+  switch (st) {
+    case ExtractStatus::kOk: break;
+    case ExtractStatus::kLinkInWay: report(Msg::kMemberLinkInWay, member); break;
+    case ExtractStatus::kFileInWay: report(Msg::kMemberNotCreated, member, "a file is in the way"); break;
+    case ExtractStatus::kDirInWay: report(Msg::kMemberNotCreated, member, "a directory is in the way"); break;
+    case ExtractStatus::kCannotMakeDir: report(Msg::kMemberNotCreated, member, "cannot make its directory"); break;
+    case ExtractStatus::kCannotCreate: report(Msg::kMemberNotCreated, member, "cannot create a file there"); break;
+    case ExtractStatus::kCannotWrite: report(Msg::kMemberNotCreated, member, "cannot write it"); break;
+  }
+}
+
+class ExtractSink : public ByteSink {
+ public:
+  explicit ExtractSink(ExtractFile& f) : f_(f) {}
+  bool put(const uint8_t* data, size_t n) override { return f_.write(data, n); }
+
+ private:
+  ExtractFile& f_;
+};
+
+// The host components a member lands at: the exact host path when the
+// archive carries one, else the stored name converted.
+bool member_parts(const MemberHeader& h, std::vector<std::string>* parts, std::string* why, bool* rooted) {
+  if (!h.host_path.empty()) return check_host_path(h.host_path, parts, why, rooted);
+  std::vector<std::string> stored;
+  if (!check_member_path(h.path, &stored, why, rooted)) return false;
+  parts->clear();
+  for (const std::string& s : stored) parts->push_back(host_component(s));
+  return true;
+}
+
+constexpr int kExtractThreads = 8;
+
+// Jobs for one host path share a thread, so they run in member order.
+std::string job_lane(const std::vector<std::string>& parts) {
+  std::string key;
+  for (const std::string& p : parts) key.append(p).push_back('/');
+  return key;
+}
+
+}  // namespace
+
+int command_extract(const Options& o) {
+  std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
+  if (!r) return kExitFailed;
+  std::string target;
+  std::unique_ptr<ExtractRoot> root;
+  if (resolve_target(o, &target)) root = ExtractRoot::open(target);
+  if (!root) {
+    report(Msg::kTargetMissing, o.target_dir.empty() ? "." : o.target_dir);
+    return kExitFailed;
+  }
+  const bool flat = o.command == Command::kExtractFlat;
+  MemberSelection sel(o.names);
+  Progress progress(RunKind::kExtract, !o.no_progress);
+  if (o.names.empty()) progress.count_archive(o.archive, !flat);
+  int failed = 0;
+  WalkStep step = WalkStep::kEnd;
+  std::string broken_why;
+  std::vector<std::string> parts;
+  // Small decoded members are made on the pool; anything else first takes
+  // back every pooled job, so the tree and the messages change in member
+  // order as if each member were made in turn.
+  const int pool_threads = std::min(compressor_threads(), kExtractThreads);
+  std::unique_ptr<ExtractPool> pool;
+  if (pool_threads > 1) pool = std::make_unique<ExtractPool>(pool_threads);
+  std::deque<MemberHeader> pooled;
+  auto take_pooled = [&](bool wait) {
+    if (!pool || pool->empty()) return false;
+    std::unique_ptr<ExtractJob> j = pool->take(wait);
+    if (!j) return false;
+    {
+      const MemberHeader& ph = pooled.front();
+      if (!j->created) {
+        report_status(j->status, ph.path);
+        ++failed;
+      } else if (!j->written) {
+        report_decode_failure(ph, DecodeOutcome::kWriteError);
+        ++failed;
+      } else if (j->status != ExtractStatus::kOk) {
+        report_status(j->status, ph.path);
+        ++failed;
+      } else {
+        progress.member(ph.path, ph.original_size, ph.packed_size, ph.method.c_str());
+      }
+      pooled.pop_front();
+    }
+    return true;
+  };
+  auto finish_pooled = [&] {
+    while (take_pooled(true)) {
+    }
+  };
+  MemberFeed feed(*r, sel, o.archive);
+  FedMember fed;
+  while (feed.next(&fed, &step, &broken_why)) {
+    const MemberHeader& h = fed.h;
+    // The walk waits while an undecoded member is read here.
+    struct Resume {
+      MemberFeed& f;
+      bool on;
+      ~Resume() {
+        if (on) f.resume();
+      }
+    } resume{feed, !fed.decoded};
+    if (is_symlink_member(h)) {
+      finish_pooled();
+      report(link_lacks_target(h) ? Msg::kMemberNoTarget : Msg::kMemberSymlink, h.path);
+      ++failed;
+      continue;
+    }
+    // Some DOS writers mark a folder by a stored -lh0- name ending in '\'.
+    const bool is_dir =
+        is_directory_method(h.method) || (h.method == "-lh0-" && ends_with_separator(h.path));
+    // Some writers add a nameless directory entry; there is nothing to make.
+    if (is_dir && split_dos_path(h.path).empty() && h.host_path.empty()) continue;
+    // A name read otherwise than stored is named, once.
+    if (!h.name_note.empty()) {
+      finish_pooled();
+      report(Msg::kMemberNameChanged, h.path, h.name_note);
+    }
+    std::string why;
+    bool rooted = false;
+    if (!member_parts(h, &parts, &why, &rooted)) {
+      finish_pooled();
+      report(Msg::kMemberRefused, h.path, why);
+      ++failed;
+      continue;
+    }
+    if (rooted && !flat) {
+      finish_pooled();
+      report(Msg::kMemberRooted, h.path);
+    }
+    if (flat && is_dir) continue;
+    if (flat) parts.erase(parts.begin(), parts.end() - 1);
+    const uint32_t perms = h.has_unix_mode ? restored_permissions(h.unix_mode) : 0;
+
+    if (pool && !is_dir && fed.decoded && fed.outcome == DecodeOutcome::kOk &&
+        root->is_current(parts, parts.size() - 1)) {
+      while (take_pooled(false)) {
+      }
+      while (!pool->has_room()) take_pooled(true);
+      auto job = std::make_unique<ExtractJob>();
+      job->folder = root->current();
+      job->name = parts.back();
+      job->data = std::move(fed.data);
+      job->mtime = h.mtime;
+      job->has_mode = h.has_unix_mode;
+      job->perms = perms;
+      pooled.push_back(h);
+      pool->submit(std::move(job), job_lane(parts));
+      continue;
+    }
+    finish_pooled();
+
+    ExtractStatus st = root->enter(parts, is_dir ? parts.size() : parts.size() - 1);
+    if (st != ExtractStatus::kOk) {
+      report_status(st, h.path);
+      ++failed;
+      continue;
+    }
+    if (is_dir) {
+      root->folder_meta(parts, h.mtime, h.has_unix_mode, perms);
+      progress.member(h.path, 0, 0, h.method.c_str());
+      continue;
+    }
+    if (fed.decoded && fed.outcome != DecodeOutcome::kOk) {
+      report_decode_failure(h, fed.outcome);
+      ++failed;
+      continue;
+    }
+    std::unique_ptr<ExtractFile> w = root->create(parts.back(), &st);
+    if (!w) {
+      report_status(st, h.path);
+      ++failed;
+      continue;
+    }
+    DecodeOutcome d = fed.outcome;
+    if (fed.decoded) {
+      if (d == DecodeOutcome::kOk && !fed.data.empty() && !w->write(fed.data.data(), fed.data.size())) {
+        d = DecodeOutcome::kWriteError;
+      }
+    } else {
+      std::unique_ptr<ByteSource> data = r->member_data();
+      ExtractSink sink(*w);
+      CountingSink counted(sink, progress);
+      d = decode_member(h, *data, counted);
+    }
+    if (d != DecodeOutcome::kOk) {
+      w.reset();
+      report_decode_failure(h, d);
+      ++failed;
+      continue;
+    }
+    st = w->commit(h.mtime, h.has_unix_mode, perms);
+    if (st != ExtractStatus::kOk) {
+      report_status(st, h.path);
+      ++failed;
+      continue;
+    }
+    progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
+  }
+  finish_pooled();
+  if (step == WalkStep::kBroken) {
+    console_flush(ConsoleStream::kOut);
+    report(Msg::kArchiveDamaged, o.archive, broken_why);
+  }
+  // Folders last: writing files into them changed their times.
+  root->finish();
+  if (r->members_read() == 0) return kExitFailed;
+  const bool end_ok = step != WalkStep::kEnd || check_archive_end(*r, o.archive, false);
+  failed += sel.report_unused();
+  if (failed > 0) report(Msg::kMembersFailed, o.archive, std::to_string(failed));
+  progress.summary(static_cast<uint64_t>(failed));
+  return failed > 0 || step == WalkStep::kBroken || !end_ok ? kExitSomeFailed : kExitOk;
+}

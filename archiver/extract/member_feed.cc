@@ -1,0 +1,110 @@
+#include "archiver/extract/member_feed.h"
+
+namespace {
+
+constexpr uint64_t kDecodeAheadLimit = 1 << 20;   // larger members are streamed
+constexpr uint64_t kQueuedBytesLimit = 32 << 20;
+constexpr size_t kQueuedMembersLimit = 4096;
+
+class VectorSink : public ByteSink {
+ public:
+  explicit VectorSink(std::vector<uint8_t>& v) : v_(v) {}
+  bool put(const uint8_t* data, size_t n) override {
+    if (v_.size() + n > kDecodeAheadLimit) return false;
+    v_.insert(v_.end(), data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& v_;
+};
+
+}  // namespace
+
+MemberFeed::MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive)
+    : r_(r), sel_(sel), archive_(archive), worker_([this] { run(); }) {}
+
+MemberFeed::~MemberFeed() {
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    // The walk stops at the next member; nothing else waits for it.
+    paused_ = false;
+    queue_.clear();
+    queued_bytes_ = 0;
+    stop_ = true;
+  }
+  cv_.notify_all();
+  worker_.join();
+}
+
+void MemberFeed::run() {
+  for (;;) {
+    FedMember m;
+    std::string why;
+    WalkStep st = next_wanted_member(r_, sel_, archive_, &m.h, &why);
+    if (st != WalkStep::kMember) {
+      std::lock_guard<std::mutex> lock(mu_);
+      step_ = st;
+      broken_why_ = why;
+      done_ = true;
+      cv_.notify_all();
+      return;
+    }
+    m.decoded = m.h.original_size <= kDecodeAheadLimit;
+    if (m.decoded) {
+      std::unique_ptr<ByteSource> src = r_.member_data();
+      VectorSink sink(m.data);
+      m.outcome = decode_member(m.h, *src, sink);
+      if (m.outcome != DecodeOutcome::kOk) m.data.clear();
+    }
+    std::unique_lock<std::mutex> lock(mu_);
+    if (queued_bytes_ >= kQueuedBytesLimit || queue_.size() >= kQueuedMembersLimit) {
+      // Wait until the queue is half empty, so that not every member taken
+      // wakes this thread.
+      producer_waiting_ = true;
+      cv_.wait(lock, [&] {
+        return stop_ || (queued_bytes_ < kQueuedBytesLimit / 2 && queue_.size() < kQueuedMembersLimit / 2);
+      });
+      producer_waiting_ = false;
+    }
+    if (stop_) return;
+    queued_bytes_ += m.data.size();
+    const bool pause = !m.decoded;
+    queue_.push_back(std::move(m));
+    if (pause) paused_ = true;
+    if (consumer_waiting_) cv_.notify_all();
+    if (pause) {
+      cv_.wait(lock, [&] { return stop_ || !paused_; });
+      if (stop_) return;
+    }
+  }
+}
+
+bool MemberFeed::next(FedMember* m, WalkStep* step, std::string* broken_why) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (queue_.empty() && !done_) {
+    consumer_waiting_ = true;
+    cv_.wait(lock, [&] { return !queue_.empty() || done_; });
+    consumer_waiting_ = false;
+  }
+  if (queue_.empty()) {
+    *step = step_;
+    *broken_why = broken_why_;
+    return false;
+  }
+  *m = std::move(queue_.front());
+  queue_.pop_front();
+  queued_bytes_ -= m->data.size();
+  if (producer_waiting_ && queued_bytes_ < kQueuedBytesLimit / 2 && queue_.size() < kQueuedMembersLimit / 2) {
+    cv_.notify_all();
+  }
+  return true;
+}
+
+void MemberFeed::resume() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    paused_ = false;
+  }
+  cv_.notify_all();
+}

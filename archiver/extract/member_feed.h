@@ -1,0 +1,55 @@
+// Decodes the members an extraction wants ahead of it, in a thread of its
+// own, so that decoding one member overlaps writing the one before. Small
+// members come decoded (their CRC already checked); a large one is handed
+// over undecoded, with the walk paused until the caller is done with it.
+// Members come in archive order; nothing is reported from the thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archiver/extract/archive_select.h"
+#include "lzh/member_decode.h"
+
+struct FedMember {
+  MemberHeader h;
+  bool decoded = false;            // else decode from the reader, then resume()
+  DecodeOutcome outcome = DecodeOutcome::kOk;
+  std::vector<uint8_t> data;       // when decoded and kOk
+};
+
+class MemberFeed {
+ public:
+  MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive);
+  ~MemberFeed();
+  MemberFeed(const MemberFeed&) = delete;
+  MemberFeed& operator=(const MemberFeed&) = delete;
+
+  // The next member (true), or the end of the walk (false) with its step
+  // and, when broken, the reason not yet reported.
+  bool next(FedMember* m, WalkStep* step, std::string* broken_why);
+  // After an undecoded member: the walk goes on.
+  void resume();
+
+ private:
+  void run();
+  ArchiveReader& r_;
+  MemberSelection& sel_;
+  const std::string& archive_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<FedMember> queue_;
+  uint64_t queued_bytes_ = 0;
+  bool done_ = false;
+  bool paused_ = false;
+  bool stop_ = false;
+  bool producer_waiting_ = false, consumer_waiting_ = false;
+  WalkStep step_ = WalkStep::kEnd;
+  std::string broken_why_;
+  std::thread worker_;
+};

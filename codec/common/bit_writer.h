@@ -1,0 +1,86 @@
+// MSB-first bit output: each field's most significant bit goes first, the last
+// byte is padded with zero bits. Buffered; a sink failure is latched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codec/common/codec.h"
+
+namespace lzh {
+
+class BitWriter {
+ public:
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  explicit BitWriter(ByteSink& sink) : sink_(sink), buf_(kBufferSize + 8) {}
+
+  // Writes the low n bits of v (v < 2^n, n <= 32).
+  void put(uint32_t v, int n) {
+    acc_ = (acc_ << n) | v;
+    nbits_ += n;
+    bits_ += static_cast<uint64_t>(n);
+    if (nbits_ >= 32) {
+      nbits_ -= 32;
+      uint32_t w = static_cast<uint32_t>(acc_ >> nbits_);
+      uint8_t* p = buf_.data() + pos_;
+      p[0] = static_cast<uint8_t>(w >> 24);
+      p[1] = static_cast<uint8_t>(w >> 16);
+      p[2] = static_cast<uint8_t>(w >> 8);
+      p[3] = static_cast<uint8_t>(w);
+      pos_ += 4;
+      if (pos_ >= kBufferSize) flush_buffer();
+    }
+  }
+
+  // Pads to a byte boundary with zeros and hands everything to the sink.
+  // Returns false when the sink failed at any point.
+  bool finish() {
+    while (nbits_ >= 8) {
+      nbits_ -= 8;
+      buf_[pos_++] = static_cast<uint8_t>(acc_ >> nbits_);
+    }
+    if (nbits_ > 0) {
+      buf_[pos_++] = static_cast<uint8_t>(acc_ << (8 - nbits_));
+      bits_ += static_cast<uint64_t>(8 - nbits_);
+      nbits_ = 0;
+    }
+    flush_buffer();
+    return ok_;
+  }
+
+  uint64_t bits() const { return bits_; }
+  uint64_t bytes_out() const { return out_; }
+  bool ok() const { return ok_; }
+
+ private:
+  void flush_buffer() {
+    if (pos_ > 0 && ok_) {
+      ok_ = sink_.put(buf_.data(), pos_);
+      if (ok_) out_ += pos_;
+    }
+    pos_ = 0;
+  }
+
+  ByteSink& sink_;
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0;
+  uint64_t acc_ = 0;
+  int nbits_ = 0;
+  uint64_t bits_ = 0;
+  uint64_t out_ = 0;
+  bool ok_ = true;
+};
+
+// Same interface, counts bits only: used to size a block before writing it.
+class BitCounter {
+ public:
+  void put(uint32_t, int n) { bits_ += static_cast<uint64_t>(n); }
+  uint64_t bits() const { return bits_; }
+
+ private:
+  uint64_t bits_ = 0;
+};
+
+}  // namespace lzh

@@ -1,0 +1,41 @@
+#include <array>
+
+#include "codec/common/codec.h"
+
+namespace {
+
+// Slicing by eight: table k gives the CRC of a byte followed by k zero bytes.
+constexpr int kSlices = 8;
+constexpr std::array<std::array<uint16_t, 256>, kSlices> make_tables() {
+  std::array<std::array<uint16_t, 256>, kSlices> t{};
+  for (int i = 0; i < 256; ++i) {
+    uint16_t c = static_cast<uint16_t>(i);
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? static_cast<uint16_t>((c >> 1) ^ 0xA001) : c >> 1;
+    t[0][i] = c;
+  }
+  for (int i = 0; i < 256; ++i) {
+    for (int k = 1; k < kSlices; ++k) {
+      uint16_t c = t[k - 1][i];
+      t[k][i] = static_cast<uint16_t>((c >> 8) ^ t[0][c & 0xFF]);
+    }
+  }
+  return t;
+}
+
+constexpr auto kTables = make_tables();
+
+}  // namespace
+
+uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n) {
+  uint32_t c = crc;
+  while (n >= 8) {
+    c ^= static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8);
+    c = kTables[7][c & 0xFF] ^ kTables[6][(c >> 8) & 0xFF] ^ kTables[5][data[2]] ^
+        kTables[4][data[3]] ^ kTables[3][data[4]] ^ kTables[2][data[5]] ^ kTables[1][data[6]] ^
+        kTables[0][data[7]];
+    data += 8;
+    n -= 8;
+  }
+  while (n--) c = (c >> 8) ^ kTables[0][(c ^ *data++) & 0xFF];
+  return static_cast<uint16_t>(c);
+}

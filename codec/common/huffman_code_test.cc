@@ -1,0 +1,171 @@
+#include "codec/common/huffman_code.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "codec/common/bit_writer.h"
+#include "codec/common/codec_test_support.h"
+
+namespace {
+
+uint64_t kraft(const uint8_t* lens, int n) {
+  uint64_t k = 0;
+  for (int i = 0; i < n; ++i)
+    if (lens[i]) k += uint64_t{1} << (lzh::kMaxCodeLen - lens[i]);
+  return k;
+}
+
+TEST(HuffmanCode, CanonicalCodesFollowTheDeflateRule) {
+  // The example from RFC 1951, 3.2.2.
+  const uint8_t lens[8] = {3, 3, 3, 3, 3, 2, 4, 4};
+  uint16_t codes[8];
+  lzh::assign_codes(lens, 8, codes);
+  const uint16_t want[8] = {0b010, 0b011, 0b100, 0b101, 0b110, 0b00, 0b1110, 0b1111};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(codes[i], want[i]) << i;
+}
+
+TEST(HuffmanCode, LengthsAreCompleteAndLimited) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> freq;
+  };
+  std::vector<Case> cases;
+  std::vector<uint32_t> fib(40);
+  fib[0] = fib[1] = 1;
+  for (size_t i = 2; i < fib.size(); ++i) fib[i] = fib[i - 1] + fib[i - 2];
+  cases.push_back({"fibonacci (depth 39 unlimited)", fib});
+  cases.push_back({"two", {5, 0, 0, 9}});
+  cases.push_back({"uniform 510", std::vector<uint32_t>(510, 3)});
+  std::vector<uint32_t> skew(510);
+  for (size_t i = 0; i < skew.size(); ++i) skew[i] = i % 7 ? 1 : 1u << (i % 24);
+  cases.push_back({"skewed 510", skew});
+  std::mt19937 rng(5);
+  std::vector<uint32_t> rnd(19);
+  for (auto& f : rnd) f = rng() % 1000;
+  cases.push_back({"random 19", rnd});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int n = static_cast<int>(c.freq.size());
+    uint8_t lens[lzh::kMaxSymbols];
+    int used = lzh::build_code_lengths(c.freq.data(), n, lzh::kMaxCodeLen, lens);
+    int nonzero = 0;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_LE(lens[i], lzh::kMaxCodeLen);
+      EXPECT_EQ(lens[i] != 0, c.freq[i] != 0) << i;
+      nonzero += c.freq[i] != 0;
+    }
+    EXPECT_EQ(used, nonzero);
+    EXPECT_EQ(kraft(lens, n), uint64_t{1} << lzh::kMaxCodeLen);
+    // More frequent symbols never get longer codes.
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        if (c.freq[i] && c.freq[j] && c.freq[i] > c.freq[j]) {
+          EXPECT_LE(lens[i], lens[j]);
+        }
+  }
+}
+
+TEST(HuffmanCode, OneOrNoSymbolsGiveNoLengths) {
+  uint32_t one[4] = {0, 7, 0, 0};
+  uint32_t none[4] = {};
+  uint8_t lens[4];
+  EXPECT_EQ(lzh::build_code_lengths(one, 4, 16, lens), 1);
+  EXPECT_EQ(lens[1], 0);
+  EXPECT_EQ(lzh::build_code_lengths(none, 4, 16, lens), 0);
+}
+
+TEST(HuffmanDecoder, DecodesWhatTheCodesEncode) {
+  std::vector<uint32_t> freq(510);
+  std::mt19937 rng(9);
+  for (auto& f : freq) f = (rng() % 3) ? rng() % 5000 : 0;
+  freq[3] = 1;  // rare symbols give codes longer than the lookup table
+  freq[4] = 1;
+  freq[5] = 2;
+  freq[7] = 1u << 30;
+  uint8_t lens[510];
+  uint16_t codes[510];
+  lzh::build_code_lengths(freq.data(), 510, 16, lens);
+  lzh::assign_codes(lens, 510, codes);
+  EXPECT_GT(*std::max_element(lens, lens + 510), lzh::HuffmanDecoder::kLookupBits);
+
+  std::vector<int> syms;
+  for (int i = 0; i < 510; ++i)
+    if (lens[i]) syms.push_back(i);
+  for (int k = 0; k < 2000; ++k) syms.push_back(syms[rng() % syms.size()]);
+  codec_test::MemSink sink;
+  {
+    lzh::BitWriter w(sink);
+    for (int s : syms) w.put(codes[s], lens[s]);
+    ASSERT_TRUE(w.finish());
+  }
+  lzh::HuffmanDecoder d;
+  ASSERT_TRUE(d.init(lens, 510));
+  codec_test::MemSource src(sink.bytes, 3);
+  lzh::BitReader br(src, sink.bytes.size());
+  for (int s : syms) ASSERT_EQ(d.decode(br), s);
+  EXPECT_FALSE(br.overrun());
+}
+
+TEST(HuffmanDecoder, RejectsCodesNoWriterMakes) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> lens;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"complete", {1, 2, 3, 3}, true},
+      {"incomplete", {1, 2, 3, 0}, false},
+      {"oversubscribed", {1, 1, 2}, false},
+      {"one symbol, explicit", {0, 0, 4, 0}, true},
+      {"no symbols", {0, 0, 0}, true},
+      {"too long", {1, 17}, false},
+  };
+  for (const Case& c : cases) {
+    lzh::HuffmanDecoder d;
+    EXPECT_EQ(d.init(c.lens.data(), static_cast<int>(c.lens.size())), c.ok) << c.name;
+  }
+}
+
+TEST(BitIo, FieldsRoundTripAndPadWithZeros) {
+  std::mt19937 rng(11);
+  std::vector<std::pair<uint32_t, int>> fields;
+  for (int i = 0; i < 5000; ++i) {
+    int n = 1 + static_cast<int>(rng() % 32);
+    uint32_t v = static_cast<uint32_t>(rng()) & (n == 32 ? ~0u : (1u << n) - 1);
+    fields.push_back({v, n});
+  }
+  fields.push_back({1, 1});  // leaves 7 padding bits, probably
+  codec_test::MemSink sink;
+  lzh::BitWriter w(sink);
+  uint64_t total = 0;
+  for (auto [v, n] : fields) {
+    w.put(v, n);
+    total += static_cast<uint64_t>(n);
+  }
+  ASSERT_TRUE(w.finish());
+  ASSERT_EQ(sink.bytes.size(), (total + 7) / 8);
+  int pad = static_cast<int>(sink.bytes.size() * 8 - total);
+  EXPECT_EQ(sink.bytes.back() & ((1 << pad) - 1), 0);
+
+  codec_test::MemSource src(sink.bytes, 1000);
+  lzh::BitReader br(src, sink.bytes.size());
+  for (auto [v, n] : fields) ASSERT_EQ(br.get(n), v);
+  EXPECT_FALSE(br.overrun());
+  br.get(pad);
+  EXPECT_FALSE(br.overrun());
+  EXPECT_EQ(br.get(1), 0u);
+  EXPECT_TRUE(br.overrun());
+}
+
+TEST(BitIo, ReaderTakesNoMoreThanItsLimit) {
+  codec_test::Bytes b = {0xA5, 0xFF, 0xFF, 0xFF};
+  codec_test::MemSource src(b);
+  lzh::BitReader br(src, 1);
+  EXPECT_EQ(br.get(8), 0xA5u);
+  EXPECT_EQ(br.get(8), 0u);  // zeros past the limit
+  EXPECT_TRUE(br.overrun());
+  EXPECT_EQ(src.pos(), 1u);
+}
+
+}  // namespace

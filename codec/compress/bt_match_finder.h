@@ -1,0 +1,54 @@
+// Binary trees over a sliding buffer: positions with the same 4-byte hash
+// form a tree ordered by the bytes that follow them, newest at the root, so a
+// search walks towards the longest matches instead of down a whole chain.
+// Gives the same kind of answers as MatchFinder::find_all (matches by
+// increasing length and distance) in fewer steps; a table of the latest
+// position per 3-byte hash supplies 3-byte matches. Positions are buffer
+// indexes; slide() follows the buffer when its owner drops old bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/compress/lz_match_finder.h"
+
+namespace lzh {
+
+class BtMatchFinder {
+ public:
+  // capacity: number of buffer positions; 4 bytes at a position must be
+  // readable, and the bytes up to the `end` given to each call.
+  BtMatchFinder(uint32_t window, uint32_t capacity, int hash_bits);
+
+  // Adds pos (bytes up to `end` are data) without collecting matches.
+  void insert(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice) {
+    walk(buf, pos, end, depth, nice, nullptr, 0);
+  }
+
+  // Adds pos; stores matches of at most max_len bytes that are longer than
+  // every one before them (by increasing length), at most max_out of them,
+  // the last slot taking any further longer one. Visits at most `depth`
+  // tree nodes and stops at `nice` bytes. Returns how many were stored.
+  int find_all(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice, Match* out,
+               int max_out) {
+    return walk(buf, pos, end, depth, nice, out, max_out);
+  }
+
+  // The buffer dropped its first `shift` bytes; only positions below `live`
+  // (before the shift) had been added.
+  void slide(uint32_t shift, uint32_t live);
+
+ private:
+  static constexpr int kHash3Bits = 12;
+  int walk(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice, Match* out,
+           int max_out);
+
+  uint32_t window_;
+  int hash_shift_;
+  std::vector<int32_t> head_;
+  std::vector<int32_t> head3_;
+  // Children of each position side by side: 2p smaller, 2p + 1 greater.
+  std::vector<int32_t> son_;
+};
+
+}  // namespace lzh

@@ -1,0 +1,356 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "codec/common/bit_writer.h"
+#include "codec/compress/bt_match_finder.h"
+#include "codec/compress/lz_match_finder.h"
+#include "codec/compress/lzh_block_writer.h"
+#include "codec/common/lzh_codec.h"
+#include "codec/compress/lzh_optimal_parser.h"
+#include "codec/common/lzh_params.h"
+
+namespace lzh {
+
+namespace {
+
+struct Effort {
+  int hash_bits;
+  int chain;        // candidates looked at per position
+  int good;         // a previous match this long quarters the lazy search
+  int max_lazy;     // a match this long is taken without a lazy look
+  int nice;         // stop searching at this length
+  uint32_t too_far; // a 3-byte match further than this is not worth it
+  uint32_t segment_tokens;  // block boundaries are chosen between segments
+  bool optimal;             // cost-based parsing instead of lazy matching
+};
+
+// -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
+// size and get the cost-based parser over binary trees (`chain` is then the
+// tree nodes visited), -lh7- with deeper searches.
+Effort effort_for(int dict_bits) {
+  if (dict_bits <= 13) return Effort{15, 128, 32, 128, 256, 8192, 512, false};
+  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
+  return Effort{16, 32, 32, 128, 128, 8192, 256, true};
+}
+
+// Bytes of input kept after the window; the buffer slides by about this much.
+constexpr uint32_t kChunk = 1 << 16;
+constexpr int kMinHashBits = 8;
+// Lookahead needed for a full-length match plus one lazy step.
+constexpr uint32_t kLookahead = kMaxMatch + 2;
+
+class Encoder {
+ public:
+  // The first `prime` bytes (at most the window) are only searched, not
+  // coded. Unless `last`, the blocks end as they are, for more to follow.
+  Encoder(const Params& prm, ByteSource& in, ByteSink& out, uint32_t prime = 0, bool last = true)
+      : prm_(prm),
+        prime_(prime),
+        last_(last),
+        eff_(effort_for(prm.dict_bits)),
+        in_(in),
+        cap_(prm.window + kChunk + kLookahead),
+        buf_(cap_ + 8),
+        bw_(out),
+        plan_(new BlockPlan) {
+  }
+
+  CodecResult run() {
+    CodecResult r;
+    parse();
+    finish();
+    bits_ = bw_.bits();
+    bool wrote = bw_.finish();
+    r.in_bytes = in_bytes_;
+    r.out_bytes = bw_.bytes_out();
+    r.crc = crc_;
+    if (read_error_) r.status = CodecStatus::kReadError;
+    else if (!wrote) r.status = CodecStatus::kWriteError;
+    return r;
+  }
+
+  // Bits written before the zero padding.
+  uint64_t bits() const { return bits_; }
+
+ private:
+  void fill() {
+    while (end_ < cap_ && !eof_) {
+      long got = in_.read(buf_.data() + end_, cap_ - end_);
+      if (got <= 0) {
+        if (got < 0) read_error_ = true;
+        eof_ = true;
+        break;
+      }
+      crc_ = crc16_update(crc_, buf_.data() + end_, static_cast<size_t>(got));
+      in_bytes_ += static_cast<uint64_t>(got);
+      end_ += static_cast<uint32_t>(got);
+    }
+  }
+
+  // Drops bytes no match can reach any more (one extra for the lazy literal).
+  void slide() {
+    if (pos_ <= prm_.window + 1) return;
+    uint32_t shift = pos_ - prm_.window - 1;
+    std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
+    pos_ -= shift;
+    end_ -= shift;
+    if (mf_) mf_->slide(shift, end_ + shift);
+    if (bt_) bt_->slide(shift, end_ + shift);
+  }
+
+  void emit(uint32_t token) {
+    cur_.push_back(token);
+    seg_.add(token);
+    if (seg_.tokens >= eff_.segment_tokens) end_segment();
+  }
+
+  // Block boundaries: each segment of tokens either joins the block being
+  // built or, when coding them apart is cheaper, starts the next block.
+  void end_segment() {
+    if (seg_.tokens == 0) return;
+    int64_t seg_cost = estimated_cost(seg_, prm_);
+    if (blk_.tokens == 0) {
+      blk_ = seg_;
+      blk_cost_ = seg_cost;
+    } else {
+      const bool fits = blk_.tokens + seg_.tokens <= kMaxBlockTokens;
+      int64_t joint = fits ? estimated_cost_joined(blk_, blk_cost_, seg_, prm_) : 0;
+      if (!fits || blk_cost_ + seg_cost < joint) {
+        close_block(blk_.tokens);
+        blk_ = seg_;
+        blk_cost_ = seg_cost;
+      } else {
+        blk_.add(seg_);
+        blk_cost_ = joint;
+      }
+    }
+    seg_ = SymbolCounts();
+  }
+
+  // The first n tokens of cur_ (counted in blk_) are a block; it is written
+  // once the next one is known not to be a short last block.
+  void close_block(size_t n) {
+    if (!pending_.empty()) write(pending_, pending_counts_);
+    pending_.assign(cur_.begin(), cur_.begin() + static_cast<long>(n));
+    pending_counts_ = blk_;
+    cur_.erase(cur_.begin(), cur_.begin() + static_cast<long>(n));
+  }
+
+  void insert_range(uint32_t from, uint32_t to) {
+    for (uint32_t q = from; q < to; ++q)
+      if (q + kMinMatch <= end_) {
+        if (mf_) mf_->insert(buf_.data(), q);
+        else bt_->insert(buf_.data(), q, end_, eff_.chain, eff_.nice);
+      }
+  }
+
+  void parse() {
+    fill();
+    // Input that fits in one buffer gets tables sized to it: small members
+    // are common and should not pay for a full window.
+    uint32_t positions = eof_ ? end_ : cap_;
+    int hash_bits = eff_.hash_bits;
+    while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
+    if (eff_.optimal) bt_ = std::make_unique<BtMatchFinder>(prm_.window, positions, hash_bits);
+    else mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    if (!eff_.optimal) insert_range(0, prime_);
+    pos_ = prime_;
+    if (eff_.optimal) parse_optimal();
+    else parse_lazy();
+  }
+
+  void parse_optimal() {
+    OptimalParser parser(prm_, eff_.chain, eff_.nice);
+    std::vector<uint32_t> tokens;
+    if (prime_ > 0) {
+      // Parsing the last span before the start (and dropping its tokens)
+      // gives the prices a continuing stream would have had.
+      uint32_t warm = prime_ > OptimalParser::kMaxSpan ? prime_ - OptimalParser::kMaxSpan : 0;
+      insert_range(0, warm);
+      parser.parse(*bt_, buf_.data(), warm, prime_, end_, tokens);
+      tokens.clear();
+    }
+    for (;;) {
+      if (!eof_ && end_ - pos_ < kLookahead) {
+        slide();
+        fill();
+        continue;
+      }
+      if (pos_ >= end_) break;
+      // Leave a full match of lookahead unless the input has ended.
+      uint32_t to = eof_ ? end_ : end_ - kMaxMatch;
+      to = std::min(to, pos_ + OptimalParser::kMaxSpan);
+      tokens.clear();
+      parser.parse(*bt_, buf_.data(), pos_, to, end_, tokens);
+      for (uint32_t t : tokens) emit(t);
+      pos_ = to;
+    }
+  }
+
+  // Whether a match one byte later is worth a literal: longer, and not so
+  // much further away that its position costs more than the length saves.
+  static int gain(const Match& m) {
+    return 4 * m.len - (32 - __builtin_clz(m.dist));
+  }
+  static bool better(const Match& cur, const Match& prev) {
+    return cur.len > prev.len && gain(cur) > gain(prev) + 2;
+  }
+
+  void parse_lazy() {
+    const uint8_t* b = buf_.data();
+    bool have_prev = false;
+    Match prev;
+    for (;;) {
+      if (!eof_ && end_ - pos_ < kLookahead) {
+        slide();
+        fill();
+        b = buf_.data();
+        continue;
+      }
+      if (pos_ >= end_) break;
+      uint32_t avail = end_ - pos_;
+      if (have_prev && prev.len >= eff_.max_lazy) {
+        uint32_t stop = pos_ - 1 + static_cast<uint32_t>(prev.len);
+        insert_range(pos_, stop);
+        emit(match_token(prev.len, prev.dist));
+        pos_ = stop;
+        have_prev = false;
+        continue;
+      }
+      Match cur;
+      if (avail >= kMinMatch) {
+        int max_len = static_cast<int>(std::min<uint32_t>(kMaxMatch, avail));
+        int depth = (have_prev && prev.len >= eff_.good) ? eff_.chain >> 2 : eff_.chain;
+        cur = mf_->find(b, pos_, max_len, have_prev ? prev.len : 0, depth, eff_.nice);
+        if (cur.len == kMinMatch && cur.dist > eff_.too_far) cur.len = 0;
+      }
+      if (have_prev && prev.len >= kMinMatch && !better(cur, prev)) {
+        uint32_t stop = pos_ - 1 + static_cast<uint32_t>(prev.len);
+        insert_range(pos_ + 1, stop);
+        emit(match_token(prev.len, prev.dist));
+        pos_ = stop;
+        have_prev = false;
+      } else {
+        if (have_prev) emit(literal_token(b[pos_ - 1]));
+        have_prev = true;
+        prev = cur;
+        ++pos_;
+      }
+    }
+    if (have_prev) {
+      if (prev.len >= kMinMatch) emit(match_token(prev.len, prev.dist));
+      else emit(literal_token(b[pos_ - 1]));
+    }
+  }
+
+  // Plans a block from the counts of its tokens and writes it.
+  void write(const std::vector<uint32_t>& toks, const SymbolCounts& counts,
+             bool explicit_tables = false) {
+    plan_block(counts, prm_, explicit_tables, *plan_);
+    write_block(bw_, toks.data(), toks.size(), prm_, *plan_);
+  }
+
+  // The last block must start kMinLastBlockBits before the end: merge a short
+  // one into the block before, or send it with full tables.
+  void finish() {
+    end_segment();
+    // Every token not yet pending is in blk_ now.
+    SymbolCounts& cur_counts = blk_;
+    if (!last_) {
+      if (!pending_.empty()) write(pending_, pending_counts_);
+      if (!cur_.empty()) write(cur_, cur_counts);
+      return;
+    }
+    if (cur_.empty()) {
+      cur_.swap(pending_);
+      cur_counts = pending_counts_;
+    }
+    if (cur_.empty()) return;
+    plan_block(cur_counts, prm_, false, *plan_);
+    if (block_bits(cur_counts, prm_, *plan_) >= kMinLastBlockBits) {
+      if (!pending_.empty()) {
+        BlockPlan last = *plan_;
+        write(pending_, pending_counts_);
+        *plan_ = last;
+      }
+      write_block(bw_, cur_.data(), cur_.size(), prm_, *plan_);
+      return;
+    }
+    if (!pending_.empty() && pending_.size() + cur_.size() <= kMaxBlockTokens) {
+      pending_.insert(pending_.end(), cur_.begin(), cur_.end());
+      cur_.swap(pending_);
+      pending_.clear();
+      cur_counts.add(pending_counts_);
+      plan_block(cur_counts, prm_, false, *plan_);
+      if (block_bits(cur_counts, prm_, *plan_) >= kMinLastBlockBits) {
+        write_block(bw_, cur_.data(), cur_.size(), prm_, *plan_);
+        return;
+      }
+    }
+    if (!pending_.empty()) write(pending_, pending_counts_);
+    write(cur_, cur_counts, true);
+  }
+
+  Params prm_;
+  uint32_t prime_;
+  bool last_;
+  uint64_t bits_ = 0;
+  Effort eff_;
+  ByteSource& in_;
+  uint32_t cap_;
+  std::vector<uint8_t> buf_;
+  std::unique_ptr<MatchFinder> mf_;     // lazy matching
+  std::unique_ptr<BtMatchFinder> bt_;   // cost-based parsing
+  BitWriter bw_;
+  std::unique_ptr<BlockPlan> plan_;
+  std::vector<uint32_t> cur_, pending_;
+  SymbolCounts blk_, seg_, pending_counts_;
+  int64_t blk_cost_ = 0;
+  uint32_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+  bool read_error_ = false;
+  uint64_t in_bytes_ = 0;
+  uint16_t crc_ = 0;
+};
+
+}  // namespace
+
+CodecResult encode(const Method& m, ByteSource& in, ByteSink& out) {
+  Encoder e(params_for(m.dict_bits), in, out);
+  return e.run();
+}
+
+namespace {
+
+class VectorSink : public ByteSink {
+ public:
+  explicit VectorSink(std::vector<uint8_t>& v) : v_(v) {}
+  bool put(const uint8_t* data, size_t n) override {
+    v_.insert(v_.end(), data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& v_;
+};
+
+}  // namespace
+
+uint64_t encode_run(const Method& m, const uint8_t* data, size_t prime, size_t n, bool last,
+                    std::vector<uint8_t>& out) {
+  Params prm = params_for(m.dict_bits);
+  if (prime > prm.window) {
+    data += prime - prm.window;
+    n -= prime - prm.window;
+    prime = prm.window;
+  }
+  MemorySource src(data, n);
+  VectorSink sink(out);
+  Encoder e(prm, src, sink, static_cast<uint32_t>(prime), last);
+  e.run();
+  return e.bits();
+}
+
+}  // namespace lzh

@@ -1,0 +1,231 @@
+#include "codec/compress/lzh_optimal_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lzh {
+
+namespace {
+// Fits a signed compare: costs of a span stay far below it.
+constexpr uint32_t kInfinite = 0x7FFFFFFFu;
+constexpr int kPriceScale = 8;  // prices are in eighths of a bit
+// Bits a symbol is priced at when no parse has used it.
+constexpr double kUnusedBits = 12;
+constexpr double kMaxBits = kMaxCodeLen;
+// A span is parsed again when its path cost this much more under the prices
+// it was chosen by than under its own statistics.
+constexpr uint64_t kReparsePercent = 2;
+
+// Sets prices from counts; left alone when fewer than two symbols were used,
+// as a one-symbol table says nothing of the others.
+void prices_from_counts(const uint32_t* counts, int n, uint8_t* price) {
+  uint64_t total = 0;
+  int used = 0;
+  for (int i = 0; i < n; ++i) {
+    total += counts[i];
+    used += counts[i] != 0;
+  }
+  if (used < 2) return;
+  // Entropy rather than code lengths: the block's own code is built later,
+  // from counts these prices shape, and fractions rank choices better.
+  for (int i = 0; i < n; ++i) {
+    double bits = counts[i] ? std::log2(static_cast<double>(total) / counts[i]) : kUnusedBits;
+    bits = std::min(std::max(bits, 1.0), kMaxBits);
+    price[i] = static_cast<uint8_t>(std::lround(bits * kPriceScale));
+  }
+}
+}  // namespace
+
+OptimalParser::OptimalParser(const Params& prm, int depth, int nice)
+    : prm_(prm), depth_(depth), nice_(nice) {
+  // Before any statistics: literals about a byte, lengths and positions dearer.
+  for (int i = 0; i < kNC; ++i) c_price_[i] = static_cast<uint8_t>((i < 256 ? 8 : 10) * kPriceScale);
+  for (int i = 0; i < kMaxNP; ++i) p_price_[i] = 4 * kPriceScale;
+}
+
+void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
+                                 uint32_t end) {
+  cand_.clear();
+  found_.assign(n, 0);
+  Match c[kMaxCandidates];
+  for (uint32_t i = 0; i < n;) {
+    const uint32_t pos = from + i;
+    if (end - pos < static_cast<uint32_t>(kMinMatch)) {
+      ++i;
+      continue;
+    }
+    int k = mf.find_all(buf, pos, end, depth_, nice_, c, kMaxCandidates);
+    const int room = static_cast<int>(std::min<uint32_t>(kMaxMatch, n - i));
+    if (k > 0 && c[k - 1].len >= nice_ && c[k - 1].len <= room) {
+      // A long match is taken as it is; the bytes it covers are not searched.
+      cand_.push_back(match_token(c[k - 1].len, c[k - 1].dist));
+      found_[i] = kLong;
+      uint32_t len = static_cast<uint32_t>(c[k - 1].len);
+      for (uint32_t q = pos + 1; q < pos + len; ++q)
+        if (q + kMinMatch <= end) mf.insert(buf, q, end, depth_, nice_);
+      i += len;
+      continue;
+    }
+    // Matches do not cross the end of the span.
+    while (k > 0 && k >= 2 && c[k - 2].len >= room) --k;
+    if (k > 0 && c[k - 1].len > room) c[k - 1].len = room;
+    if (k > 0 && c[k - 1].len < kMinMatch) k = 0;
+    for (int j = 0; j < k; ++j) cand_.push_back(match_token(c[j].len, c[j].dist));
+    found_[i] = static_cast<uint8_t>(k);
+    ++i;
+  }
+}
+
+inline uint32_t OptimalParser::pos_price(uint32_t p) const {
+  int pc = position_code(p);
+  return static_cast<uint32_t>(p_price_[pc] + (pc > 1 ? pc - 1 : 0) * kPriceScale);
+}
+
+// Always inlined: it runs a few times per position with short ranges.
+__attribute__((always_inline)) inline int OptimalParser::relax(uint32_t i, int len, int last,
+                                                              uint32_t with_pos, uint32_t token0) {
+  uint32_t* cost = &cost_[i];
+  uint32_t* step = &step_[i];
+  const uint8_t* price = &c_price_[256 - kMinMatch];
+#if defined(__SSE2__)
+  // Four lengths at a time without branches, lanes past `last` masked off
+  // (the arrays have kSpareLanes to spare); each length is offered once per
+  // position, so the order of the updates does not matter.
+  const __m128i wp = _mm_set1_epi32(static_cast<int>(with_pos));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  for (; len <= last; len += 4) {
+    uint32_t b4;
+    std::memcpy(&b4, price + len, 4);
+    __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b4)), zero),
+                                   zero);
+    __m128i v = _mm_add_epi32(wp, b);
+    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cost + len));
+    __m128i lt = _mm_and_si128(_mm_cmplt_epi32(v, old),
+                               _mm_cmplt_epi32(lanes, _mm_set1_epi32(last - len + 1)));
+    if (_mm_movemask_epi8(lt) == 0) continue;
+    __m128i tok =
+        _mm_add_epi32(_mm_set1_epi32(static_cast<int>(token0 + static_cast<uint32_t>(len))), lanes);
+    __m128i old_step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + len));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cost + len),
+                     _mm_or_si128(_mm_and_si128(lt, v), _mm_andnot_si128(lt, old)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(step + len),
+                     _mm_or_si128(_mm_and_si128(lt, tok), _mm_andnot_si128(lt, old_step)));
+  }
+  return last + 1;
+#else
+  for (; len <= last; ++len) {
+    uint32_t v = with_pos + price[len];
+    if (v < cost[len]) {
+      cost[len] = v;
+      step[len] = token0 + static_cast<uint32_t>(len);
+    }
+  }
+  return len;
+#endif
+}
+
+void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n,
+                                  bool all_lengths) {
+  cost_.assign(n + 1 + kSpareLanes, kInfinite);
+  step_.resize(n + 1 + kSpareLanes);
+  cost_[0] = 0;
+  const uint32_t* c = cand_.data();
+  for (uint32_t i = 0; i < n;) {
+    const uint32_t base = cost_[i];
+    if (found_[i] == kLong) {
+      const uint32_t t = *c++;
+      const uint32_t sym = t & 0xFFFF;
+      uint32_t j = i + sym - 256 + kMinMatch;
+      uint32_t v = base + c_price_[sym] + pos_price(t >> 16);
+      if (v < cost_[j]) {
+        cost_[j] = v;
+        step_[j] = t;
+      }
+      // Nothing inside the match is expanded, so no path may stop there.
+      for (uint32_t k = i + 1; k < j; ++k) cost_[k] = kInfinite;
+      i = j;
+      continue;
+    }
+    uint32_t lit = base + c_price_[buf[from + i]];
+    if (lit < cost_[i + 1]) {
+      cost_[i + 1] = lit;
+      step_[i + 1] = literal_token(buf[from + i]);
+    }
+    // Lengths up to a candidate's own are sent with the nearest candidate
+    // that reaches them; the quick parse offers the longest match alone.
+    const int found = found_[i];
+    if (!all_lengths && found > 0) c += found - 1;
+    int len = kMinMatch;
+    for (int k = all_lengths ? 0 : std::max(found - 1, 0); k < found; ++k) {
+      const uint32_t t = *c++;
+      const int last = static_cast<int>(t & 0xFFFF) - 256 + kMinMatch;
+      const uint32_t with_pos = base + pos_price(t >> 16);
+      const uint32_t token0 = (t & 0xFFFF0000u) + 256 - kMinMatch;  // + len
+      len = relax(i, all_lengths ? len : last, last, with_pos, token0);
+    }
+    ++i;
+  }
+  path_.clear();
+  for (uint32_t j = n; j > 0;) {
+    uint32_t t = step_[j];
+    path_.push_back(t);
+    uint32_t sym = t & 0xFFFF;
+    j -= sym < 256 ? 1 : sym - 256 + kMinMatch;
+  }
+}
+
+uint64_t OptimalParser::path_price() const {
+  uint64_t sum = 0;
+  for (uint32_t t : path_) {
+    uint32_t sym = t & 0xFFFF;
+    sum += c_price_[sym];
+    if (sym >= 256) sum += pos_price(t >> 16);
+  }
+  return sum;
+}
+
+void OptimalParser::update_prices() {
+  SymbolCounts counts;
+  for (uint32_t t : path_) counts.add(t);
+  // The last parse weighs as much as all before it: prices follow the data
+  // without resting on one span alone.
+  for (int i = 0; i < kNC; ++i) {
+    counts.c[i] += c_history_[i];
+    c_history_[i] = counts.c[i] / 2;
+  }
+  for (int i = 0; i < kMaxNP; ++i) {
+    counts.p[i] += p_history_[i];
+    p_history_[i] = counts.p[i] / 2;
+  }
+  prices_from_counts(counts.c, kNC, c_price_);
+  prices_from_counts(counts.p, prm_.np, p_price_);
+}
+
+void OptimalParser::parse(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t to,
+                          uint32_t end, std::vector<uint32_t>& out) {
+  const uint32_t n = to - from;
+  find_matches(mf, buf, from, n, end);
+  if (!primed_) {
+    shortest_path(buf, from, n, false);
+    update_prices();
+    primed_ = true;
+  }
+  shortest_path(buf, from, n, true);
+  const uint32_t paid = cost_[n];
+  update_prices();
+  // Parsed again only where the data changed under the prices: then the
+  // span's own statistics find a shorter path.
+  if (uint64_t{paid} * 100 > path_price() * (100 + kReparsePercent)) {
+    shortest_path(buf, from, n, true);
+    update_prices();
+  }
+  out.insert(out.end(), path_.rbegin(), path_.rend());
+}
+
+}  // namespace lzh

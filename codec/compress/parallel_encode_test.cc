@@ -1,0 +1,259 @@
+// Chunked encoding on threads: one stream whatever the thread count, read
+// back by our decoder and by lhasa, 7-Zip and libarchive.
+#include "codec/compress/parallel_encode.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "codec/common/codec_test_support.h"
+#include "tests/testutil/run_program.h"
+#include "tests/testutil/temp_tree.h"
+
+namespace {
+
+using codec_test::Bytes;
+constexpr size_t kC = kParallelChunkBytes;
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+
+Bytes period(size_t unit_len, size_t total, uint32_t seed) {
+  Bytes unit = codec_test::random_bytes(unit_len, seed);
+  Bytes b;
+  while (b.size() < total) b.insert(b.end(), unit.begin(), unit.end());
+  b.resize(total);
+  return b;
+}
+
+struct Input {
+  const char* name;
+  std::function<Bytes()> make;
+};
+
+const Input kInputs[] = {
+    {"text_3_5_chunks", [] { return codec_test::text_bytes(kC * 7 / 2, 81); }},
+    // The last chunk is exactly one chunk long.
+    {"period_2_chunks", [] { return period(3000, 2 * kC, 82); }},
+    // Blocks of one symbol cost almost nothing; the tail is a few bytes.
+    {"zeros_3_chunks_plus_5", [] { return Bytes(3 * kC + 5, 0); }},
+    {"mixed",
+     [] {
+       return concat({codec_test::random_bytes(kC / 2 + 7, 83), codec_test::text_bytes(kC, 84),
+                      Bytes(kC + 3, 'z'), codec_test::text_bytes(kC / 3, 85)});
+     }},
+    // Below two chunks there is one chunk: the serial stream.
+    {"just_under_2_chunks", [] { return codec_test::text_bytes(2 * kC - 1, 86); }},
+    {"small", [] { return Bytes{'a', 'b', 'c'}; }},
+    {"empty", [] { return Bytes{}; }},
+};
+
+Bytes encode_par(const Method& m, const Bytes& data, int threads, CodecResult* res = nullptr) {
+  codec_test::MemSource src(data, 65537);
+  codec_test::MemSink sink;
+  CodecResult r = encode_parallel(m, src, data.size(), sink, threads);
+  if (res) *res = r;
+  return sink.bytes;
+}
+
+int all_threads() { return std::max(2, static_cast<int>(std::thread::hardware_concurrency())); }
+
+// lhasa, 7-Zip and libarchive extract the stream, as one member, to `data`.
+void expect_peers_extract(const char* id, const Bytes& packed, const Bytes& data) {
+  testutil::TempTree tree;
+  std::string path = tree.at("t.lzh");
+  Bytes archive = codec_test::level2_archive(id, "data.bin", packed, data);
+  testutil::write_file(path, std::string(archive.begin(), archive.end()));
+  std::string want(data.begin(), data.end());
+  auto lhasa = testutil::run_program({"lhasa", "pq", path});
+  EXPECT_TRUE(lhasa.out == want) << "lhasa: " << lhasa.out.size() << " bytes";
+  auto sz_t = testutil::run_program({"7zz", "t", path});
+  EXPECT_EQ(sz_t.exit_code, 0) << sz_t.out << sz_t.err;
+  auto sz = testutil::run_program({"7zz", "e", "-so", path});
+  EXPECT_TRUE(sz.out == want) << "7zz: " << sz.out.size() << " bytes " << sz.err;
+  auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
+  EXPECT_EQ(bsd.exit_code, 0) << bsd.err;
+  EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+}
+
+class Parallel : public ::testing::TestWithParam<std::tuple<const char*, size_t>> {};
+
+TEST_P(Parallel, SameStreamForEveryThreadCountAndItDecodes) {
+  const Method* m = find_method(std::get<0>(GetParam()));
+  const Input& in = kInputs[std::get<1>(GetParam())];
+  Bytes data = in.make();
+
+  CodecResult r1;
+  Bytes one = encode_par(*m, data, 1, &r1);
+  ASSERT_EQ(r1.status, CodecStatus::kOk);
+  EXPECT_EQ(r1.in_bytes, data.size());
+  EXPECT_EQ(r1.out_bytes, one.size());
+  EXPECT_EQ(r1.crc, codec_test::crc_of(data));
+  for (int t : {2, 7, all_threads()}) {
+    SCOPED_TRACE(t);
+    CodecResult rt;
+    Bytes many = encode_par(*m, data, t, &rt);
+    EXPECT_EQ(rt.status, CodecStatus::kOk);
+    EXPECT_EQ(rt.crc, r1.crc);
+    EXPECT_EQ(rt.out_bytes, r1.out_bytes);
+    EXPECT_TRUE(many == one);
+  }
+  if (data.size() < 2 * kC) {
+    EXPECT_TRUE(one == codec_test::encode_with(*m, data));
+  }
+
+  Bytes back;
+  CodecResult d = codec_test::decode_with(*m, one, data.size(), &back);
+  ASSERT_EQ(d.status, CodecStatus::kOk);
+  EXPECT_EQ(d.crc, r1.crc);
+  EXPECT_TRUE(back == data);
+  // Empty data has no stream, and no other reader takes an empty one.
+  if (!data.empty()) expect_peers_extract(m->id, one, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, Parallel,
+    ::testing::Combine(::testing::Values("-lh5-", "-lh6-", "-lh7-"),
+                       ::testing::Range<size_t>(0, std::size(kInputs))),
+    [](const ::testing::TestParamInfo<Parallel::ParamType>& info) {
+      return std::string(std::get<0>(info.param)).substr(1, 3) + "_" +
+             kInputs[std::get<1>(info.param)].name;
+    });
+
+TEST(Parallel, OtherReadersExtractTheJoinedStream) {
+  Bytes data = concat({codec_test::text_bytes(kC + 1234, 91), Bytes(kC, 0),
+                       codec_test::random_bytes(kC / 4, 92), Bytes(kC + 9, 0)});
+  for (const char* id : {"-lh5-", "-lh6-", "-lh7-"}) {
+    SCOPED_TRACE(id);
+    const Method* m = find_method(id);
+    expect_peers_extract(id, encode_par(*m, data, 4), data);
+  }
+}
+
+// Each chunk reaches back into the window before it: data repeating with a
+// period inside the window costs about what the serial stream costs, where
+// unprimed chunks would pay a period of literals each.
+TEST(Parallel, ChunksMatchIntoThePrecedingWindow) {
+  for (const char* id : {"-lh5-", "-lh7-"}) {
+    SCOPED_TRACE(id);
+    const Method* m = find_method(id);
+    Bytes data = period((size_t{1} << m->dict_bits) / 2, 4 * kC, 93);
+    size_t serial = codec_test::encode_with(*m, data).size();
+    size_t chunked = encode_par(*m, data, 3).size();
+    EXPECT_LE(chunked, serial + 4 * 64);
+  }
+}
+
+using codec_test::FailingSink;
+using codec_test::FailingSource;
+
+TEST(Parallel, ReadAndWriteFailuresAreReported) {
+  const Method* m = find_method("-lh5-");
+  Bytes data = codec_test::text_bytes(5 * kC, 94);
+  for (int t : {1, 4}) {
+    SCOPED_TRACE(t);
+    for (size_t good : {size_t{1000}, kC * 5 / 2}) {
+      FailingSource bad_in(data, good);
+      codec_test::MemSink sink;
+      EXPECT_EQ(encode_parallel(*m, bad_in, data.size(), sink, t).status,
+                CodecStatus::kReadError);
+    }
+    for (size_t good : {size_t{0}, kC / 2}) {
+      codec_test::MemSource src(data);
+      FailingSink bad_out(good);
+      EXPECT_EQ(encode_parallel(*m, src, data.size(), bad_out, t).status,
+                CodecStatus::kWriteError);
+    }
+  }
+}
+
+// Members coded at once on one pool each get the stream they get alone,
+// however few the pool's threads and slots, with or without a thread that
+// helps; a member that fails to read gives its slots back to the others.
+struct PoolShape {
+  const char* name;
+  int own_threads;  // besides the one per member
+  size_t max_chunks;
+  bool helper;  // another thread runs queued chunks too
+};
+
+class SharedPool : public ::testing::TestWithParam<PoolShape> {};
+
+TEST_P(SharedPool, MembersAtOnceGetTheirOwnStreams) {
+  const PoolShape& shape = GetParam();
+  const Method* m = find_method("-lh5-");
+  const std::vector<Bytes> inputs = {
+      codec_test::text_bytes(3 * kC + 11, 101), period(5000, 2 * kC, 102),
+      concat({codec_test::random_bytes(kC, 103), codec_test::text_bytes(kC * 3 / 2, 104)}),
+      codec_test::text_bytes(2 * kC - 1, 105), codec_test::text_bytes(4 * kC, 106)};
+  std::vector<Bytes> want;
+  for (const Bytes& d : inputs) want.push_back(encode_par(*m, d, 1));
+
+  ChunkPool pool(shape.own_threads, shape.max_chunks);
+  std::vector<Bytes> got(inputs.size());
+  std::vector<CodecResult> res(inputs.size());
+  CodecResult failed;
+  std::vector<std::thread> members;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    members.emplace_back([&, i] {
+      codec_test::MemSource src(inputs[i], 65537);
+      codec_test::MemSink sink;
+      res[i] = encode_parallel(*m, src, inputs[i].size(), sink, pool, inputs.size() - i);
+      got[i] = sink.bytes;
+    });
+  }
+  members.emplace_back([&] {
+    FailingSource bad(inputs[0], kC * 5 / 2);
+    codec_test::MemSink sink;
+    failed = encode_parallel(*m, bad, inputs[0].size(), sink, pool, 0);
+  });
+  std::atomic<bool> stop{false};
+  std::thread helper;
+  if (shape.helper) {
+    helper = std::thread([&] {
+      while (!stop)
+        if (!pool.help()) std::this_thread::yield();
+    });
+  }
+  for (auto& t : members) t.join();
+  stop = true;
+  if (helper.joinable()) helper.join();
+
+  EXPECT_FALSE(pool.has_queued());
+  EXPECT_EQ(failed.status, CodecStatus::kReadError);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(res[i].status, CodecStatus::kOk);
+    EXPECT_EQ(res[i].crc, codec_test::crc_of(inputs[i]));
+    EXPECT_TRUE(got[i] == want[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SharedPool,
+                         ::testing::Values(PoolShape{"thread_per_member_one_slot", 0, 1, false},
+                                           PoolShape{"thread_per_member", 0, 4, false},
+                                           PoolShape{"helper_one_slot", 0, 1, true},
+                                           PoolShape{"more_threads_one_slot", 2, 1, false},
+                                           PoolShape{"more_threads_and_helper", 3, 6, true}),
+                         [](const ::testing::TestParamInfo<PoolShape>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Parallel, StoredMethodIsPassedThrough) {
+  const Method* m = find_method("-lh0-");
+  Bytes data = codec_test::text_bytes(3 * kC, 95);
+  CodecResult r;
+  Bytes out = encode_par(*m, data, 4, &r);
+  EXPECT_EQ(r.status, CodecStatus::kOk);
+  EXPECT_EQ(r.crc, codec_test::crc_of(data));
+  EXPECT_TRUE(out == data);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "platform/dosview/env.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/cp932.h"
+#include "platform/dosview/drives.h"
+#include "tests/testutil/temp_tree.h"
+
+namespace {
+
+using testutil::TempTree;
+
+class EnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t_.mkdir("d/bin");
+    saved_path_ = getenv("PATH") ? getenv("PATH") : "";
+    drives_init_from("C=/;D=" + t_.at("d"), "/");
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    unsetenv("ZB_TEST_VAR");
+    drives_init_from("C=/", "/");
+  }
+  std::optional<std::string> with(const char* name, const std::string& value) {
+    setenv(name, value.c_str(), 1);
+    return env_get(name);
+  }
+  TempTree t_;
+  std::string saved_path_;
+};
+
+TEST_F(EnvTest, HostPathsReadInDosForm) {
+  struct Case { std::string value, seen; } cases[] = {
+      {"/tmp", "C:\\tmp"},
+      {"/tmp/", "C:\\tmp\\"},
+      {"/", "C:\\"},
+      {t_.at("d") + "/bin", "D:\\bin"},
+      {"/home/日本", "C:\\home\\" + cp932_text("日本")},
+      {"C:\\TEMP\\", "C:\\TEMP\\"},
+      {"plain text", "plain text"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(with("ZB_TEST_VAR", c.value), c.seen);
+  }
+  unsetenv("ZB_TEST_VAR");
+  EXPECT_EQ(env_get("ZB_TEST_VAR"), std::nullopt);
+}
+
+TEST_F(EnvTest, ValuesOutsideEveryDriveStayUnchanged) {
+  drives_init_from("C=" + t_.at("d"), t_.at("d"));
+  EXPECT_EQ(with("ZB_TEST_VAR", "/etc"), "/etc");
+  EXPECT_EQ(with("ZB_TEST_VAR", t_.at("d") + "/bin"), "C:\\bin");
+}
+
+TEST_F(EnvTest, HostPathBecomesDosSearchPath) {
+  drives_init_from("C=" + t_.at("d") + ";E=/usr", t_.at("d"));
+  EXPECT_EQ(with("PATH", "/usr/bin:" + t_.at("d") + "/bin:relative::/opt/x"), "E:\\bin;C:\\bin");
+  EXPECT_EQ(env_path_dirs(), (std::vector<std::string>{"E:\\bin", "C:\\bin"}));
+}
+
+TEST_F(EnvTest, DosSearchPathStaysAsItIs) {
+  EXPECT_EQ(with("PATH", "C:\\BIN;;D:\\TOOLS;"), "C:\\BIN;;D:\\TOOLS;");
+  EXPECT_EQ(env_path_dirs(), (std::vector<std::string>{"C:\\BIN", "D:\\TOOLS"}));
+  EXPECT_EQ(with("PATH", "C:/BIN"), "C:/BIN");
+  unsetenv("PATH");
+  EXPECT_TRUE(env_path_dirs().empty());
+}
+
+}  // namespace

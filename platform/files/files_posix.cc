@@ -1,0 +1,210 @@
+#include "platform/files/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/dosview/drives.h"
+#include "platform/host_fs.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 65536;
+constexpr size_t kWriteBufferMax = 65536;
+// New text files, under the umask: never writable by group or others, since
+// a list that someone else may change is no list to act on.
+constexpr unsigned kNewTextFileMode = 0644;
+
+std::atomic<int> g_fail_countdown{0};
+
+// True when this write is the one the test hook chose to fail.
+bool injected_failure() {
+  int n = g_fail_countdown.load();
+  while (n > 0) {
+    if (g_fail_countdown.compare_exchange_weak(n, n - 1)) return n == 1;
+  }
+  return false;
+}
+
+bool write_all(int fd, const char* p, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> InputFile::open(const char* dos_path) {
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<InputFile>(new InputFile(fd));
+}
+
+std::unique_ptr<InputFile> InputFile::open_own(const char* dos_path, const FileIdentity* expect, bool check_size,
+                                               OwnFileStatus* why) {
+  *why = OwnFileStatus::kFailed;
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  int fd = -1;
+  *why = open_own_input(host, expect, check_size, &fd);
+  if (*why != OwnFileStatus::kOk) return nullptr;
+  return std::unique_ptr<InputFile>(new InputFile(fd));
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool InputFile::fill() {
+  if (eof_ || error_) return false;
+  if (pos_ > 0) {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+  }
+  size_t old = buf_.size();
+  buf_.resize(old + kReadChunk);
+  ssize_t n;
+  do {
+    n = ::read(fd_, &buf_[old], kReadChunk);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    buf_.resize(old);
+    if (n < 0) error_ = true;
+    else eof_ = true;
+    return false;
+  }
+  buf_.resize(old + static_cast<size_t>(n));
+  return true;
+}
+
+bool InputFile::read_line(std::string* out, size_t max) {
+  out->clear();
+  if (max == 0) return false;
+  while (out->size() < max) {
+    if (pos_ >= buf_.size() && !fill()) break;
+    char c = buf_[pos_];
+    if (c == '\r') {
+      // Need the next byte to know whether this CR ends the line.
+      if (pos_ + 1 >= buf_.size()) fill();
+      if (pos_ + 1 < buf_.size() && buf_[pos_ + 1] == '\n') {
+        pos_ += 2;
+        out->push_back('\n');
+        return true;
+      }
+    }
+    ++pos_;
+    out->push_back(c);
+    if (c == '\n') return true;
+  }
+  return !out->empty();
+}
+
+std::unique_ptr<OutputFile> OutputFile::create(const char* dos_path, OwnFileStatus* why) {
+  OwnFileStatus ignored;
+  if (!why) why = &ignored;
+  *why = OwnFileStatus::kFailed;
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  int fd = -1;
+  *why = open_own_output(host, kNewTextFileMode, &fd);
+  if (*why != OwnFileStatus::kOk) return nullptr;
+  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
+std::unique_ptr<OutputFile> OutputFile::create_work(const char* dos_path, OwnFileStatus* why) {
+  OwnFileStatus ignored;
+  if (!why) why = &ignored;
+  *why = OwnFileStatus::kFailed;
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  int fd = -1;
+  *why = create_work_file(host, &fd);
+  if (*why != OwnFileStatus::kOk) return nullptr;
+  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
+std::unique_ptr<InputFile> OutputFile::read_back() {
+  if (fd_ < 0 || !flush()) return nullptr;
+  int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<InputFile>(new InputFile(fd));
+}
+
+FileIdentity OutputFile::identity() {
+  if (fd_ < 0) return FileIdentity();
+  flush();
+  return identity_of(fd_);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) {
+    flush();
+    ::close(fd_);
+  }
+}
+
+bool OutputFile::write(std::string_view bytes) {
+  if (fd_ < 0 || injected_failure()) failed_ = true;
+  if (failed_) return false;
+  buf_.append(bytes.data(), bytes.size());
+  if (buf_.size() >= kWriteBufferMax) return flush();
+  return true;
+}
+
+bool OutputFile::flush() {
+  if (!buf_.empty() && !failed_ && !write_all(fd_, buf_.data(), buf_.size())) failed_ = true;
+  buf_.clear();
+  return !failed_;
+}
+
+bool OutputFile::close() {
+  if (fd_ < 0) return false;
+  bool ok = flush();
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  return ok && !failed_;
+}
+
+bool delete_file(const char* dos_path) {
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return false;
+  if (host_kind(host) == HostKind::kDir) return false;
+  if (::unlink(host.c_str()) == 0) return true;
+  return errno == ENOENT && !host_lexists(host);
+}
+
+bool file_exists(const char* dos_path) {
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return false;
+  HostKind k = host_kind(host);
+  return k == HostKind::kFile || k == HostKind::kOther;
+}
+
+bool dir_exists(const char* dos_path) {
+  std::string host;
+  if (!dos_path || !dos_to_host(dos_path, &host)) return false;
+  return host_kind(host) == HostKind::kDir;
+}
+
+void files_fail_write_after(int count) { g_fail_countdown.store(count > 0 ? count : 0); }

@@ -1,0 +1,12 @@
+#include "platform/process/self.h"
+
+#include <unistd.h>
+
+#include "platform/dosview/drives.h"
+
+bool program_own_path(std::string* dos_path) {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buf - 1) return false;
+  return host_to_dos(std::string(buf, static_cast<size_t>(n)), dos_path);
+}

@@ -1,0 +1,140 @@
+// What "a" records of each input: the exact host path when the stored name
+// does not convert back to it, and the Unix mode of files and folders.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "archiver/add/add_inputs.h"
+#include "lzh/archive_reader.h"
+#include "tests/e2e/lha_test_peers.h"
+
+namespace {
+
+std::vector<MemberHeader> headers(const std::string& archive) {
+  std::vector<MemberHeader> v;
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(archive);
+  EXPECT_TRUE(r);
+  MemberHeader h;
+  std::string why;
+  while (r && r->next(&h, &why) == HeaderStatus::kOk) v.push_back(h);
+  return v;
+}
+
+TEST(AddRecordsTest, MemberInfoCarriesTheExactHostPathOnlyWhenNeeded) {
+  struct Row {
+    const char* dos;
+    const char* host;
+    bool dirs;
+    const char* want_host_path;
+  } rows[] = {
+      {"C:\\tree\\A.TXT", "/srv/tree/A.TXT", true, ""},
+      {"C:\\tree\\a.txt", "/srv/tree/A.TXT", true, "tree/A.TXT"},
+      {"C:\\TREE\\A.TXT", "/srv/tree/A.TXT", true, "tree/A.TXT"},
+      {"C:\\TREE\\A.TXT", "/srv/tree/A.TXT", false, ""},
+      {"C:\\tree\\\x95\x5c.TXT", "/srv/tree/\xe8\xa1\xa8.TXT", true, ""},   // cp932 that converts back
+      {"C:\\tree\\caf\xc3\xa9\xf0\x9f\x98\x80", "/srv/tree/caf\xc3\xa9\xf0\x9f\x98\x80", true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dos);
+    MemberInfo mi = member_info_for(row.dos, row.host, row.dirs, 1700000000, S_IFREG | 0444);
+    EXPECT_EQ(mi.host_path, row.want_host_path);
+    EXPECT_TRUE(mi.has_unix_mode);
+    EXPECT_EQ(mi.unix_mode, static_cast<uint32_t>(S_IFREG | 0444));
+    EXPECT_EQ(mi.mtime, 1700000000);
+    EXPECT_EQ(mi.attr & kAttrReadOnly, kAttrReadOnly);
+  }
+}
+
+TEST(AddRecordsTest, ModesAndExactHostPaths) {
+  testutil::TempTree t;
+  t.write("w/Dir/Mixed.Txt", "mixed case on the host\n");
+  t.write("w/Dir/PLAIN.TXT", "plain\n");
+  ::chmod(t.at("w/Dir/Mixed.Txt").c_str(), 0640);
+  ::chmod(t.at("w/Dir/PLAIN.TXT").c_str(), 0604);
+  ::chmod(t.at("w/Dir").c_str(), 0751);
+  // Typed in another case: the stored name keeps what was typed, and the
+  // host's own spelling travels beside it. The folder on the first file's
+  // path comes first, as a folder member; naming it again adds nothing.
+  testutil::ProgramResult r =
+      lha_test::run_lha({"a", "-x", "M", "dir\\MIXED.TXT", "Dir\\PLAIN.TXT", "Dir"}, t.at("w"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<MemberHeader> h = headers(t.at("w/M.LZH"));
+  ASSERT_EQ(h.size(), 3u);
+  EXPECT_EQ(h[0].method, "-lhd-");
+  EXPECT_EQ(h[0].path, "dir\\");
+  EXPECT_EQ(h[0].host_path, "Dir");
+  EXPECT_TRUE(h[0].has_unix_mode);
+  EXPECT_EQ(h[0].unix_mode, static_cast<uint32_t>(S_IFDIR | 0751));
+  EXPECT_EQ(h[1].path, "dir\\MIXED.TXT");
+  EXPECT_EQ(h[1].host_path, "Dir/Mixed.Txt");
+  EXPECT_TRUE(h[1].has_unix_mode);
+  EXPECT_EQ(h[1].unix_mode, static_cast<uint32_t>(S_IFREG | 0640));
+  EXPECT_EQ(h[2].path, "Dir\\PLAIN.TXT");
+  EXPECT_EQ(h[2].host_path, "");
+  EXPECT_EQ(h[2].unix_mode, static_cast<uint32_t>(S_IFREG | 0604));
+}
+
+// Host names typed as they are (a shell's glob) are stored under the DOS
+// forms the lister would give them: no raw host bytes in the names, so
+// every reader walks the whole archive; the exact names travel beside.
+TEST(AddRecordsTest, HostBytesTypedAsTheyAreTakeTheirStandIns) {
+  testutil::TempTree t;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"caf\xe9.txt", "caf{E9}.txt"},
+      {"a:b", "a{3A}b"},
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "\x93\xfa\x96\x7b.txt"},  // typed in UTF-8
+      {"emoji\xf0\x9f\x98\x80", "emoji{U1F600}"},
+  };
+  std::vector<std::string> args = {"a", "-x", "G"};
+  for (const auto& f : files) {
+    t.write("w/SRC/" + f.first, f.first);
+    args.push_back("SRC/" + f.first);
+  }
+  testutil::ProgramResult r = lha_test::run_lha(args, t.at("w"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<MemberHeader> h = headers(t.at("w/G.LZH"));
+  // The folder on their path first.
+  ASSERT_EQ(h.size(), files.size() + 1);
+  EXPECT_EQ(h[0].path, "SRC\\");
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(h[i + 1].path, "SRC\\" + files[i].second) << i;
+    const bool exact = files[i].first != "\xe6\x97\xa5\xe6\x9c\xac.txt";
+    EXPECT_EQ(h[i + 1].host_path, exact ? "SRC/" + files[i].first : "") << i;
+  }
+  if (lha_test::have_peer(lha_test::Peer::kBsdtar)) {
+    testutil::ProgramResult b =
+        testutil::run_program({"bsdtar", "--options", "hdrcharset=CP932", "-tf", t.at("w/G.LZH")});
+    EXPECT_EQ(b.exit_code, 0) << b.err;
+  }
+}
+
+// Recursing, a pipe neither hangs the run nor is taken, and a linked folder
+// is not entered; each is named and left out, the rest is archived.
+TEST(AddRecordsTest, RecursionLeavesOutPipesAndLinkedFolders) {
+  struct Case {
+    const char* odd;
+    bool pipe;
+  } cases[] = {{"PIPE", true}, {"OUT", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.odd);
+    testutil::TempTree t;
+    t.write("w/tree/A.TXT", "alpha\n");
+    t.write("w/outside/S.TXT", "outside\n");
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(t.at("w/tree/PIPE").c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_directory_symlink(t.at("w/outside"), t.at("w/tree/OUT"));
+    }
+    testutil::ProgramResult r = lha_test::run_lha({"a", "-xr", "R", "tree"}, t.at("w"));
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string("tree\\") + c.odd), std::string::npos) << r.err;
+    std::vector<std::string> names;
+    for (const MemberHeader& h : headers(t.at("w/R.LZH"))) names.push_back(h.path);
+    EXPECT_EQ(names, (std::vector<std::string>{"tree\\", "tree\\A.TXT"}));
+  }
+}
+
+}  // namespace
