@@ -54,7 +54,7 @@ constexpr MessageText kMessages[] = {
     {Msg::kNoMatch, "error: %1: no such member"},
     {Msg::kMembersFailed, "error: %2 member(s) of %1 failed"},
     {Msg::kFileChangedStored, "warning: %1: changed while it was read; the first %2 bytes are stored"},
-    {Msg::kLinkRefused, "error: %1: link not followed (its owner does not own what it points to)"},
+    {Msg::kSocketSkipped, "warning: %1: a socket, not stored (it holds nothing to keep)"},
     {Msg::kLinkOnWay, "error: %1: not read (a folder on its path is a symbolic link another user could have made)"},
     {Msg::kNulInLine, "error: %1: a line of the response file holds a NUL byte, which no file name can hold"},
     {Msg::kArchiveModeReset,

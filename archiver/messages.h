@@ -43,7 +43,7 @@ enum class Msg {
   kNoMatch,
   kMembersFailed,
   kFileChangedStored,
-  kLinkRefused,
+  kSocketSkipped,
   kLinkOnWay,
   kNulInLine,
   kArchiveModeReset,

@@ -17,6 +17,7 @@ NewMemberHeader header_for(const MemberInfo& m) {
   h.host_path = m.host_path;
   h.has_unix_mode = m.has_unix_mode;
   h.unix_mode = m.unix_mode;
+  h.link_target = m.link_target;
   return h;
 }
 
@@ -52,6 +53,14 @@ bool ArchiveWriter::add_directory(const MemberInfo& m) {
   h.dir = m.name.path();
   h.name.clear();
   h.attr = kAttrDirectory;
+  std::string bytes = encode_level2_header(h);
+  if (bytes.empty() || !write_string(*out_, bytes)) return !(failed_ = true);
+  return true;
+}
+
+bool ArchiveWriter::add_special(const MemberInfo& m) {
+  NewMemberHeader h = header_for(m);
+  h.method = m.link_target.empty() ? "-lh0-" : "-lhd-";
   std::string bytes = encode_level2_header(h);
   if (bytes.empty() || !write_string(*out_, bytes)) return !(failed_ = true);
   return true;

@@ -34,6 +34,10 @@ class ArchiveWriter {
   // Copies an existing member (header and data) unchanged.
   bool copy_member(BinaryReader& old, uint64_t from, uint64_t to);
   bool add_directory(const MemberInfo& m);
+  // A member without data whose Unix mode says what it is: a symbolic link
+  // (-lhd-, its target after the name, as Unix writers store one) or a
+  // FIFO (-lh0-, size 0).
+  bool add_special(const MemberInfo& m);
   // Stores `src` as -lh0- (expected_size from stat). *size gets the bytes stored.
   AddOutcome add_stored(const MemberInfo& m, ByteSource& src, uint64_t expected_size, uint64_t* size);
   // Writes a compressed result: the header, then `write_data` writes the

@@ -150,6 +150,8 @@ bool wide_to_utf8(const std::string& w, std::string* out) {
   return true;
 }
 
+}  // namespace
+
 // A DOS-form path (backslash between code page 932 components) as host text.
 std::string dos_path_to_host(const std::string& dos) {
   std::string out, part;
@@ -173,6 +175,8 @@ std::string dos_path_to_host(const std::string& dos) {
   flush();
   return out;
 }
+
+namespace {
 
 std::string host_path_from_parts(const ExtInfo& x, const std::string& dos_path, bool is_dir, std::string name,
                                  std::string dir);
@@ -276,6 +280,34 @@ size_t link_target_bar(const MemberHeader& h) {
 bool link_lacks_target(const MemberHeader& h) {
   const size_t bar = link_target_bar(h);
   return bar == std::string::npos || bar + 1 == h.path.size();
+}
+
+bool split_link_member(const MemberHeader& h, MemberHeader* entry, std::string* target) {
+  const size_t bar = link_target_bar(h);
+  if (bar == std::string::npos || bar + 1 == h.path.size()) return false;
+  *entry = h;
+  entry->path = h.path.substr(0, bar);
+  // The exact host path, when there is one, carries the target as it is.
+  const size_t host_bar = h.host_path.find('|');
+  if (host_bar != std::string::npos) {
+    *target = h.host_path.substr(host_bar + 1);
+    entry->host_path = h.host_path.substr(0, host_bar);
+    if (!target->empty()) return true;
+  }
+  // Reading made every '/' of the name a backslash; a target that held a
+  // backslash of its own came with the exact host path.
+  std::string field;
+  const std::string stored = h.path.substr(bar + 1);
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (h.os_id != 'U' && sjis_char_len(stored, i) == 2) {
+      field.append(stored, i++, 2);
+    } else {
+      field.push_back(stored[i] == '\\' ? '/' : stored[i]);
+    }
+  }
+  std::string utf8;
+  *target = h.os_id != 'U' && cp932_to_utf8(field, &utf8) ? utf8 : field;
+  return true;
 }
 
 bool is_known_method_id(const uint8_t* m) {

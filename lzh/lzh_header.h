@@ -77,6 +77,9 @@ size_t link_target_bar(const MemberHeader& h);
 // A link member that names no target (no '|', or nothing after it): no
 // reader can make the link.
 bool link_lacks_target(const MemberHeader& h);
+// A link member as an entry of its own: *entry is h with the target taken
+// off its names, *target the target as host bytes. False when it names none.
+bool split_link_member(const MemberHeader& h, MemberHeader* entry, std::string* target);
 // A method id that some writer puts in a member: "-lh0-" to "-lh7-",
 // "-lhd-", "-lzs-", "-lz4-", "-lz5-", "-pm0-" to "-pm2-". Five bytes at m.
 bool is_known_method_id(const uint8_t* m);
@@ -97,6 +100,10 @@ struct NewMemberHeader {
   std::string host_path;
   bool has_unix_mode = false;
   uint32_t unix_mode = 0;   // type and permission bits (extension 0x50)
+  // A symbolic link's target (host bytes), written after a '|' behind the
+  // name as Unix writers do: in code page 932 when it converts exactly,
+  // else as it is, and then also in the exact host path extensions.
+  std::string link_target;
 };
 
 // Our own extension: the exact host path as raw bytes, for names that are
@@ -110,6 +117,10 @@ constexpr const char* kExtHostPathMagic = "ZB1";
 // length is never a multiple of 256 (the header CRC extension is lengthened
 // by one byte instead). Empty when the names are too long for a header.
 std::string encode_level2_header(const NewMemberHeader& m);
+
+// A DOS-form path (components joined by a backslash, code page 932) as host text,
+// '/'-joined; a component that is no code page 932 stays as it is.
+std::string dos_path_to_host(const std::string& dos);
 
 // Little-endian helpers shared by the header code and its tests.
 inline uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -45,6 +45,12 @@ HostPathExts host_path_exts(const NewMemberHeader& m) {
     dir = slash == std::string::npos ? std::string() : m.host_path.substr(0, slash);
     name = m.host_path.substr(slash == std::string::npos ? 0 : slash + 1);
   }
+  if (!m.link_target.empty()) {
+    name += '|';
+    name += m.link_target;
+    e.raw += '|';
+    e.raw += m.link_target;
+  }
   std::string name16, dir16, part16;
   if (!utf8_to_utf16le(name, &name16)) return e;
   size_t start = 0;
@@ -69,9 +75,32 @@ void put_ext(std::string& h, uint8_t type, const std::string& data) {
   h += data;
 }
 
+// The target as the name extension holds it; *exact false when only the
+// host path extensions can carry it as it is.
+std::string link_target_field(const std::string& target, bool* exact) {
+  std::string form, back;
+  // A backslash would read back as a separator.
+  *exact = target.find('\\') == std::string::npos && utf8_to_cp932(target, &form) &&
+           cp932_to_utf8(form, &back) && back == target;
+  return *exact ? form : target;
+}
+
 }  // namespace
 
-std::string encode_level2_header(const NewMemberHeader& m) {
+std::string encode_level2_header(const NewMemberHeader& given) {
+  NewMemberHeader linked;
+  const NewMemberHeader* mp = &given;
+  if (!given.link_target.empty()) {
+    linked = given;
+    bool exact = true;
+    linked.name += '|';
+    linked.name += link_target_field(given.link_target, &exact);
+    if (!exact && linked.host_path.empty()) {
+      linked.host_path = dos_path_to_host(given.dir.empty() ? given.name : given.dir + "\\" + given.name);
+    }
+    mp = &linked;
+  }
+  const NewMemberHeader& m = *mp;
   std::string dir;
   if (!m.dir.empty()) {
     for (size_t i = 0; i < m.dir.size(); ++i) {

@@ -16,4 +16,5 @@ struct MemberInfo {
   std::string host_path;
   bool has_unix_mode = false;
   uint32_t unix_mode = 0;   // st_mode: type and permission bits
+  std::string link_target;  // a symbolic link's target, host bytes
 };

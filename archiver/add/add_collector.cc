@@ -1,5 +1,7 @@
 #include "archiver/add/add_collector.h"
 
+#include <stdlib.h>
+
 #include <memory>
 #include <vector>
 
@@ -87,24 +89,22 @@ void Collector::add(const std::string& typed, const std::string* known_host, int
   StoredName name;
   std::string why;
   if (!make_stored_name(dos, o_.store_dirs, &name, &why)) return fail(Msg::kNameNotStorable, dos, why);
-  if (st.is_symlink) {
-    // What a link stands for is decided when it is opened; here only
-    // whether it is a folder.
+  if (st.is_symlink && depth == 0 && o_.recurse) {
+    // A folder link the user named to recurse into is the start they
+    // chose: followed. Anywhere else a link is stored as the link it is.
     HostStat target;
-    if (!host_stat(host, &target)) return fail(Msg::kFileMissing, dos);
-    if (target.is_dir) {
-      // A linked folder met while recursing is not entered (no loops, and
-      // nothing from outside the tree); it is left out like any other.
-      if (depth > 0) return fail(Msg::kLinkNotFollowed, dos);
-      // Named alone (a backup hands over every folder of its list), it would
-      // come back as an empty folder where a link was: it has no member.
-      if (!o_.recurse) return report(Msg::kLinkNotFollowed, dos);
-      return add_dir(dos, host, name, depth);
+    char* real = host_stat(host, &target) && target.is_dir ? ::realpath(host.c_str(), nullptr) : nullptr;
+    if (real) {
+      std::string real_host = real;
+      ::free(real);
+      return add_dir(dos, real_host, name, depth);
     }
-    st = target;
   }
   if (st.is_dir) return add_dir(dos, host, name, depth);
-  if (!st.is_regular) return fail(Msg::kNotRegular, dos);
+  // Holds nothing to keep and cannot be made again: passed over, no loss.
+  if (st.is_socket) return report(Msg::kSocketSkipped, dos);
+  if (!st.is_regular && !st.is_symlink && !st.is_fifo) return fail(Msg::kNotRegular, dos);
+  if (!st.is_regular) st.size = 0;
   take_folders_on_path(dos);
   take(dos, host, name, false, st.size, 0, 0);
 }
@@ -227,7 +227,6 @@ void Collector::add_dir(const std::string& dos, const std::string& host, const S
   if (!o_.store_dirs && !o_.recurse) return fail(Msg::kDirNeedsX, dos);
   std::unique_ptr<SnapshotInput> d;
   SnapshotOpen how = SnapshotInput::open(host, &d);
-  if (how == SnapshotOpen::kLinkRefused) return fail(Msg::kLinkRefused, dos);
   if (how == SnapshotOpen::kLinkOnWay) return fail(Msg::kLinkOnWay, dos);
   if (!d && o_.store_dirs && !o_.recurse) {
     // A folder this user may not read still has a mode and a time to keep;

@@ -1,9 +1,10 @@
 // Collecting what "a" takes, from response files, the command line and
 // (with -r) the folders below: each path is resolved, looked at once
 // (lstat), given its stored name and recorded in an InputStore, or named on
-// standard error and left out (missing, not a regular file, a name that
-// cannot be stored, a folder that cannot be read or may not be followed, a
-// stored name another file already has).
+// standard error and left out (missing, a device, a name that cannot be
+// stored, a folder that cannot be read or may not be followed, a stored
+// name another file already has). Symbolic links and FIFOs are taken as
+// what they are; a socket is named in a warning and passed over.
 #pragma once
 
 #include <cstdint>

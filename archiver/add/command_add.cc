@@ -78,7 +78,7 @@ Msg failure_message(const CompressResult& r) {
   }
   switch (r.open_status) {
     case SnapshotOpen::kMissing: return Msg::kFileMissing;
-    case SnapshotOpen::kLinkRefused: return Msg::kLinkRefused;
+    case SnapshotOpen::kSocket: return Msg::kSocketSkipped;
     case SnapshotOpen::kLinkOnWay: return Msg::kLinkOnWay;
     case SnapshotOpen::kNotRegular: return Msg::kChangedType;
     default: return Msg::kFileUnreadable;
@@ -229,6 +229,18 @@ bool AddRun::put_file(uint32_t in, CompressResult& r, const MemberInfo* streamed
     scratch_failed_ = true;
     return true;
   }
+  if (r.outcome == CompressResult::kOpenFailed && r.open_status == SnapshotOpen::kSocket) {
+    report(Msg::kSocketSkipped, inputs_.dos(in));
+    return true;
+  }
+  if (r.outcome == CompressResult::kNoData) {
+    MemberInfo mi = member_info(in, r.info.mtime, r.info.st_mode);
+    mi.link_target = r.info.link_target;
+    if (!w_.add_special(mi)) return true;
+    ++taken_;
+    progress_.member(mi.name.path(), 0, 0, r.info.is_link ? "-lhd-" : kStoredMethod);
+    return true;
+  }
   if (r.outcome != CompressResult::kCompressed && r.outcome != CompressResult::kStored) {
     report(failure_message(r), inputs_.dos(in));
     return false;
@@ -255,7 +267,7 @@ bool AddRun::put(uint32_t in) {
   MemberInfo mi;
   auto direct = [&](const SnapshotInfo& info) -> BinaryWriter* {
     BinaryWriter* out = nullptr;
-    if (info.is_dir || !t_.method) return nullptr;
+    if (info.is_dir || info.is_link || info.is_fifo || !t_.method) return nullptr;
     mi = member_info(in, info.mtime, info.st_mode);
     streamed = w_.begin_streamed(mi, o_.method, info.size, &out);
     return streamed ? out : nullptr;

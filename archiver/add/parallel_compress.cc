@@ -129,6 +129,10 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
     res.outcome = CompressResult::kIsDirectory;
     return res;
   }
+  if (res.info.is_link || res.info.is_fifo) {
+    res.outcome = CompressResult::kNoData;
+    return res;
+  }
   SnapshotSource file_src(*f);
   const uint64_t size = res.info.size;
   std::vector<uint8_t> small;

@@ -89,6 +89,7 @@ struct CompressResult {
     kStored,        // data: the file's bytes (it did not shrink, or no method)
     kOpenFailed,    // open_status says why
     kIsDirectory,   // a folder now stands there
+    kNoData,        // a symbolic link or a FIFO: a member without data
     kReadError,
     kScratchError,
   };

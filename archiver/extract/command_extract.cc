@@ -81,6 +81,43 @@ bool member_parts(const MemberHeader& h, std::vector<std::string>* parts, std::s
   return true;
 }
 
+constexpr uint32_t kUnixTypeBits = 0170000, kUnixFifo = 0010000;
+
+bool is_fifo_member(const MemberHeader& h) {
+  return h.has_unix_mode && (h.unix_mode & kUnixTypeBits) == kUnixFifo && h.original_size == 0;
+}
+
+// A symbolic link or a FIFO, made as what it is. A link is never followed:
+// a later member below its name meets it on the way and is refused.
+bool make_special_member(ExtractRoot& root, const MemberHeader& stored, bool flat) {
+  MemberHeader h = stored;
+  std::string target;
+  const bool link = is_symlink_member(stored);
+  if (link && !split_link_member(stored, &h, &target)) {
+    report(Msg::kMemberNoTarget, stored.path);
+    return false;
+  }
+  std::vector<std::string> parts;
+  std::string why;
+  bool rooted = false;
+  if (!member_parts(h, &parts, &why, &rooted) || parts.empty()) {
+    report(Msg::kMemberRefused, stored.path, why);
+    return false;
+  }
+  if (rooted && !flat) report(Msg::kMemberRooted, stored.path);
+  if (flat) parts.erase(parts.begin(), parts.end() - 1);
+  ExtractStatus st = root.enter(parts, parts.size() - 1);
+  if (st == ExtractStatus::kOk) {
+    const uint32_t perms = h.has_unix_mode ? restored_permissions(h.unix_mode) : 0644;
+    st = root.make_special(parts.back(), target, h.mtime, perms);
+  }
+  if (st != ExtractStatus::kOk) {
+    report_status(st, stored.path);
+    return false;
+  }
+  return true;
+}
+
 constexpr int kExtractThreads = 8;
 
 // Jobs for one host path share a thread, so they run in member order.
@@ -155,10 +192,10 @@ int command_extract(const Options& o) {
         if (on) f.resume();
       }
     } resume{feed, !fed.decoded};
-    if (is_symlink_member(h)) {
+    if (is_symlink_member(h) || is_fifo_member(h)) {
       finish_pooled();
-      report(link_lacks_target(h) ? Msg::kMemberNoTarget : Msg::kMemberSymlink, h.path);
-      ++failed;
+      if (!make_special_member(*root, h, flat)) ++failed;
+      else progress.member(h.path, 0, 0, h.method.c_str());
       continue;
     }
     // Some DOS writers mark a folder by a stored -lh0- name ending in '\'.

@@ -59,6 +59,10 @@ BeneathStatus open_parent_beneath(int start_fd, std::string_view rel, int* dir_f
 BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st,
                             WayLinks links = WayLinks::kRefuse);
 
+// The target of the link `name` in the folder `dir`, whatever its length.
+// False with errno set when it is no link or cannot be read.
+bool read_link_at(int dir, const std::string& name, std::string* target);
+
 // A whole host path: relative ones below the current directory, absolute
 // ones below "/", links on the way followed as `links` says.
 BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd,

@@ -91,19 +91,6 @@ bool trusted_link(int dir, const struct stat& link) {
   return trusted_owner(link.st_uid) && trusted_owner(d.st_uid) && (d.st_mode & kOthersWrite) == 0;
 }
 
-bool read_link(int dir, const std::string& name, std::string* target) {
-  std::vector<char> buf(256);
-  for (;;) {
-    ssize_t n = ::readlinkat(dir, name.c_str(), buf.data(), buf.size());
-    if (n < 0) return false;
-    if (static_cast<size_t>(n) < buf.size()) {
-      target->assign(buf.data(), static_cast<size_t>(n));
-      return true;
-    }
-    buf.resize(buf.size() * 2);
-  }
-}
-
 // Why `name` in `dir` could not be opened as a folder without following a
 // link. `err` is the open's errno.
 BeneathStatus classify(int dir, const std::string& name, int err, struct stat* st) {
@@ -137,7 +124,7 @@ BeneathStatus walk_folders(int start_fd, const std::vector<std::string>& parts, 
     if (why != BeneathStatus::kLinkOnWay || links == WayLinks::kRefuse) return why;
     std::string target;
     if (!trusted_link(cur.get(), st) || ++hops > kMaxLinkHops) return BeneathStatus::kLinkOnWay;
-    if (!read_link(cur.get(), name, &target)) return from_errno(errno);
+    if (!read_link_at(cur.get(), name, &target)) return from_errno(errno);
     // The target's parts come next; ".." in a trusted link's target is the
     // link's own business and goes to the real parent folder.
     std::deque<std::string> next;
@@ -239,6 +226,19 @@ BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* f
   }
   errno = err;
   return from_errno(err);
+}
+
+bool read_link_at(int dir, const std::string& name, std::string* target) {
+  std::vector<char> buf(256);
+  for (;;) {
+    ssize_t n = ::readlinkat(dir, name.c_str(), buf.data(), buf.size());
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < buf.size()) {
+      target->assign(buf.data(), static_cast<size_t>(n));
+      return true;
+    }
+    buf.resize(buf.size() * 2);
+  }
 }
 
 BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st, WayLinks links) {

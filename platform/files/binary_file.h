@@ -15,6 +15,8 @@ struct HostStat {
   bool is_dir = false;
   bool is_symlink = false;   // only reported by host_lstat
   bool is_regular = false;
+  bool is_fifo = false;
+  bool is_socket = false;
   uint64_t size = 0;
   int64_t mtime = 0;         // Unix seconds
   uint32_t mode = 0;         // permission bits

@@ -20,6 +20,8 @@ void fill_stat(const struct stat& s, HostStat* st) {
   st->is_dir = S_ISDIR(s.st_mode);
   st->is_symlink = S_ISLNK(s.st_mode);
   st->is_regular = S_ISREG(s.st_mode);
+  st->is_fifo = S_ISFIFO(s.st_mode);
+  st->is_socket = S_ISSOCK(s.st_mode);
   st->size = static_cast<uint64_t>(s.st_size);
   st->mtime = static_cast<int64_t>(s.st_mtime);
   st->mode = static_cast<uint32_t>(s.st_mode & 07777);

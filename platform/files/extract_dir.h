@@ -64,6 +64,12 @@ class ExtractRoot {
   // Null (with *st) when it cannot be created. It uses the current folder's
   // descriptor: commit or drop it before the next enter() or finish().
   std::unique_ptr<ExtractFile> create(const std::string& name, ExtractStatus* st);
+  // Makes `name` in the current folder a symbolic link to `target` (never
+  // followed; later members are not written through it, see enter()), or,
+  // with an empty target, a FIFO with `perms`. It replaces a file or link
+  // of that name, never a folder. The link's own time is set where the
+  // host allows it.
+  ExtractStatus make_special(const std::string& name, const std::string& target, int64_t mtime, uint32_t perms);
   // True when enter(parts, count) would change nothing.
   bool is_current(const std::vector<std::string>& parts, size_t count) const;
   // The current folder, held open for as long as it is kept.

@@ -46,6 +46,8 @@ int link_nameless(int fd, int dir, const std::string& name) {
   return ::linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
+constexpr int kTempAttempts = 100;
+
 std::string hidden_name() {
   static std::atomic<unsigned long> counter{0};
   return ".zbx" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -153,6 +155,37 @@ std::unique_ptr<ExtractFile> ExtractFolder::create(const std::shared_ptr<Extract
   }
   *st = ExtractStatus::kOk;
   return std::unique_ptr<ExtractFile>(new ExtractFile(folder, fd, name, temp));
+}
+
+ExtractStatus ExtractRoot::make_special(const std::string& name, const std::string& target, int64_t mtime,
+                                       uint32_t perms) {
+  const int dir = current_fd();
+  // Made under a hidden name, then put in place in one step, as a file is.
+  std::string temp;
+  int rc = -1;
+  for (int i = 0; i < kTempAttempts && rc != 0; ++i) {
+    temp = hidden_name();
+    rc = target.empty() ? ::mkfifoat(dir, temp.c_str(), perms) : ::symlinkat(target.c_str(), dir, temp.c_str());
+    if (rc != 0 && errno != EEXIST) return ExtractStatus::kCannotCreate;
+  }
+  if (rc != 0) return ExtractStatus::kCannotCreate;
+  // mkfifoat went through the umask; root gets the stored bits as they are.
+  if (target.empty()) ::fchmodat(dir, temp.c_str(), perms, 0);
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(mtime);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ::utimensat(dir, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  struct stat there;
+  if (::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return ExtractStatus::kDirInWay;
+  }
+  if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+    const bool dir_there = errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST;
+    ::unlinkat(dir, temp.c_str(), 0);
+    return dir_there ? ExtractStatus::kDirInWay : ExtractStatus::kCannotCreate;
+  }
+  return ExtractStatus::kOk;
 }
 
 void ExtractRoot::folder_meta(const std::vector<std::string>& parts, int64_t mtime, bool has_mode, uint32_t perms) {

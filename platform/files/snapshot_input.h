@@ -2,9 +2,10 @@
 // moment: one open and one fstat. The path is opened one component at a
 // time (beneath.h, links on the way only when trusted), the last one
 // without following a symbolic link and without blocking (a pipe swapped in
-// cannot hang the run); a link found there is followed only under the rule
-// of link_policy.h, applied to every link of a chain. A file is read only up to the size it had when it was
-// opened, and changed() tells whether it was modified meanwhile.
+// cannot hang the run). A symbolic link found there is taken as the link it
+// is (its target read, never followed), a FIFO as a FIFO (never read). A
+// file is read only up to the size it had when it was opened, and changed()
+// tells whether it was modified meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -17,23 +18,25 @@ enum class SnapshotOpen {
   kOk,
   kMissing,       // nothing there (also a dangling link)
   kDenied,        // no permission
-  kLinkRefused,   // a link this process may not follow (one in a chain, too)
   kLinkOnWay,     // a folder on the path is a link not to be trusted, or ".."
-  kNotRegular,    // a pipe, device or socket
+  kSocket,        // a socket: nothing to keep, nothing to make again
+  kNotRegular,    // a device
   kError,         // any other failure
 };
 
 struct SnapshotInfo {
   bool is_dir = false;
-  bool via_link = false;
-  uint64_t size = 0;      // at open
+  bool is_link = false;   // a symbolic link: link_target holds its target
+  bool is_fifo = false;
+  std::string link_target;
+  uint64_t size = 0;      // at open; 0 for a link or a FIFO
   int64_t mtime = 0;      // Unix seconds
   uint32_t st_mode = 0;   // type and permission bits
 };
 
 class SnapshotInput {
  public:
-  // Opens a regular file or a folder. `out` stays null unless kOk.
+  // Opens a regular file, a folder, a link or a FIFO. `out` stays null unless kOk.
   static SnapshotOpen open(const std::string& host_path, std::unique_ptr<SnapshotInput>* out);
   ~SnapshotInput();
   SnapshotInput(const SnapshotInput&) = delete;

@@ -10,16 +10,12 @@
 #include <atomic>
 
 #include "platform/files/beneath.h"
-#include "platform/files/link_policy.h"
 
 namespace {
 
 std::atomic<uint64_t> bytes_read{0};
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-// As many links as the kernel itself follows in one lookup.
-constexpr int kMaxLinkHops = 40;
-
 SnapshotOpen from_errno(int e) {
   switch (e) {
     case ENOENT:
@@ -45,34 +41,6 @@ int64_t ns_of(const struct stat& s) {
   return static_cast<int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
 }
 
-// Splits a link's target at '/', keeping ".." (a link's own business:
-// it goes to the real parent of the folder reached so far).
-std::vector<std::string> target_parts(const std::string& target) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= target.size()) {
-    size_t j = target.find('/', i);
-    if (j == std::string::npos) j = target.size();
-    std::string p = target.substr(i, j - i);
-    if (!p.empty() && p != ".") parts.push_back(std::move(p));
-    i = j + 1;
-  }
-  return parts;
-}
-
-bool read_link_at(int dir, const std::string& name, std::string* target) {
-  std::vector<char> buf(256);
-  for (;;) {
-    ssize_t n = ::readlinkat(dir, name.c_str(), buf.data(), buf.size());
-    if (n < 0) return false;
-    if (static_cast<size_t>(n) < buf.size()) {
-      target->assign(buf.data(), static_cast<size_t>(n));
-      return true;
-    }
-    buf.resize(buf.size() * 2);
-  }
-}
-
 SnapshotOpen from_beneath(BeneathStatus st) {
   switch (st) {
     case BeneathStatus::kMissing:
@@ -80,130 +48,54 @@ SnapshotOpen from_beneath(BeneathStatus st) {
     case BeneathStatus::kDenied: return SnapshotOpen::kDenied;
     case BeneathStatus::kLinkOnWay:
     case BeneathStatus::kOutside: return SnapshotOpen::kLinkOnWay;
-    case BeneathStatus::kLinkAtEnd: return SnapshotOpen::kLinkRefused;
     default: return SnapshotOpen::kError;
   }
 }
 
-// Follows the link `name` in `dir` (and every link it leads to) to what it
-// finally names, reached as open_host_path reaches a path: folders on the
-// way of each target only through trusted links. As root, every link of
-// the chain must belong to the owner of that final file; each link is
-// looked at again after its target was read, so one swapped meanwhile is
-// not judged in another's place.
-SnapshotOpen open_through_links(int dir_fd, const std::string& first, int* fd, struct stat* target) {
-  *fd = -1;
-  const bool as_root = running_as_root();
-  int dir = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  if (dir < 0) return from_errno(errno);
-  std::string name = first;
-  std::vector<uid_t> owners;
-  SnapshotOpen result = SnapshotOpen::kError;
-  for (int hops = 0;; ++hops) {
-    if (hops > kMaxLinkHops) break;
-    struct stat l, again;
-    if (::fstatat(dir, name.c_str(), &l, AT_SYMLINK_NOFOLLOW) != 0) {
-      result = from_errno(errno);
-      break;
-    }
-    if (!S_ISLNK(l.st_mode)) {
-      int f = ::openat(dir, name.c_str(), kOpenFlags | O_NOFOLLOW);
-      if (f < 0) {
-        // Swapped for a link since the look: refused rather than chased.
-        result = errno == ELOOP ? SnapshotOpen::kLinkRefused : from_errno(errno);
-        break;
-      }
-      if (::fstat(f, target) != 0 || target->st_dev != l.st_dev || target->st_ino != l.st_ino) {
-        ::close(f);
-        result = SnapshotOpen::kLinkRefused;
-        break;
-      }
-      bool allowed = true;
-      for (uid_t u : owners) allowed = allowed && link_rule_allows(as_root ? 0 : 1, u, target->st_uid);
-      if (!allowed) {
-        ::close(f);
-        result = SnapshotOpen::kLinkRefused;
-        break;
-      }
-      *fd = f;
-      result = SnapshotOpen::kOk;
-      break;
-    }
-    std::string to;
-    if (!read_link_at(dir, name, &to)) {
-      result = from_errno(errno);
-      break;
-    }
-    if (::fstatat(dir, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != l.st_ino ||
-        again.st_dev != l.st_dev || again.st_uid != l.st_uid) {
-      result = SnapshotOpen::kLinkRefused;
-      break;
-    }
-    owners.push_back(l.st_uid);
-    std::vector<std::string> parts = target_parts(to);
-    if (parts.empty()) {
-      result = SnapshotOpen::kMissing;
-      break;
-    }
-    int base = to[0] == '/' ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (base < 0) {
-      result = from_errno(errno);
-      break;
-    }
-    // The folders of the target, one by one; ".." goes up from where the
-    // walk stands.
-    int next = base;
-    BeneathStatus st = BeneathStatus::kOk;
-    for (size_t i = 0; i + 1 < parts.size() && st == BeneathStatus::kOk; ++i) {
-      int step = -1;
-      if (parts[i] == "..") {
-        step = ::openat(next, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (step < 0) st = BeneathStatus::kMissing;
-      } else {
-        st = open_beneath(next, parts[i] + "/", O_PATH | O_DIRECTORY, &step, WayLinks::kTrusted);
-        // A folder of the target that is itself a link is judged as one on the way.
-        if (st == BeneathStatus::kLinkAtEnd) {
-          int holder = -1;
-          std::string last;
-          st = open_parent_beneath(next, parts[i] + "/x", &holder, &last, WayLinks::kTrusted);
-          step = holder;
-        }
-      }
-      ::close(next);
-      next = step;
-    }
-    ::close(dir);
-    dir = next;
-    if (st != BeneathStatus::kOk) {
-      result = st == BeneathStatus::kMissing ? SnapshotOpen::kMissing : SnapshotOpen::kLinkRefused;
-      dir = -1;
-      break;
-    }
-    name = parts.back();
+// The last component as it stands when it is no file to read: a link
+// (its target), a socket, a device. *s gets its lstat.
+SnapshotOpen look_at_entry(const std::string& host_path, struct stat* s, std::string* target) {
+  int dir = -1;
+  std::string last;
+  BeneathStatus st = open_parent_beneath_host(host_path, &dir, &last);
+  if (st != BeneathStatus::kOk) return from_beneath(st);
+  SnapshotOpen how = SnapshotOpen::kOk;
+  if (::fstatat(dir, last.c_str(), s, AT_SYMLINK_NOFOLLOW) != 0) {
+    how = from_errno(errno);
+  } else if (S_ISLNK(s->st_mode)) {
+    struct stat again;
+    // A link swapped for another while its target was read is not judged
+    // by the first one's metadata.
+    if (!read_link_at(dir, last, target)) how = from_errno(errno);
+    else if (::fstatat(dir, last.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != s->st_ino ||
+             again.st_dev != s->st_dev || !S_ISLNK(again.st_mode)) how = SnapshotOpen::kMissing;
+  } else if (S_ISSOCK(s->st_mode)) {
+    how = SnapshotOpen::kSocket;
+  } else if (!S_ISREG(s->st_mode) && !S_ISDIR(s->st_mode) && !S_ISFIFO(s->st_mode)) {
+    how = SnapshotOpen::kNotRegular;
+  } else {
+    how = SnapshotOpen::kError;  // a file or folder that could not be opened
   }
-  if (dir >= 0) ::close(dir);
-  return result;
+  ::close(dir);
+  return how;
 }
 
 }  // namespace
 
 SnapshotOpen SnapshotInput::open(const std::string& host_path, std::unique_ptr<SnapshotInput>* out) {
   out->reset();
-  bool via_link = false;
   struct stat s;
   int fd = -1;
+  SnapshotInfo info;
   // Component by component: no folder on the way is reached through a link
   // another user could have put there.
   BeneathStatus st = open_host_path(host_path, kOpenFlags, &fd, WayLinks::kTrusted);
-  if (st == BeneathStatus::kLinkAtEnd) {
-    via_link = true;
-    int dir = -1;
-    std::string last;
-    st = open_parent_beneath_host(host_path, &dir, &last);
-    if (st != BeneathStatus::kOk) return from_beneath(st);
-    SnapshotOpen how = open_through_links(dir, last, &fd, &s);
-    ::close(dir);
+  if (st == BeneathStatus::kLinkAtEnd || (st == BeneathStatus::kError && errno == ENXIO)) {
+    // ENXIO: a socket cannot be opened at all.
+    SnapshotOpen how = look_at_entry(host_path, &s, &info.link_target);
     if (how != SnapshotOpen::kOk) return how;
+    if (!S_ISLNK(s.st_mode)) return SnapshotOpen::kError;
+    info.is_link = true;
   } else if (st != BeneathStatus::kOk) {
     return from_beneath(st);
   } else if (::fstat(fd, &s) != 0) {
@@ -211,14 +103,14 @@ SnapshotOpen SnapshotInput::open(const std::string& host_path, std::unique_ptr<S
     ::close(fd);
     return from_errno(e);
   }
-  if (!S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode)) {
+  if (!info.is_link && !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode) && !S_ISFIFO(s.st_mode)) {
     ::close(fd);
-    return SnapshotOpen::kNotRegular;
+    return S_ISSOCK(s.st_mode) ? SnapshotOpen::kSocket : SnapshotOpen::kNotRegular;
   }
-  // O_NONBLOCK stays: it changes nothing for regular files and folders.
-  SnapshotInfo info;
+  // O_NONBLOCK stays: it changes nothing for regular files and folders,
+  // and a FIFO is never read.
   info.is_dir = S_ISDIR(s.st_mode);
-  info.via_link = via_link;
+  info.is_fifo = S_ISFIFO(s.st_mode);
   info.size = S_ISREG(s.st_mode) ? static_cast<uint64_t>(s.st_size) : 0;
   info.mtime = static_cast<int64_t>(s.st_mtime);
   info.st_mode = static_cast<uint32_t>(s.st_mode);
