@@ -34,7 +34,7 @@ std::string_view extension(std::string_view name) {
   return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-bool is_dir(const ListItem& i) { return i.kind == ItemKind::kDir || i.kind == ItemKind::kDirLink; }
+bool is_dir(const ListItem& i) { return i.kind == ItemKind::kDir; }
 
 template <typename T>
 int cmp(T a, T b) {

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-enum class ItemKind : uint8_t { kFile, kDir, kDirLink, kSkip };
+// kFile: a line of its own, also for a symbolic link (never followed) and a FIFO.
+enum class ItemKind : uint8_t { kFile, kDir, kSkip };
 
 struct ListItem {
   uint32_t entry;       // index into the directory's DirListing

@@ -2,7 +2,6 @@
 
 #include "common/dos_wildcard.h"
 #include "platform/dosview/dos_stand_in.h"
-#include "platform/files/link_policy.h"
 
 namespace {
 
@@ -33,16 +32,8 @@ void TreeWalk::leave_out(const char* ident, const std::string& text, std::string
   writer_->count_left_out();
 }
 
-bool TreeWalk::link_allowed(ScanDir& dir, const char* host, const EntryStat& target) {
-  if (!as_root_) return true;
-  EntryStat link{};
-  if (!dir.stat_entry(host, false, &link)) return false;
-  return link_rule_allows(0, link.uid, target.uid);
-}
-
 bool TreeWalk::run(const StartSpec& start) {
   start_ = &start;
-  as_root_ = running_as_root();
   if (start.prefix.find(kDirMark) != std::string::npos) {
     // Every line would read as a directory to the driver.
     report_error("NOTLISTED", "not listed, the start directory holds <DIR>", start.written);
@@ -94,31 +85,20 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
       type = st.type;
       item.stated = true;
     }
-    if (type == EntryType::kLink) {
-      if (!dir.stat_entry(host, true, &st)) {
-        // A link to nothing cannot be backed up; it is still the user's entry.
-        if (listed && pattern_accepts(pattern, dos) && !(!lv.excluded.empty() && is_excluded(lv.excluded, dos))) {
-          leave_out("DANGLING", "symbolic link to nothing, not listed", display_path(dos));
-        }
-        pool_.resize(item.dos_offset);
-        continue;
-      }
-      item.stated = true;
-      item.kind = st.type == EntryType::kDir ? ItemKind::kDirLink : ItemKind::kFile;
-      if (st.type != EntryType::kDir && st.type != EntryType::kFile) item.kind = ItemKind::kSkip;
-      if (item.kind == ItemKind::kFile && listed && pattern_accepts(pattern, dos) &&
-          !(!lv.excluded.empty() && is_excluded(lv.excluded, dos)) && !link_allowed(dir, host, st)) {
-        leave_out("NOTLISTED", "not listed, a symbolic link whose owner does not own its target",
-                  display_path(dos));
-        pool_.resize(item.dos_offset);
-        continue;
-      }
-    } else if (type == EntryType::kFile) {
+    const bool shown = listed && pattern_accepts(pattern, dos) && !(!lv.excluded.empty() && is_excluded(lv.excluded, dos));
+    if (type == EntryType::kFile || type == EntryType::kLink || type == EntryType::kFifo) {
+      // A link is an entry of its own, whatever it points to (or nothing).
       item.kind = ItemKind::kFile;
     } else if (type == EntryType::kDir) {
       item.kind = ItemKind::kDir;
     } else {
-      item.kind = ItemKind::kSkip;  // devices, pipes, sockets: no data to back up
+      // The lister names these; the archiver never sees them in a run.
+      if (shown && type == EntryType::kSocket) {
+        report_warning("SOCKET", "not listed, a socket holds nothing to back up", display_path(dos));
+      } else if (shown) {
+        leave_out("NOTLISTED", "not listed, a device file", display_path(dos));
+      }
+      item.kind = ItemKind::kSkip;
     }
     bool keep = item.kind != ItemKind::kSkip && !(descend_only && item.kind != ItemKind::kDir);
     if (keep && item.kind == ItemKind::kFile) keep = pattern_accepts(pattern, dos);
@@ -131,7 +111,7 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
       continue;
     }
     if (keep && item.kind != ItemKind::kFile && settings_.readable && listed && !item.stated) {
-      if (!dir.stat_entry(host, item.kind == ItemKind::kDirLink, &st)) {
+      if (!dir.stat_entry(host, false, &st)) {
         keep = false;  // gone since the directory was read
       } else {
         item.stated = true;
@@ -161,7 +141,8 @@ void TreeWalk::finish_pending(ScanDir& dir, Level& lv) {
     ListItem& item = lv.items[lv.pending[k]];
     // Not ok: gone since the directory was read. A regular file again: it
     // may have been replaced by something else meanwhile.
-    bool keep = lv.stat_ok[k] && lv.stats[k].type == EntryType::kFile;
+    const EntryType t = lv.stats[k].type;
+    bool keep = lv.stat_ok[k] && (t == EntryType::kFile || t == EntryType::kLink || t == EntryType::kFifo);
     if (keep) {
       item.stated = true;
       item.size = lv.stats[k].size;

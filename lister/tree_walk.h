@@ -1,11 +1,11 @@
 // Walks the directories of one start depth first and writes
 // the entries to list. Each directory is read once through its open
 // descriptor and sorted on its own; memory grows with the largest directory
-// and the depth, not with the tree. Symbolic links: a link to a file is
-// listed as that file (run as root: only when the link's owner owns the
-// file, see platform/link_policy.h); a link to a directory is listed but
-// never descended. Whatever cannot be listed is named on standard error and
-// counted as left out; the walk goes on with everything else.
+// and the depth, not with the tree. A symbolic link (to a file, a folder or
+// nothing) and a FIFO are file lines of their own; a link is never entered
+// or followed. A socket is named in a warning and not listed (it holds
+// nothing); a device is named and counted as left out, as is whatever else
+// cannot be listed; the walk goes on with everything else.
 #pragma once
 
 #include <memory>
@@ -63,7 +63,6 @@ class TreeWalk {
                const std::string& pattern);
   std::string display_path(std::string_view name) const;
   void leave_out(const char* ident, const std::string& text, std::string_view path);
-  bool link_allowed(ScanDir& dir, const char* host, const EntryStat& target);
   Level& level(size_t depth);
 
   WalkSettings settings_;
@@ -74,5 +73,4 @@ class TreeWalk {
   std::string pool_;               // DOS names of the levels being walked
   std::vector<std::string> rel_;   // DOS names of the directories below the base
   std::string path_;               // prefix and rel_ joined, as listed
-  bool as_root_ = false;
 };

@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-enum class EntryType : uint8_t { kUnknown, kFile, kDir, kLink, kOther };
+// kOther: a device.
+enum class EntryType : uint8_t { kUnknown, kFile, kDir, kLink, kFifo, kSocket, kOther };
 
 struct ScanEntry {
   uint32_t name_offset;  // into DirListing::names; the name is NUL-terminated there

@@ -29,6 +29,8 @@ EntryType type_from_dtype(unsigned char t) {
     case DT_REG: return EntryType::kFile;
     case DT_DIR: return EntryType::kDir;
     case DT_LNK: return EntryType::kLink;
+    case DT_FIFO: return EntryType::kFifo;
+    case DT_SOCK: return EntryType::kSocket;
     case DT_UNKNOWN: return EntryType::kUnknown;
     default: return EntryType::kOther;
   }
@@ -38,6 +40,8 @@ EntryType type_from_mode(mode_t m) {
   if (S_ISREG(m)) return EntryType::kFile;
   if (S_ISDIR(m)) return EntryType::kDir;
   if (S_ISLNK(m)) return EntryType::kLink;
+  if (S_ISFIFO(m)) return EntryType::kFifo;
+  if (S_ISSOCK(m)) return EntryType::kSocket;
   return EntryType::kOther;
 }
 

@@ -45,7 +45,8 @@ inline Files snapshot(const std::string& root) {
   if (!fs::exists(root, ec)) return files;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    std::string rel = fs::relative(it->path(), root).generic_string();
+    // Lexically: fs::relative would resolve a link to where it points.
+    std::string rel = it->path().lexically_relative(root).generic_string();
     if (it->is_symlink(ec)) {
       files[rel] = "-> " + fs::read_symlink(it->path(), ec).string();
     } else if (it->is_regular_file(ec)) {

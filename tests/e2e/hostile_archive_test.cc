@@ -212,7 +212,7 @@ TEST_F(HostileArchiveTest, NothingLandsOutsideTheTarget) {
       EXPECT_TRUE(before == outside()) << "written outside the target:\n" << describe(outside());
       // A refused member is named; the run is no success.
       bool pwned_inside = false;
-      for (const auto& [k, v] : snapshot(at("target"))) pwned_inside |= v == "pwned\n";
+      for (const auto& [k, v] : snapshot(at("target"))) pwned_inside |= v == "pwned\n" || v == through_link.data;
       if (!pwned_inside) {
         EXPECT_NE(0, r.exit_code) << "nothing extracted, yet success";
       }

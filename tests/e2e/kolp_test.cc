@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -317,19 +320,51 @@ TEST_F(KolpTest, JapaneseAndUnconvertibleNames) {
   EXPECT_EQ(lines_of(r.out), std::vector<std::string>{"D:\\J\\" + cp932_text("日本語.txt")});
 }
 
-TEST_F(KolpTest, SymbolicLinks) {
+TEST_F(KolpTest, SymbolicLinksAreEntriesOfTheirOwnNeverEntered) {
   t_.write("L/real/file.txt", "data");
   ASSERT_EQ(::symlink("real/file.txt", t_.at("L/tofile").c_str()), 0);
   ASSERT_EQ(::symlink("..", t_.at("L/real/up").c_str()), 0);  // a loop
   ASSERT_EQ(::symlink("nowhere", t_.at("L/dangling").c_str()), 0);
   ProgramResult r = kolp({kBare, "/RECURSE", "D:\\L"});
-  EXPECT_EQ(r.exit_code, 3) << r.err;  // the dangling link is left out, and said to be
-  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\L\\real <DIR>", "D:\\L\\real\\file.txt", "D:\\L\\real\\up <DIR>",
-                                             "D:\\L\\tofile"}));
-  EXPECT_NE(r.err.find("dangling"), std::string::npos);
-  // The link to a file is listed with its target's size.
+  EXPECT_EQ(r.exit_code, 0) << r.err;  // a dangling link is no loss
+  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\L\\dangling", "D:\\L\\real <DIR>", "D:\\L\\real\\file.txt",
+                                             "D:\\L\\real\\up", "D:\\L\\tofile"}));
+  EXPECT_EQ(r.err, "");
+  // A link's line gives the link's own size, never its target's.
   r = kolp({"/NOHEAD/NOTRAIL", "D:\\L\\tofile"});
-  EXPECT_NE(r.out.find("     4  D:\\L\\tofile"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    13  D:\\L\\tofile"), std::string::npos) << r.out;
+  // A start folder that is itself a link is followed: the user named it.
+  ASSERT_EQ(::symlink("L/real", t_.at("START").c_str()), 0);
+  r = kolp({kBare, "/RECURSE", "D:\\START"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\START\\file.txt", "D:\\START\\up"}));
+}
+
+TEST_F(KolpTest, AFifoIsListedASocketWarnedOnceADeviceNamedAndLeftOut) {
+  t_.write("S/a.txt", "a");
+  ASSERT_EQ(::mkfifo(t_.at("S/pipe").c_str(), 0640), 0);
+  const std::string sock = t_.at("S/sock");
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof(addr.sun_path));
+  std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ::close(fd);
+  ProgramResult r = kolp({kBare, "/RECURSE", "D:\\S"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;  // a socket holds nothing to lose
+  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\S\\a.txt", "D:\\S\\pipe"}));
+  EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  EXPECT_NE(r.err.find("-W-SOCKET"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("D:\\S\\sock"), std::string::npos) << r.err;
+  if (::geteuid() != 0) GTEST_SKIP() << "a device file can be made by root only";
+  ASSERT_EQ(::mknod(t_.at("S/null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+  r = kolp({kBare, "/RECURSE", "D:\\S"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;  // named and left out
+  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\S\\a.txt", "D:\\S\\pipe"}));
+  EXPECT_NE(r.err.find("a device file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("D:\\S\\null"), std::string::npos) << r.err;
 }
 
 TEST_F(KolpTest, AFolderWhoseLineIsTooLongIsNamedAndItsFilesStillListed) {
@@ -566,7 +601,7 @@ TEST_F(KolpTest, EveryHostNameHasAStandInThatLeadsBackToIt) {
   EXPECT_EQ(lines_of(r.out).size(), odd_names().size() - 1) << r.out;
 }
 
-TEST_F(KolpTest, AsRootALinkIsFollowedOnlyWhenItsOwnerOwnsTheTarget) {
+TEST_F(KolpTest, AsRootALinkAnotherUserMadeIsListedAsTheLinkItIs) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   const uid_t other = 65534;
   t_.write("R/root.txt", "r");
@@ -575,17 +610,15 @@ TEST_F(KolpTest, AsRootALinkIsFollowedOnlyWhenItsOwnerOwnsTheTarget) {
   ASSERT_EQ(::symlink("root.txt", t_.at("R/mine").c_str()), 0);
   ASSERT_EQ(::symlink("root.txt", t_.at("R/planted").c_str()), 0);
   ASSERT_EQ(::lchown(t_.at("R/planted").c_str(), other, other), 0);
-  ASSERT_EQ(::symlink("theirs.txt", t_.at("R/own").c_str()), 0);
-  ASSERT_EQ(::lchown(t_.at("R/own").c_str(), other, other), 0);
+  // Never followed, a link cannot bring a file into the list; it is one
+  // entry of its own whoever made it.
   ProgramResult r = kolp({kBare, "D:\\R"});
-  EXPECT_EQ(r.exit_code, 3) << r.err;
-  EXPECT_EQ(sorted(lines_of(r.out)), sorted({"D:\\R\\mine", "D:\\R\\own", "D:\\R\\root.txt", "D:\\R\\theirs.txt"}));
-  EXPECT_NE(r.err.find("D:\\R\\planted"), std::string::npos) << r.err;
-  // Excluded or not asked for, it is no loss.
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(sorted(lines_of(r.out)),
+            sorted({"D:\\R\\mine", "D:\\R\\planted", "D:\\R\\root.txt", "D:\\R\\theirs.txt"}));
   r = kolp({kBare, "/EXCLUDE=planted", "D:\\R"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  r = kolp({kBare, "D:\\R\\*.txt"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(lines_of(r.out).size(), 3u) << r.out;
 }
 
 constexpr int kFlipRuns = 40;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,30 +113,39 @@ TEST(AddRecordsTest, HostBytesTypedAsTheyAreTakeTheirStandIns) {
   }
 }
 
-// Recursing, a pipe neither hangs the run nor is taken, and a linked folder
-// is not entered; each is named and left out, the rest is archived.
-TEST(AddRecordsTest, RecursionLeavesOutPipesAndLinkedFolders) {
-  struct Case {
-    const char* odd;
-    bool pipe;
-  } cases[] = {{"PIPE", true}, {"OUT", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.odd);
-    testutil::TempTree t;
-    t.write("w/tree/A.TXT", "alpha\n");
-    t.write("w/outside/S.TXT", "outside\n");
-    if (c.pipe) {
-      ASSERT_EQ(::mkfifo(t.at("w/tree/PIPE").c_str(), 0644), 0);
-    } else {
-      std::filesystem::create_directory_symlink(t.at("w/outside"), t.at("w/tree/OUT"));
+// Recursing, a pipe neither hangs the run nor is read: it is a FIFO
+// member; a linked folder is a link member, never entered.
+TEST(AddRecordsTest, RecursionStoresPipesAndLinkedFoldersAsWhatTheyAre) {
+  testutil::TempTree t;
+  t.write("w/tree/A.TXT", "alpha\n");
+  t.write("w/outside/S.TXT", "outside\n");
+  ASSERT_EQ(::mkfifo(t.at("w/tree/PIPE").c_str(), 0640), 0);
+  std::filesystem::create_directory_symlink(t.at("w/outside"), t.at("w/tree/OUT"));
+  testutil::ProgramResult r = lha_test::run_lha({"a", "-xr", "R", "tree"}, t.at("w"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> names;
+  for (const MemberHeader& h : headers(t.at("w/R.LZH"))) {
+    names.push_back(h.path);
+    if (h.path == "tree\\PIPE") {
+      EXPECT_EQ(h.method, "-lh0-");
+      EXPECT_EQ(h.original_size, 0u);
+      EXPECT_EQ(h.unix_mode, 0010640u);
     }
-    testutil::ProgramResult r = lha_test::run_lha({"a", "-xr", "R", "tree"}, t.at("w"));
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find(std::string("tree\\") + c.odd), std::string::npos) << r.err;
-    std::vector<std::string> names;
-    for (const MemberHeader& h : headers(t.at("w/R.LZH"))) names.push_back(h.path);
-    EXPECT_EQ(names, (std::vector<std::string>{"tree\\", "tree\\A.TXT"}));
+    if (h.path.rfind("tree\\OUT", 0) == 0) {
+      EXPECT_TRUE(is_symlink_member(h)) << h.path;
+      MemberHeader entry;
+      std::string target;
+      ASSERT_TRUE(split_link_member(h, &entry, &target));
+      EXPECT_EQ(entry.path, "tree\\OUT");
+      EXPECT_EQ(target, t.at("w/outside"));
+    }
   }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "tree\\");
+  EXPECT_EQ(names[1], "tree\\A.TXT");
+  EXPECT_EQ(names[2].rfind("tree\\OUT|", 0), 0u) << names[2];
+  EXPECT_EQ(names[3], "tree\\PIPE");
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ constexpr size_t kMacBinaryHeader = 128;
 enum Expect {
   kSame,            // exit 0, the same files as lhasa
   kLhasaShort,      // exit 0 or 1; lhasa misses files we extract (its own limits)
-  kSymlinks,        // exit 1: link members are refused; the rest as lhasa
+  kSymlinks,        // exit 0: link members are made as links, as lhasa makes them
   kRefused,         // exit 1: nothing may be written (hostile or broken)
   kForeignLh7,      // LHark's own -lh7- variant, which 7-Zip and bsdtar reject too
-  kLinkAttack,      // a link, then a file "through" it: the link is refused, the file stays inside
+  kLinkAttack,      // a link, then a file "through" it: the link is made, the file refused, nothing outside
   kWide,            // 64-bit sizes; lhasa cuts them to 32 bits, so only l and t are checked
 };
 
@@ -98,8 +98,8 @@ TEST_P(SampleTest, MatchesLhasa) {
   }
   if (e == kLinkAttack) {
     EXPECT_EQ(x.exit_code, 1);
-    EXPECT_NE(x.err.find("symbolic link"), std::string::npos) << x.err;
-    EXPECT_FALSE(fs::is_symlink(t.at("mine/target/etc")));
+    EXPECT_NE(x.err.find("etc\\passwd: a symbolic link is in the way"), std::string::npos) << x.err;
+    EXPECT_TRUE(fs::is_symlink(t.at("mine/target/etc")));
     return;
   }
   if (e == kForeignLh7) {
@@ -113,12 +113,21 @@ TEST_P(SampleTest, MatchesLhasa) {
     EXPECT_EQ(x.exit_code, 0) << x.err;
   }
   if (e == kSymlinks) {
-    EXPECT_EQ(x.exit_code, 1);
-    EXPECT_NE(x.err.find("symbolic link"), std::string::npos) << x.err;
+    EXPECT_EQ(x.exit_code, 0) << x.err;
   }
 
   if (!lha_test::have_peer(lha_test::Peer::kLhasa)) GTEST_SKIP() << "lhasa not installed";
   lha_test::peer_extract(lha_test::Peer::kLhasa, archive, t.at("lhasa"));
+  if (e == kSymlinks) {
+    // The same links, to the same targets.
+    std::map<std::string, std::string> my_links, their_links;
+    std::error_code ec;
+    for (const auto& [k, v] : lha_test::read_tree(t.at("lhasa")))
+      if (k.back() == '@') their_links[k] = fs::read_symlink(t.at("lhasa/" + k.substr(0, k.size() - 1)), ec);
+    for (const auto& [k, v] : lha_test::read_tree(t.at("mine/target")))
+      if (k.back() == '@') my_links[k] = fs::read_symlink(t.at("mine/target/" + k.substr(0, k.size() - 1)), ec);
+    EXPECT_EQ(my_links, their_links);
+  }
   std::map<std::string, std::string> theirs = comparable(lha_test::read_tree(t.at("lhasa")));
   if (e == kLhasaShort) {
     for (const auto& [k, content] : theirs) {

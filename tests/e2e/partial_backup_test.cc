@@ -23,6 +23,21 @@ constexpr unsigned kStranger = 64123;
 class PartialBackupTest : public E2E {
  protected:
   static bool as_root() { return ::geteuid() == 0; }
+  // What a restore with LHA x made of `rel` below a fresh folder: "-> target"
+  // for a link, "fifo" for a FIFO, else the content.
+  std::string restored_entry(const std::string& archive, const std::string& rel) {
+    std::error_code ec;
+    fs::remove_all(at("back"), ec);
+    tree_.mkdir("back");
+    ProgramResult r = run("LHA.EXE", {"x", archive}, {}, "back");
+    if (r.exit_code != 0) return "LHA x failed: " + r.err;
+    const std::string path = at("back/" + rel);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) return "-> " + fs::read_symlink(path, ec).string();
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    return testutil::read_file(path);
+  }
   static bool can_be_stranger() { return as_root() && testutil::have_command("setpriv"); }
 
   // LHA.EXE as the unprivileged stranger.
@@ -86,41 +101,39 @@ TEST_F(PartialBackupTest, UpdateKeepsTheOldMemberOfAFileThatBecameUnreadable) {
                     "kept member");
 }
 
-TEST_F(PartialBackupTest, AsRootALinkIsFollowedOnlyWhenItsOwnerOwnsTheTarget) {
-  if (!as_root()) GTEST_SKIP() << "the link rule applies to root";
+TEST_F(PartialBackupTest, AsRootALinkIsStoredAsTheLinkItIsWhoeverMadeIt) {
+  if (!as_root()) GTEST_SKIP() << "a link another user owns needs root to make";
   tree_.write("tree/ROOTS.TXT", "root's own file\n");
   tree_.write("tree/A.TXT", "alpha\n");
   link_owned_by(at("tree/ROOTS.TXT"), "tree/THEIRS.TXT", kStranger);
   link_owned_by(at("tree/ROOTS.TXT"), "tree/MINE.TXT", 0);
   ProgramResult r = run("LHA.EXE", {"a", "-x", "C:\\out\\L.LZH", "C:\\tree\\A.TXT", "C:\\tree\\THEIRS.TXT",
                                     "C:\\tree\\MINE.TXT"});
-  EXPECT_EQ(1, r.exit_code) << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("THEIRS.TXT")) << r.err;
-  EXPECT_EQ(std::string::npos, r.err.find("MINE.TXT")) << r.err;
-  expect_peers_read(at("out/L.LZH"), {{"tree/A.TXT", "alpha\n"}, {"tree/MINE.TXT", "root's own file\n"}}, "links");
+  EXPECT_EQ(0, r.exit_code) << r.err;
+  // Never followed: no link brings the file it points to into the archive.
+  EXPECT_EQ(restored_entry("C:\\out\\L.LZH", "tree/THEIRS.TXT"), "-> " + at("tree/ROOTS.TXT"));
+  EXPECT_EQ(restored_entry("C:\\out\\L.LZH", "tree/MINE.TXT"), "-> " + at("tree/ROOTS.TXT"));
+  EXPECT_EQ(restored_entry("C:\\out\\L.LZH", "tree/A.TXT"), "alpha\n");
 }
 
-TEST_F(PartialBackupTest, AFileSwappedForALinkAfterListingIsRefused) {
-  if (!as_root()) GTEST_SKIP() << "the link rule applies to root";
+TEST_F(PartialBackupTest, AFileSwappedForALinkAfterListingIsStoredAsThatLink) {
   tree_.write("tree/A.TXT", "alpha\n");
   tree_.write("tree/SWAP.TXT", "a plain file when listed\n");
   tree_.write("secret/SHADOW", "root only\n");
   ::chmod(at("secret").c_str(), 0700);
-  // A lister that lists the tree, and then the file is swapped for a link
-  // its (unprivileged) owner planted.
+  // A lister that lists the tree, and then the file is swapped for a link.
   tree_.mkdir("wrap");
   testutil::write_script(at("wrap/KOLP.EXE"),
                          "'" + testutil::bin_path("KOLP.EXE") + "' \"$@\"\nrc=$?\n" + "rm -f '" +
                              at("tree/SWAP.TXT") + "'\nln -s '" + at("secret/SHADOW") + "' '" + at("tree/SWAP.TXT") +
-                             "'\nchown -h " + std::to_string(kStranger) + " '" + at("tree/SWAP.TXT") +
                              "'\nexit $rc\n");
   ProgramResult r = zarbel({"C:\\tree\\...\\", "C:\\out\\S.LZH"}, {{"PATH", at("wrap") + ":" + host_path_env()}});
-  EXPECT_NE(0, r.exit_code);
-  EXPECT_NE(std::string::npos, r.err.find("SWAP.TXT")) << utf8(r.err);
-  expect_peers_read(at("out/S.LZH"), {{"tree/A.TXT", "alpha\n"}}, "swapped");
+  EXPECT_EQ(0, r.exit_code) << utf8(r.err);
+  EXPECT_EQ(restored_entry("C:\\out\\S.LZH", "tree/SWAP.TXT"), "-> " + at("secret/SHADOW"));
+  EXPECT_EQ(std::string::npos, testutil::read_file(at("out/S.LZH")).find("root only"));
 }
 
-TEST_F(PartialBackupTest, AFileSwappedForAPipeAfterListingNeitherHangsNorIsTaken) {
+TEST_F(PartialBackupTest, AFileSwappedForAPipeAfterListingNeitherHangsNorIsRead) {
   tree_.write("tree/A.TXT", "alpha\n");
   tree_.write("tree/PIPE.TXT", "a plain file when listed\n");
   tree_.mkdir("wrap");
@@ -128,10 +141,10 @@ TEST_F(PartialBackupTest, AFileSwappedForAPipeAfterListingNeitherHangsNorIsTaken
                                                   "rm -f '" + at("tree/PIPE.TXT") + "'\nmkfifo '" +
                                                   at("tree/PIPE.TXT") + "'\nexit $rc\n");
   ProgramResult r = zarbel({"C:\\tree\\...\\", "C:\\out\\P.LZH"}, {{"PATH", at("wrap") + ":" + host_path_env()}});
-  EXPECT_NE(0, r.exit_code);
   EXPECT_EQ(0, r.signal) << "killed: it hung";
-  EXPECT_NE(std::string::npos, r.err.find("PIPE.TXT")) << utf8(r.err);
-  expect_peers_read(at("out/P.LZH"), {{"tree/A.TXT", "alpha\n"}}, "pipe swapped in");
+  EXPECT_EQ(0, r.exit_code) << utf8(r.err);
+  EXPECT_EQ(restored_entry("C:\\out\\P.LZH", "tree/PIPE.TXT"), "fifo");
+  EXPECT_EQ(restored_entry("C:\\out\\P.LZH", "tree/A.TXT"), "alpha\n");
 }
 
 TEST_F(PartialBackupTest, AFileGrowingWhileItIsReadIsStoredAsItWasWhenOpened) {

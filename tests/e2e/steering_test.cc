@@ -121,24 +121,16 @@ TEST_F(Steering, TheWholePipelineWithAFlippingFolderNeverStoresTheSecret) {
   }
 }
 
-TEST_F(Steering, AChainOfLinksIsJudgedLinkByLink) {
+TEST_F(Steering, AChainOfLinksIsStoredAsItsFirstLinkNeverFollowed) {
   // root's link -> the other user's link -> the secret.
   ASSERT_EQ(::symlink(at("secret/shadow").c_str(), at("t/u/l2").c_str()), 0);
   give("t/u/l2");
   ASSERT_EQ(::symlink(at("t/u/l2").c_str(), at("t/l1").c_str()), 0);
   auto r = run("LHA.EXE", {"a", "-z", "C:\\out\\C.LZH", "C:\\t\\l1"});
-  EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_NE(r.err.find("l1"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("link not followed"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(archive_holds_secret("out/C.LZH"));
-
-  // A chain that is root's all the way is followed, as one link is.
-  tree_.write("t/root.txt", "root's own\n");
-  ASSERT_EQ(::symlink("root.txt", at("t/r2").c_str()), 0);
-  ASSERT_EQ(::symlink("r2", at("t/r1").c_str()), 0);
-  auto ok = run("LHA.EXE", {"a", "-z", "C:\\out\\OK.LZH", "C:\\t\\r1"});
-  EXPECT_EQ(ok.exit_code, 0) << ok.err;
-  EXPECT_NE(testutil::read_file(at("out/OK.LZH")).find("root's own"), std::string::npos);
+  // The member is the link itself: its target, not what it leads to.
+  EXPECT_NE(testutil::read_file(at("out/C.LZH")).find("l1|"), std::string::npos);
 }
 
 TEST_F(Steering, APlantedListFileIsNeverUsed) {

@@ -11,26 +11,72 @@ namespace {
 
 class TreeOdditiesTest : public E2E {};
 
-TEST_F(TreeOdditiesTest, LinksAndPipesNeitherHangNorLeak) {
+// Every entry below root as it is: "-> target" for a link, "fifo" for a
+// FIFO, "<dir>" for a folder, else the content. Links are never followed.
+Files entries_as_they_are(const std::string& root) {
+  Files out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(root).generic_string();
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) out[rel] = "-> " + fs::read_symlink(it->path(), ec).string();
+    else if (S_ISFIFO(st.st_mode)) out[rel] = "fifo";
+    else if (S_ISDIR(st.st_mode)) out[rel] = "<dir>";
+    else out[rel] = testutil::read_file(it->path().string());
+  }
+  return out;
+}
+
+TEST_F(TreeOdditiesTest, LinksAndPipesNeitherHangNorLeakAndComeBackAsThemselves) {
   tree_.write("tree/A.TXT", "alpha\n");
   tree_.write("tree/sub/B.TXT", "beta\n");
   tree_.write("outside/SECRET.TXT", "not part of the tree\n");
   fs::create_symlink(at("tree/A.TXT"), at("tree/LINK.TXT"));
+  fs::create_symlink("A.TXT", at("tree/REL.TXT"));
   fs::create_directory_symlink(at("outside"), at("tree/OUTDIR"));
   fs::create_directory_symlink("../../tree", at("tree/sub/LOOP"));
   fs::create_symlink(at("no/such/file"), at("tree/DANGLING"));
   ASSERT_EQ(0, ::mkfifo(at("tree/PIPE").c_str(), 0644));
 
   auto r = zarbel({"C:\\tree\\...\\", "C:\\out\\ODD.LZH"});
-  // The dangling link is the one entry left out: the rest is archived, and
-  // the run says it is not whole.
-  EXPECT_EQ(1, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
+  // Nothing is left out: a dangling link is an entry like any other.
+  EXPECT_EQ(0, r.exit_code) << iconv_text(r.err, "CP932", "UTF-8");
   EXPECT_EQ(0, r.signal);
-  // A link to a file is that file; a linked folder is not entered (no loop,
-  // nothing from outside); a dangling link is named and left out.
-  expect_peers_read(at("out/ODD.LZH"),
-                    {{"tree/A.TXT", "alpha\n"}, {"tree/LINK.TXT", "alpha\n"}, {"tree/sub/B.TXT", "beta\n"}}, "odd");
-  EXPECT_NE(std::string::npos, r.err.find("DANGLING")) << r.err;
+  EXPECT_EQ(std::string::npos, testutil::read_file(at("out/ODD.LZH")).find("not part of the tree"));
+  const Files live = entries_as_they_are(at("tree"));
+  tree_.mkdir("back");
+  auto x = run("LHA.EXE", {"x", "C:\\out\\ODD.LZH"}, {}, "back");
+  EXPECT_EQ(0, x.exit_code) << x.err;
+  EXPECT_EQ(describe(entries_as_they_are(at("back/tree"))), describe(live));
+  struct stat st;
+  ASSERT_EQ(0, ::lstat(at("back/tree/PIPE").c_str(), &st));
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  // Other readers: bsdtar makes every link; a FIFO member becomes an empty
+  // file. lhasa makes every link whose target holds no '/' (it writes '_'
+  // for each '/' of a target in an archive from a DOS writer).
+  if (testutil::have_command("bsdtar")) {
+    tree_.mkdir("bsd");
+    testutil::ProgramOptions o;
+    o.cwd = at("bsd");
+    auto b = testutil::run_program({"bsdtar", "--options", "hdrcharset=CP932", "-xf", at("out/ODD.LZH")}, o);
+    EXPECT_EQ(0, b.exit_code) << b.err;
+    Files got = entries_as_they_are(at("bsd/tree")), want = live;
+    want["PIPE"] = "";
+    EXPECT_EQ(describe(lower_names(got)), describe(lower_names(want)));
+  }
+  if (testutil::have_command("lhasa")) {
+    tree_.mkdir("lhasa");
+    testutil::ProgramOptions o;
+    o.cwd = at("lhasa");
+    auto l = testutil::run_program({"lhasa", "x", at("out/ODD.LZH")}, o);
+    EXPECT_EQ(0, l.exit_code) << l.err;
+    Files got = lower_names(entries_as_they_are(at("lhasa/tree")));
+    EXPECT_EQ(got["rel.txt"], "-> A.TXT");
+    EXPECT_EQ(got["pipe"], "");
+    EXPECT_EQ(got["a.txt"], "alpha\n");
+  }
 }
 
 TEST_F(TreeOdditiesTest, UnreadableFolderIsNamedAndEverythingElseBackedUp) {
