@@ -288,7 +288,9 @@ bool split_link_member(const MemberHeader& h, MemberHeader* entry, std::string* 
   *entry = h;
   entry->path = h.path.substr(0, bar);
   // The exact host path, when there is one, carries the target as it is.
-  const size_t host_bar = h.host_path.find('|');
+  // Our own raw-bytes extension puts a NUL there; the UTF-16 names a '|'.
+  size_t host_bar = h.host_path.find('\0');
+  if (host_bar == std::string::npos) host_bar = h.host_path.find('|');
   if (host_bar != std::string::npos) {
     *target = h.host_path.substr(host_bar + 1);
     entry->host_path = h.host_path.substr(0, host_bar);

@@ -504,3 +504,41 @@ TEST(LzhHeaderTest, LinkMembersByModeOrByABarThatIsNoSecondByte) {
 }
 
 }  // namespace
+
+TEST(LzhHeaderTest, LinkTargetsComeBackByteForByte) {
+  struct Row {
+    std::string name, host_path, target;
+  } rows[] = {
+      {"L", "", "f"},
+      {"L", "", "../up/there"},
+      {"L", "", "/abs/path"},
+      {"L", "", "\xe6\x97\xa5\xe6\x9c\xac/x"},   // 日本/x: converts to code page 932
+      {"L", "", "back\\slash"},                   // would read as a separator
+      {"L", "", "raw\xff\xfe"},                   // no UTF-8 at all
+      {"L{7C}B", "sub/L|B", "t"},                 // a name with its own exact host path
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.target);
+    NewMemberHeader m;
+    m.method = "-lhd-";
+    m.dir = "SUB";
+    m.name = r.name;
+    m.host_path = r.host_path;
+    m.has_unix_mode = true;
+    m.unix_mode = 0120777;
+    m.link_target = r.target;
+    std::string bytes = encode_level2_header(m);
+    ASSERT_FALSE(bytes.empty());
+    MemberHeader h;
+    ASSERT_EQ(parse(bytes + std::string(1, '\0'), &h), HeaderStatus::kOk);
+    ASSERT_TRUE(is_symlink_member(h));
+    MemberHeader entry;
+    std::string target;
+    ASSERT_TRUE(split_link_member(h, &entry, &target));
+    EXPECT_EQ(target, r.target);
+    EXPECT_EQ(entry.path, "SUB\\" + r.name);
+    if (!r.host_path.empty()) {
+      EXPECT_EQ(entry.host_path, "sub/L|B");
+    }
+  }
+}

@@ -48,7 +48,9 @@ HostPathExts host_path_exts(const NewMemberHeader& m) {
   if (!m.link_target.empty()) {
     name += '|';
     name += m.link_target;
-    e.raw += '|';
+    // No host name holds a NUL: our own reader splits there, whatever '|'
+    // the link's own name holds.
+    e.raw += '\0';
     e.raw += m.link_target;
   }
   std::string name16, dir16, part16;

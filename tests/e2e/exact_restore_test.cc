@@ -62,8 +62,12 @@ Tree walk(const std::string& root) {
     } else if (S_ISREG(st.st_mode)) {
       e.type = 'f';
       e.content = testutil::read_file(it->path().string());
-    } else {
+    } else if (S_ISLNK(st.st_mode)) {
       e.type = 'l';
+      e.content = fs::read_symlink(it->path(), ec).string();
+      ec.clear();
+    } else {
+      e.type = '?';
     }
     out[it->path().lexically_relative(root).string()] = e;
   }
@@ -188,7 +192,7 @@ TEST_F(ExactRestoreTest, ReferenceCorpusComesBackButForWhatIsNamed) {
 
   auto r = zarbel({"/SINCE=80-01-01", "C:\\ref\\corpus\\", "C:\\out\\CORPUS.LZH"});
   const std::string err = r.err;
-  // Dangling links and paths too long for the list are left out and named.
+  // Paths too long for the list are left out and named.
   EXPECT_EQ(1, r.exit_code) << iconv_text(err, "CP932", "UTF-8");
   tree_.mkdir("restore");
   auto x = run("LHA.EXE", {"x", "C:\\out\\CORPUS.LZH"}, {}, "restore");
@@ -202,14 +206,17 @@ TEST_F(ExactRestoreTest, ReferenceCorpusComesBackButForWhatIsNamed) {
   for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const std::string rel = it->path().lexically_relative(src).string();
-    struct stat l {}, t {};
+    struct stat l {};
     if (::lstat(it->path().c_str(), &l) != 0) continue;
-    const bool followed = ::stat(it->path().c_str(), &t) == 0;
     auto g = got.find(rel);
-    if (S_ISLNK(l.st_mode) && followed && S_ISDIR(t.st_mode)) {
-      // A linked folder is not entered, nor made.
-      if (g != got.end()) unexplained.push_back(rel + " (linked folder made)");
-      it.disable_recursion_pending();
+    if (S_ISLNK(l.st_mode) && g != got.end()) {
+      // A link, to a file, a folder or nothing, comes back as that link.
+      ++compared;
+      std::string target = fs::read_symlink(it->path(), ec).string();
+      ec.clear();
+      if (g->second.type != 'l') unexplained.push_back(rel + " (a link came back as no link)");
+      else if (g->second.content != target) unexplained.push_back(rel + " (another link target)");
+      else if (l.st_mtime != g->second.mtime) unexplained.push_back(rel + " link mtime");
       continue;
     }
     if (g == got.end()) {
@@ -221,7 +228,7 @@ TEST_F(ExactRestoreTest, ReferenceCorpusComesBackButForWhatIsNamed) {
       if (S_ISDIR(l.st_mode)) it.disable_recursion_pending();
       continue;
     }
-    const struct stat& want = S_ISLNK(l.st_mode) ? t : l;  // a link to a file is that file
+    const struct stat& want = l;
     ++compared;
     std::string what;
     if (S_ISDIR(want.st_mode) != (g->second.type == 'd')) what += " type";
