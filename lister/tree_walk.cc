@@ -40,6 +40,15 @@ bool TreeWalk::link_allowed(ScanDir& dir, const char* host, const EntryStat& tar
   return link_rule_allows(0, link.uid, target.uid);
 }
 
+bool TreeWalk::dates_take(std::string_view dos, const EntryStat& st) {
+  const DateWindow& d = settings_.dates;
+  if (d.accepts(st.mtime)) return true;
+  if (!settings_.state || (d.before_on && st.mtime > d.before_end)) return false;
+  line_.assign(path_);
+  line_.append(dos.data(), dos.size());
+  return !settings_.state->holds(line_, st, nullptr);
+}
+
 bool TreeWalk::run(const StartSpec& start) {
   start_ = &start;
   as_root_ = running_as_root();
@@ -141,7 +150,7 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
       item.size = st.size;
       item.mtime = st.mtime;
     }
-    if (keep && item.kind == ItemKind::kFile && settings_.dates.active()) keep = settings_.dates.accepts(item.mtime);
+    if (keep && item.kind == ItemKind::kFile && settings_.dates.active()) keep = dates_take(dos, st);
     if (!keep) {
       pool_.resize(item.dos_offset);
       continue;
@@ -166,7 +175,7 @@ void TreeWalk::finish_pending(ScanDir& dir, Level& lv) {
       item.stated = true;
       item.size = lv.stats[k].size;
       item.mtime = lv.stats[k].mtime;
-      if (settings_.dates.active()) keep = settings_.dates.accepts(item.mtime);
+      if (settings_.dates.active()) keep = dates_take(item.dos_name(pool_), lv.stats[k]);
     }
     if (!keep) item.kind = ItemKind::kSkip;
   }

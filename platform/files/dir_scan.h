@@ -37,6 +37,9 @@ struct EntryStat {
   uint64_t device;
   uint64_t inode;
   uint32_t uid;    // owner
+  uint32_t mode;   // st_mode: type and permission bits
+  int64_t mtime_ns;  // modification, nanoseconds since 1970
+  int64_t ctime_ns;  // status change, nanoseconds since 1970
 };
 
 class ScanDir {

@@ -48,6 +48,9 @@ void fill_stat(const struct stat& s, EntryStat* st) {
   st->device = static_cast<uint64_t>(s.st_dev);
   st->inode = static_cast<uint64_t>(s.st_ino);
   st->uid = static_cast<uint32_t>(s.st_uid);
+  st->mode = static_cast<uint32_t>(s.st_mode);
+  st->mtime_ns = static_cast<int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+  st->ctime_ns = static_cast<int64_t>(s.st_ctim.tv_sec) * 1000000000 + s.st_ctim.tv_nsec;
 }
 
 char* dent_buffer() {
