@@ -112,8 +112,8 @@ TEST_F(BackupTest, SinceYesterdayTakesOnlyWhatChanged) {
   // Into the full archive: the changed members are replaced, the others
   // kept, so it restores today's tree. The archive is the state: SKIP, no
   // longer excluded, has no members yet, so its old files are taken too.
-  keep["skip/secret.txt"] = tree_.read("tree/skip/secret.txt");
-  keep["skip/inner/deeper.txt"] = tree_.read("tree/skip/inner/deeper.txt");
+  keep["SKIP/secret.txt"] = tree_.read("tree/SKIP/secret.txt");
+  keep["SKIP/inner/deeper.txt"] = tree_.read("tree/SKIP/inner/deeper.txt");
   expect_ok(zarbel({"/SINCE=YESTERDAY", "/EXCLUDE=*.BAK", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
   expect_peers_read(at("out/FULL.LZH"), with_prefix(keep, "tree/"), "updated");
 }
