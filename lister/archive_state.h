@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lzh/input_name.h"
 #include "platform/files/dir_scan.h"
@@ -20,14 +21,15 @@ class ArchiveState {
   };
   Load load(const std::string& host_path, std::string* why);
 
-  // Whether the archive holds the file that the response line `line` names
+  // Whether the archive holds the file that the list line folder+name names
   // (its stored name found by the rule "a" uses, with folder names) as
   // `live` shows it: a member of that name (else every member whose name
   // differs only in case) with the same size, time, type and permission bits
   // and link target (`link_target`, null for no link). A member without the
   // Unix mode extension cannot show its mode: the file counts as held only
   // when its status has not changed since the archive was written.
-  bool holds(const std::string& line, const EntryStat& live, const std::string* link_target);
+  bool holds(std::string_view folder, std::string_view name, const EntryStat& live,
+             const std::string* link_target);
 
   size_t members() const { return entries_.size(); }
   // What the records take, without the containers' own bookkeeping.
@@ -40,7 +42,7 @@ class ArchiveState {
     int64_t mtime;
     uint64_t link;             // hash of the link target, 0 for no link
     uint32_t mode;             // kCompleteMode set when the Unix mode was stored
-    uint32_t exact;            // 32-bit hash of the exact stored path
+    uint32_t exact;            // which letters of the exact stored path are lower case
   };
   static constexpr uint32_t kCompleteMode = 0x80000000u;
   bool matches(const Entry& e, const EntryStat& live, uint64_t link) const;
@@ -48,8 +50,12 @@ class ArchiveState {
   // A deque grows without copying what it holds: the peak stays near the
   // records' own size.
   std::deque<Entry> entries_;
+  static constexpr size_t kRecordsPerBucket = 4;
+  std::vector<uint32_t> buckets_;  // first record of each bucket, and the end
+  int bucket_shift_ = 63;
   int64_t archive_mtime_ns_ = 0;
-  HostBytesCheck check_;
+  ListedNames names_;
+  std::string path_, key_;
 };
 
 constexpr size_t ArchiveState::record_bytes() { return sizeof(Entry); }

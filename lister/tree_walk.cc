@@ -44,9 +44,7 @@ bool TreeWalk::dates_take(std::string_view dos, const EntryStat& st) {
   const DateWindow& d = settings_.dates;
   if (d.accepts(st.mtime)) return true;
   if (!settings_.state || (d.before_on && st.mtime > d.before_end)) return false;
-  line_.assign(path_);
-  line_.append(dos.data(), dos.size());
-  return !settings_.state->holds(line_, st, nullptr);
+  return !settings_.state->holds(path_, dos, st, nullptr);
 }
 
 bool TreeWalk::run(const StartSpec& start) {

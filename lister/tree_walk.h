@@ -80,6 +80,5 @@ class TreeWalk {
   std::string pool_;               // DOS names of the levels being walked
   std::vector<std::string> rel_;   // DOS names of the directories below the base
   std::string path_;               // prefix and rel_ joined, as listed
-  std::string line_;               // a file's list line, for the archive's state
   bool as_root_ = false;
 };

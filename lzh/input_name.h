@@ -37,3 +37,23 @@ class HostBytesCheck {
 // finds it), then make_stored_name. False (with a reason) as that.
 bool input_stored_name(const std::string& line, bool with_dirs, HostBytesCheck* check, StoredName* out,
                        std::string* why);
+
+// input_stored_name for the lines of a list, one folder after another: a
+// line is `folder` (as listed, with its last separator) and `name`. The
+// folder's part is worked out once; a name of plain ASCII is then joined
+// to it as input_stored_name would join it. Gives the stored path and its
+// name_key; false where input_stored_name is false.
+class ListedNames {
+ public:
+  bool stored(std::string_view folder, std::string_view name, std::string* path, std::string* key);
+
+ private:
+  bool slow(std::string_view folder, std::string_view name, std::string* path, std::string* key);
+  HostBytesCheck check_;
+  std::string folder_;       // as listed
+  std::string folder_cp932_; // its cp932 form
+  std::string dir_, dir_key_;
+  bool folder_set_ = false, folder_ok_ = false;
+  bool folder_decided_ = false, folder_bytes_ = false;
+  std::string scratch_;
+};

@@ -215,5 +215,42 @@ TEST_F(WeekTest, ANewArchiveHoldsTheWindowAlone) {
   EXPECT_EQ(std::set<std::string>{dos("home/docs/today.txt")}, stored_last());
 }
 
+TEST_F(WeekTest, ADamagedArchiveIsNoStateForWhatCouldNotBeRead) {
+  make_home();
+  auto full = daily("80-01-01");
+  ASSERT_EQ(0, full.exit_code) << iconv_text(full.err, "CP932", "UTF-8");
+  auto list = [&](const std::string& archive) {
+    return run("KOLP.EXE", {"/BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW", "/ARCHIVE=" + archive, "C:\\home\\"});
+  };
+  auto files_of = [](const std::string& out) {
+    size_t n = 0;
+    for (size_t at = 0, nl; at < out.size(); at = nl + 1) {
+      nl = out.find('\n', at);
+      if (nl == std::string::npos) nl = out.size();
+      if (out.substr(at, nl - at).find("<DIR>") == std::string::npos && nl > at) ++n;
+    }
+    return n;
+  };
+  auto whole = list("C:\\out\\WEEK.LZH");
+  EXPECT_EQ(2, whole.exit_code) << whole.err;  // nothing to take
+  EXPECT_EQ(0u, files_of(whole.out)) << whole.out;
+  // Cut short: the members read still count, every other file is listed.
+  const std::string bytes = tree_.read("out/WEEK.LZH");
+  testutil::write_file(at("out/CUT.LZH"), bytes.substr(0, bytes.size() / 2));
+  auto cut = list("C:\\out\\CUT.LZH");
+  EXPECT_EQ(0, cut.exit_code) << cut.err;
+  EXPECT_NE(std::string::npos, cut.err.find("DAMAGED")) << cut.err;
+  EXPECT_GT(files_of(cut.out), 0u);
+  EXPECT_LT(files_of(cut.out), 10u);
+  // Not an archive at all: every file.
+  testutil::write_file(at("out/JUNK.LZH"), "no archive here\n");
+  auto junk = list("C:\\out\\JUNK.LZH");
+  EXPECT_EQ(0, junk.exit_code) << junk.err;
+  EXPECT_EQ(10u, files_of(junk.out)) << junk.out;
+  // No such file: a new archive, the dates alone decide.
+  auto none = list("C:\\out\\NONE.LZH");
+  EXPECT_EQ(2, none.exit_code) << none.err;
+}
+
 }  // namespace
 }  // namespace e2e
