@@ -124,7 +124,7 @@ if [ -x "$LHA" ]; then
   r3=$(awk -v a="$med_kolp_state" -v b="$med_kolp_plain" 'BEGIN { printf "%.2f", a / b }')
   echo "state lister/plain lister wall ratio: $r3"
   # Peak memory of each run (kB), the difference per member.
-  peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+  peak() { local f; f=$(mktemp); /usr/bin/time -f %M "$@" > /dev/null 2> "$f" || true; tail -1 "$f"; rm -f "$f"; }
   p_state=$(peak "$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW "/ARCHIVE=$state_dos" 'B:\')
   p_plain=$(peak "$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW 'B:\')
   echo "state bytes per member: $(( (p_state - p_plain) * 1024 / members ))"
