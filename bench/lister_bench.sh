@@ -87,3 +87,47 @@ done
 r1=$(awk -v a="$med_kolp_dated" -v b="$med_find_dated" 'BEGIN { printf "%.2f", a / b }')
 r2=$(awk -v a="$med_kolp_all" -v b="$med_find_all" 'BEGIN { printf "%.2f", a / b }')
 echo "lister/find median wall ratio: $r1 with date, $r2 without"
+
+# The archive as the state: a daily run over the tree with 100 files changed
+# (their modes), deciding from an archive of every file, against the
+# lister's own run over the tree without the archive (the same empty date
+# window). The archive is made once with LHA.EXE, beside the tree.
+LHA=${LHA:-$(dirname "$KOLP")/LHA.EXE}
+if [ -x "$LHA" ]; then
+  state_dir=$tree.state
+  state_dos="C:${state_dir//\//\\}\\STATE.LZH"
+  if [ ! -f "$state_dir/.complete" ]; then
+    echo "building $state_dir/STATE.LZH ..." >&2
+    rm -rf -- "$state_dir"
+    mkdir -p "$state_dir"
+    "$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE 'B:\' | grep -v '<DIR>' > "$state_dir/list" || true
+    "$LHA" a -x "$state_dos" "@C:${state_dir//\//\\}\\list" > /dev/null
+    # 100 files changed after the archive was written: what the run must find.
+    find "$tree" -type f -name 'f*' | sort | awk 'NR % 1000 == 1' | head -100 | xargs chmod 600
+    touch "$state_dir/.complete"
+  fi
+  kolp_state() { "$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW "/ARCHIVE=$state_dos" 'B:\' > /dev/null; }
+  kolp_plain() { "$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW 'B:\' > /dev/null; }
+  n=$("$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW "/ARCHIVE=$state_dos" 'B:\' | grep -vc '<DIR>' || true)
+  members=$(grep -c . "$state_dir/list")
+  echo "state run takes $n files of $members members" >&2
+  for fn in kolp_state kolp_plain; do wall $fn > /dev/null; done
+  declare -A stimes
+  for ((i = 0; i < RUNS; i++)); do
+    for fn in kolp_state kolp_plain; do stimes[$fn]+="$(wall $fn) "; done
+  done
+  for fn in kolp_state kolp_plain; do
+    m=$(tr ' ' '\n' <<< "${stimes[$fn]}" | grep . | median)
+    printf '%-11s median %.4f s over %d runs\n' "$fn" "$m" "$RUNS"
+    eval "med_$fn=$m"
+  done
+  r3=$(awk -v a="$med_kolp_state" -v b="$med_kolp_plain" 'BEGIN { printf "%.2f", a / b }')
+  echo "state lister/plain lister wall ratio: $r3"
+  # Peak memory of each run (kB), the difference per member.
+  peak() { local f; f=$(mktemp); /usr/bin/time -f %M "$@" > /dev/null 2> "$f" || true; tail -1 "$f"; rm -f "$f"; }
+  p_state=$(peak "$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW "/ARCHIVE=$state_dos" 'B:\')
+  p_plain=$(peak "$KOLP" /BAT/NOHEAD/NOTRAIL/RECURSE/SINCE=TOMORROW 'B:\')
+  echo "state bytes per member: $(( (p_state - p_plain) * 1024 / members ))"
+else
+  echo "LHA.EXE not found at $LHA: the state case is left out" >&2
+fi

@@ -13,6 +13,7 @@
 #include "driver/own_files.h"
 #include "driver/pipeline_messages.h"
 #include "filespec/markers.h"
+#include "platform/dosview/env.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 
@@ -59,7 +60,16 @@ Step run_lister(const RunSettings& s, const std::string& command_line, const std
   }
 
   print_pipeline_message(PipelineMsg::kCollecting, {command_line});
-  int result = run_command(command_line);
+  // The archive that the run updates is its state (with folder names
+  // stored): the lister alone is told, and one the user set is not passed
+  // on when it is not.
+  int result;
+  {
+    ChildVariable state(kStateArchiveVariable, s.opt_xdir == 1 ? std::optional<std::string>(archive_file_name(
+                                                                     s.archive_name[0].text))
+                                                               : std::nullopt);
+    result = run_command(command_line);
+  }
 
   bool stop = stopped();
   if (stop || result == kListerFailed || result == kStartFailed || result == kKilledBySignal) {
@@ -86,7 +96,8 @@ void report_long_line(const std::string& line) {
 // response file: folders stay out, since LHA would take all below a folder
 // it is given (with -x it stores the folders on each file's path itself).
 // True, or false after a printed message.
-bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles& own, LineFile* response) {
+bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles& own, LineFile* response,
+                  long* files) {
   std::string line;
   for (;;) {
     switch (list->next(&line)) {
@@ -108,6 +119,7 @@ bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles
       print_pipeline_message(PipelineMsg::kWriteError);
       return false;
     }
+    ++*files;
   }
 }
 
@@ -220,7 +232,8 @@ BackupResult run_backup(const RunSettings& s) {
   }
   print_pipeline_message(PipelineMsg::kMakingLhaResponse, {response_path});
 
-  bool converted = convert_list(&list, list_path, own, &response);
+  long files = 0;
+  bool converted = convert_list(&list, list_path, own, &response, &files);
   std::optional<long> left_out = list.left_out();
   list.close();
   // A full disk may show only when the last buffer is written at the close.
@@ -251,6 +264,8 @@ BackupResult run_backup(const RunSettings& s) {
   if (s.opt_delete == 1 && archived == Step::kGoOn) remove_file(response_path);
   if (listed == Step::kGoOnPartial) report_lister_left_out(left_out);
   bool partial = listed == Step::kGoOnPartial || archived == Step::kGoOnPartial;
+  // LHA's own line names its archive only; the run's end is the driver's to say.
+  if (!partial && s.opt_exec == 1 && files == 0) print_pipeline_message(PipelineMsg::kNothingChanged);
   return partial ? BackupResult::kPartial : BackupResult::kDone;
 }
 

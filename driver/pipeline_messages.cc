@@ -78,6 +78,8 @@ constexpr MessageEntry kMessages[] = {
      "\n\x1b[33mThe list (%s) cannot be read.\n\x1b[m"},
     {PipelineMsg::kNotOwnFile, "\x1b[33m%s は使用しません(%s)。\n\x1b[m",
      "\x1b[33m%s is not used (%s).\n\x1b[m"},
+    {PipelineMsg::kNothingChanged, "\n\x1b[33m変更されたﾌｧｲﾙはありません。ｱｰｶｲﾌﾞは元のままです。\n\x1b[m",
+     "\n\x1b[33mNothing had changed; the archive was left as it was.\n\x1b[m"},
 };
 
 struct ReasonEntry {

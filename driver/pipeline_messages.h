@@ -35,6 +35,7 @@ enum class PipelineMsg {
   kLhaLeftOut,            // %s: LHA's response file
   kListNotRead,           // %s: the list
   kNotOwnFile,            // %s: the file, %s: why (own_file_text)
+  kNothingChanged,        // LHA had no file to store
 };
 
 // The message with each "%s" replaced, in order, by the next argument

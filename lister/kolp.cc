@@ -11,6 +11,8 @@
 #include "lister/tree_walk.h"
 #include "platform/console.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/env.h"
+#include "lister/archive_state.h"
 #include "platform/files/own_file.h"
 
 namespace {
@@ -27,6 +29,30 @@ void report_spec_status(StatusCode s, const std::string& value) {
     report_status(s, kFacility, 1, value.c_str());
     if (!messages_in_english()) report_error("VALUE", "in the value", value);
   }
+}
+
+// The archive the list updates, from /ARCHIVE= or the variable. It matters
+// only where dates choose. A damaged archive is never read as the whole
+// state: what was read stands, and every file whose member was not read is
+// listed, so the list never holds fewer files than the dates alone give.
+bool load_state(const ListerOptions& options, ArchiveState* state) {
+  std::string archive = options.archive;
+  if (!options.archive_given) archive = env_get(kStateArchiveVariable).value_or("");
+  if (archive.empty() || !options.dates.active()) return false;
+  std::string host, why;
+  if (!dos_to_host(archive, &host)) return false;
+  switch (state->load(host, &why)) {
+    case ArchiveState::Load::kNone:
+      return false;
+    case ArchiveState::Load::kDamaged:
+      report_warning("DAMAGED",
+                     "the archive is damaged (" + why + "): every file whose member could not be read is listed",
+                     archive);
+      return true;
+    case ArchiveState::Load::kRead:
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -76,12 +102,15 @@ int kolp_run(int argc, char** argv) {
     report_error("NOTCREATED", text, options.out_path);
     return kExitError;
   }
+  ArchiveState state;
+  bool with_state = load_state(options, &state);
   WalkSettings settings;
   settings.recurse = options.recurse;
   settings.sort = options.sort;
   settings.dates = options.dates;
   settings.readable = !options.format.bare;
   settings.count_bytes = options.format.trail;
+  if (with_state) settings.state = &state;
   TreeWalk walk(settings, &exclusions, &writer);
   for (const StartSpec& s : starts) {
     writer.header(s.written);

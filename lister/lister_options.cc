@@ -27,6 +27,7 @@ CommandDef LISTER_TABLE[] = {
     {"SINCE", 0, 0, 1, 0, "TODAY", 0, 0, nullptr, nullptr, nullptr},
     {"BEFORE", 0, 0, 1, 0, "TODAY", 0, 0, nullptr, nullptr, nullptr},
     {"EXCLUDE", 0, 1, 1, 0, nullptr, 0, 0, nullptr, nullptr, nullptr},
+    {"ARCHIVE", 0, 0, 1, 0, nullptr, 0, 0, nullptr, nullptr, nullptr},
     {"HELP", 1, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, nullptr},
     {"?", 1, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, nullptr},
     {nullptr, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr, nullptr},
@@ -179,6 +180,16 @@ bool read_lister_options(const std::string& text, ListerOptions* out) {
       out->out_path = value;
     }
   }
+  if (ok && given("ARCHIVE")) {
+    char value[kOptionValueSize];
+    if (cli_get_value("ARCHIVE", value, sizeof value) != STS_NORMAL) {
+      report_error("NOVALUE", "/ARCHIVE needs the name of the archive file");
+      ok = false;
+    } else {
+      out->archive_given = true;
+      out->archive = value;
+    }
+  }
   if (ok) ok = read_values("INP1", &out->starts);
   cli_release();
   for (const std::string& s : out->starts) {
@@ -213,6 +224,13 @@ void print_usage(bool to_stdout) {
       "             (dates choose files; directories are listed whatever their dates)",
       "  /EXCLUDE=PATH or (P1,P2,...)  leave out: a name or pattern in every directory,",
       "             a path in that directory; an excluded directory is not entered",
+      "  /ARCHIVE=FILE  the archive (its file name, extension included) that the list",
+      "             updates: a file outside the /SINCE window is listed too when FILE",
+      "             holds no member of its name, or one whose size, time, permission",
+      "             bits or link target differ (/BEFORE, /EXCLUDE and the start still",
+      "             apply); no such file: the dates alone decide. Without /ARCHIVE the",
+      "             variable ZARBEL_STATE_ARCHIVE names it (zarbel sets it when it",
+      "             updates an archive with directory names stored).",
       "Only regular files and directories are listed. A symbolic link to a file is",
       "listed as that file; a link to a directory is listed but never descended.",
       "Run as root, a link to a file is listed only when its owner owns the file.",

@@ -22,6 +22,8 @@ struct ListerOptions {
   DateWindow dates;
   std::vector<std::string> exclusions;  // as given
   std::vector<std::string> starts;      // as given; none: the current directory
+  bool archive_given = false;           // /ARCHIVE=FILE
+  std::string archive;
 };
 
 // The arguments after the program name joined by blanks, each "@FILE"

@@ -32,6 +32,16 @@ void TreeWalk::leave_out(const char* ident, const std::string& text, std::string
   writer_->count_left_out();
 }
 
+bool TreeWalk::dates_take(ScanDir& dir, const char* host, std::string_view dos, const EntryStat& st) {
+  const DateWindow& d = settings_.dates;
+  if (d.accepts(st.mtime)) return true;
+  if (!settings_.state || (d.before_on && st.mtime > d.before_end)) return false;
+  if (st.type != EntryType::kLink) return !settings_.state->holds(path_, dos, st, nullptr);
+  // A link that cannot be read is taken, for the archiver to name it.
+  if (!dir.read_link(host, &link_target_)) return true;
+  return !settings_.state->holds(path_, dos, st, &link_target_);
+}
+
 bool TreeWalk::run(const StartSpec& start) {
   start_ = &start;
   if (start.prefix.find(kDirMark) != std::string::npos) {
@@ -121,7 +131,7 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
       item.size = st.size;
       item.mtime = st.mtime;
     }
-    if (keep && item.kind == ItemKind::kFile && settings_.dates.active()) keep = settings_.dates.accepts(item.mtime);
+    if (keep && item.kind == ItemKind::kFile && settings_.dates.active()) keep = dates_take(dir, host, dos, st);
     if (!keep) {
       pool_.resize(item.dos_offset);
       continue;
@@ -147,7 +157,7 @@ void TreeWalk::finish_pending(ScanDir& dir, Level& lv) {
       item.stated = true;
       item.size = lv.stats[k].size;
       item.mtime = lv.stats[k].mtime;
-      if (settings_.dates.active()) keep = settings_.dates.accepts(item.mtime);
+      if (settings_.dates.active()) keep = dates_take(dir, lv.pending_names[k], item.dos_name(pool_), lv.stats[k]);
     }
     if (!keep) item.kind = ItemKind::kSkip;
   }

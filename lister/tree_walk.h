@@ -14,6 +14,7 @@
 
 #include <string_view>
 
+#include "lister/archive_state.h"
 #include "lister/entry_filter.h"
 #include "lister/entry_sort.h"
 #include "lister/list_item.h"
@@ -31,6 +32,9 @@ struct WalkSettings {
   DateWindow dates;
   bool readable = false;  // the list shows sizes and dates
   bool count_bytes = false;  // a trailer adds up the file sizes
+  // The archive being updated: a file outside the date window (and still
+  // within /BEFORE) is taken too when the archive does not hold it as it is.
+  ArchiveState* state = nullptr;
 };
 
 class TreeWalk {
@@ -63,6 +67,9 @@ class TreeWalk {
                const std::string& pattern);
   std::string display_path(std::string_view name) const;
   void leave_out(const char* ident, const std::string& text, std::string_view path);
+  // Whether the dates, or failing them the archive's state, take the file.
+  // A link is compared by its target, read through `dir` as `host`.
+  bool dates_take(ScanDir& dir, const char* host, std::string_view dos, const EntryStat& st);
   Level& level(size_t depth);
 
   WalkSettings settings_;
@@ -73,4 +80,5 @@ class TreeWalk {
   std::string pool_;               // DOS names of the levels being walked
   std::vector<std::string> rel_;   // DOS names of the directories below the base
   std::string path_;               // prefix and rel_ joined, as listed
+  std::string link_target_;        // scratch for dates_take
 };

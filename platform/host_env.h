@@ -6,3 +6,6 @@
 #include <string>
 
 std::optional<std::string> host_env_get(const char* name);
+// Sets (or, with nullopt, removes) a variable of this process, so that the
+// children started after it see it.
+void host_env_set(const char* name, const std::optional<std::string>& value);

@@ -7,3 +7,8 @@ std::optional<std::string> host_env_get(const char* name) {
   if (!v) return std::nullopt;
   return std::string(v);
 }
+
+void host_env_set(const char* name, const std::optional<std::string>& value) {
+  if (value) ::setenv(name, value->c_str(), 1);
+  else ::unsetenv(name);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lzh/archive_lock.h"
+#include "lzh/input_name.h"
 #include "archiver/messages.h"
 #include "common/cp932.h"
 #include "common/sjis.h"
@@ -26,46 +27,6 @@ constexpr int kMaxDepth = 64;
 
 std::string exact_key(const std::string& stored_path) { return joined_dos_path(stored_path); }
 
-namespace {
-
-// Whether components of a typed path hold one that is no code page 932 name
-// as the lister writes it: host bytes given as they are (a shell's glob over
-// host names), or a character a DOS name cannot hold. The first component
-// that decides, in order, decides: a "." or ".." says no (no entry of its
-// own to take a form from). *decided is false when none did.
-bool holds_host_bytes(std::string_view components, bool* decided) {
-  *decided = true;
-  for (const std::string& c : split_dos_path(components)) {
-    if (c == "." || c == "..") return false;
-    std::string utf8, form;
-    if (!cp932_to_utf8(c, &utf8) || has_control_char(c)) return true;
-    if (host_name_to_dos(utf8, &form) && form != c) return true;
-  }
-  *decided = false;
-  return false;
-}
-
-// The typed path with its components replaced by the DOS forms of the host
-// entries they reached (drive and leading separator kept), so that no raw
-// host bytes reach the archive's names; `dos` itself when that cannot be.
-std::string with_host_forms(const std::string& dos, const std::string& host) {
-  std::string full;
-  if (!host_to_dos(host, &full)) return dos;
-  size_t from = dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
-  std::vector<std::string> typed = split_dos_path(std::string_view(dos).substr(from));
-  std::vector<std::string> forms = split_dos_path(std::string_view(full).substr(full.size() >= 2 && full[1] == ':' ? 2 : 0));
-  if (typed.empty() || forms.size() < typed.size()) return dos;
-  std::string out = dos.substr(0, from);
-  if (from < dos.size() && (dos[from] == '\\' || dos[from] == '/')) out += '\\';
-  for (size_t i = forms.size() - typed.size(); i < forms.size(); ++i) {
-    if (i > forms.size() - typed.size()) out += '\\';
-    out += forms[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 void Collector::add(const std::string& typed, const std::string* known_host, int depth) {
   std::string dos = typed;
   // Only a response line can hold one; no host name can.
@@ -82,7 +43,7 @@ void Collector::add(const std::string& typed, const std::string* known_host, int
     if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
   }
   if (host == archive_host_) return report(Msg::kSkipArchiveItself, dos);
-  if (!known_host && holds_host_bytes_cached(dos)) dos = with_host_forms(dos, host);
+  if (!known_host && host_bytes_.holds(dos)) dos = with_host_forms(dos, host);
   // Another run's lock or a killed run's new archive beside this archive.
   if (ArchiveLock::is_side_file(host) && folder_of(host) == folder_of(archive_host_))
     return report(Msg::kSkipSideFile, dos);
@@ -151,20 +112,6 @@ void Collector::take_folders_on_path(const std::string& dos) {
     if (!dos_to_host(*it, &host) || !host_lstat(host, &hs) || !hs.is_dir || hs.is_symlink) continue;
     take(*it, host, name, true, 0, hs.mtime, kDirType | hs.mode);
   }
-}
-
-bool Collector::holds_host_bytes_cached(const std::string& dos) {
-  std::string_view path(dos);
-  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
-  const size_t cut = dos_last_component_start(path);
-  if (!bytes_folder_set_ || path.substr(0, cut) != bytes_folder_) {
-    bytes_folder_.assign(path.substr(0, cut));
-    bytes_folder_set_ = true;
-    bytes_held_ = holds_host_bytes(bytes_folder_, &bytes_decided_);
-  }
-  if (bytes_decided_) return bytes_held_;
-  bool decided;
-  return holds_host_bytes(path.substr(cut), &decided);
 }
 
 void Collector::fail(Msg m, const std::string& name, const std::string& detail) {

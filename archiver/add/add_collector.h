@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "archiver/add/add_inputs.h"
+#include "lzh/input_name.h"
 #include "lzh/member_name.h"
 #include "archiver/messages.h"
 #include "archiver/switches.h"
@@ -51,17 +52,11 @@ class Collector {
   std::string archive_host_;
   InputStore inputs_;
   HashIndex by_key_;
-  // holds_host_bytes, with the folder part's verdict kept for the files
-  // that follow in the same folder.
-  bool holds_host_bytes_cached(const std::string& dos);
 
   std::string folder_dos_, folder_host_;   // the folder resolved last
   bool folder_ok_ = false;
   std::unique_ptr<HostFolder> folder_;     // folder_host_, held open
-  // What the folder part of the path typed last says of host bytes:
-  // whether it decides, and how.
-  std::string bytes_folder_;
-  bool bytes_folder_set_ = false, bytes_decided_ = false, bytes_held_ = false;
+  HostBytesCheck host_bytes_;
   int failures_ = 0;
   std::string path_folder_;                        // of the file taken last
   std::unordered_set<std::string> path_folders_;   // folder paths looked at

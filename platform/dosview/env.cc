@@ -71,3 +71,10 @@ std::vector<std::string> env_path_dirs() {
   }
   return dirs;
 }
+
+ChildVariable::ChildVariable(const char* name, const std::optional<std::string>& value)
+    : name_(name), saved_(host_env_get(name)) {
+  host_env_set(name, value);
+}
+
+ChildVariable::~ChildVariable() { host_env_set(name_, saved_); }

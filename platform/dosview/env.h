@@ -12,3 +12,21 @@
 std::optional<std::string> env_get(const char* name);
 // PATH entries in DOS form, in order.
 std::vector<std::string> env_path_dirs();
+
+// A variable set (nullopt: removed) for the children started while this
+// lives; the value the host had is put back after.
+class ChildVariable {
+ public:
+  ChildVariable(const char* name, const std::optional<std::string>& value);
+  ~ChildVariable();
+  ChildVariable(const ChildVariable&) = delete;
+  ChildVariable& operator=(const ChildVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// The one variable a backup adds to the lister's environment: the DOS name
+// of the archive file that the run updates (see KOLP.EXE /ARCHIVE=).
+constexpr const char* kStateArchiveVariable = "ZARBEL_STATE_ARCHIVE";

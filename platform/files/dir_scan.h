@@ -38,6 +38,9 @@ struct EntryStat {
   uint64_t device;
   uint64_t inode;
   uint32_t uid;    // owner
+  uint32_t mode;   // st_mode: type and permission bits
+  int64_t mtime_ns;  // modification, nanoseconds since 1970
+  int64_t ctime_ns;  // status change, nanoseconds since 1970
 };
 
 class ScanDir {
@@ -63,6 +66,9 @@ class ScanDir {
   bool read_all(DirListing* out);
   // Metadata of entry `name`; follow: of a symbolic link's target.
   bool stat_entry(const char* name, bool follow, EntryStat* st);
+  // The target of the link `name` in this directory, whatever its length.
+  // False when it is no link or cannot be read.
+  bool read_link(const char* name, std::string* target) const;
   // Metadata of many entries at once, links not followed: out[i] and ok[i]
   // for names[i] (ok 0: it could not be read, for example because it is
   // gone since the directory was read).

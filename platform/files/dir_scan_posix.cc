@@ -1,4 +1,5 @@
 #include "platform/files/dir_scan.h"
+#include "platform/files/beneath.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -52,6 +53,9 @@ void fill_stat(const struct stat& s, EntryStat* st) {
   st->device = static_cast<uint64_t>(s.st_dev);
   st->inode = static_cast<uint64_t>(s.st_ino);
   st->uid = static_cast<uint32_t>(s.st_uid);
+  st->mode = static_cast<uint32_t>(s.st_mode);
+  st->mtime_ns = static_cast<int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+  st->ctime_ns = static_cast<int64_t>(s.st_ctim.tv_sec) * 1000000000 + s.st_ctim.tv_nsec;
 }
 
 char* dent_buffer() {
@@ -141,6 +145,8 @@ bool ScanDir::read_all(DirListing* out) {
     }
   }
 }
+
+bool ScanDir::read_link(const char* name, std::string* target) const { return read_link_at(fd_, name, target); }
 
 bool ScanDir::stat_entry(const char* name, bool follow, EntryStat* st) {
   if (!follow) {

@@ -110,7 +110,10 @@ TEST_F(BackupTest, SinceYesterdayTakesOnlyWhatChanged) {
   EXPECT_EQ(full, tree_.read("out/FULL.LZH")) << "another archive was touched";
 
   // Into the full archive: the changed members are replaced, the others
-  // kept, so it restores today's tree.
+  // kept, so it restores today's tree. The archive is the state: SKIP, no
+  // longer excluded, has no members yet, so its old files are taken too.
+  keep["SKIP/secret.txt"] = tree_.read("tree/SKIP/secret.txt");
+  keep["SKIP/inner/deeper.txt"] = tree_.read("tree/SKIP/inner/deeper.txt");
   expect_ok(zarbel({"/SINCE=YESTERDAY", "/EXCLUDE=*.BAK", "C:\\tree\\...\\", "C:\\out\\FULL.LZH"}));
   expect_peers_read(at("out/FULL.LZH"), with_prefix(keep, "tree/"), "updated");
 }

@@ -128,8 +128,9 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   EXPECT_EQ(describe((Files{{"src/util.c", project_["src/util.c"]}, {"src/today.BAK", project_["src/today.BAK"]}})),
             describe(archive("UPDATE.LZH")))
       << "the run without arguments, its own work files left out";
-  Files today{{p + "src/util.c", project_["src/util.c"]}, {p + "src/today.BAK", project_["src/today.BAK"]}};
-  EXPECT_EQ(describe(today), describe(archive("DAILY.LZH"))) << "since yesterday";
+  // The first daily run makes DAILY.LZH from the window alone; each later one
+  // updates it, and takes every file it does not hold yet.
+  EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("DAILY.LZH"))) << "since yesterday, then updated";
   Files sources = with_prefix(project_, p);
   for (const char* gone : {"src/OLD.BAK", "src/today.BAK", "build/out.o"}) sources.erase(p + gone);
   EXPECT_EQ(describe(sources), describe(archive("SOURCES.LZH"))) << "exclusions";
