@@ -23,6 +23,10 @@ constexpr size_t kMaxBigAhead = 64;
 // Members of two chunks or more are cut into chunks coded side by side;
 // the cuts depend on the data alone, so every thread count gives one archive.
 constexpr uint64_t kChunkedMember = 2 * kParallelChunkBytes;
+// Chunked members started ahead of their turn, at most: each holds chunks
+// of its own while it reads, and the shared pool keeps every thread busy
+// with the chunks of a few.
+constexpr size_t kMaxChunkedAhead = 2;
 
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
@@ -257,7 +261,8 @@ bool ParallelCompressor::pick(size_t* idx) {
     std::pop_heap(big_.begin(), big_.end());
     big_.pop_back();
   }
-  if (!big_.empty() && big_ahead_ < kMaxBigAhead) {
+  if (!big_.empty() && big_ahead_ < kMaxBigAhead &&
+      (tasks_.size_hint(big_.front().idx) < kChunkedMember || chunked_running_ < kMaxChunkedAhead)) {
     *idx = big_.front().idx;
     std::pop_heap(big_.begin(), big_.end());
     big_.pop_back();
@@ -272,6 +277,7 @@ bool ParallelCompressor::pick(size_t* idx) {
   started_[*idx] = true;
   ++started_count_;
   if (tasks_.size_hint(*idx) >= kBigTask) ++big_ahead_;
+  if (tasks_.size_hint(*idx) >= kChunkedMember) ++chunked_running_;
   return true;
 }
 
@@ -288,6 +294,7 @@ void ParallelCompressor::work() {
       std::unique_lock<std::mutex> lock(mu_);
       if (r) {
         encoding_.erase(idx);
+        if (tasks_.size_hint(idx) >= kChunkedMember) --chunked_running_;
         if (r->data) r->held_bytes = r->data->memory_bytes();
         waiting_bytes_ += r->held_bytes;
         done_[idx] = std::move(r);
