@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "archiver/codec/parallel_encode.h"
 #include "archiver/member_data.h"
@@ -31,6 +34,19 @@ constexpr size_t kMaxChunkedAhead = 2;
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
+
+// Buffers from this size up (the chunks of large members, their coders'
+// tables) go back to the system when freed. Otherwise glibc raises the bound
+// as such buffers come and go, and every thread's arena keeps a few of them
+// cached: tens of MiB at many threads, for no speed.
+constexpr int kMmapThreshold = 256 << 10;
+
+void return_large_buffers() {
+#if defined(__GLIBC__)
+  static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1; }();
+  (void)once;
+#endif
+}
 
 class SnapshotSource : public ByteSource {
  public:
@@ -69,6 +85,10 @@ bool MemberBuffer::put(const uint8_t* data, size_t n) {
   }
   size_t room = mem_.size() < cap_ ? cap_ - mem_.size() : 0;
   size_t to_mem = n < room ? n : room;
+  if (mem_.size() + to_mem > mem_.capacity()) {
+    // Doubling, but never past the cap: a held result costs no more than it holds.
+    mem_.reserve(std::min(cap_, std::max(2 * mem_.capacity(), mem_.size() + to_mem)));
+  }
   mem_.insert(mem_.end(), data, data + to_mem);
   if (to_mem == n) return true;
   if (!scratch_) scratch_ = BinaryWriter::create_scratch(scratch_dir_);
@@ -203,6 +223,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
+  if (threads > 1) return_large_buffers();
   if (workers > 1) {
     // The workers code the chunks of large members between files, besides
     // the pool's thread for each such member.

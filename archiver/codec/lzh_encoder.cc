@@ -101,6 +101,11 @@ class Encoder {
   }
 
   void emit(uint32_t token) {
+    if (cur_.size() == cur_.capacity()) {
+      // cur_ holds a block and the segment being judged: no more than that.
+      size_t most = kMaxBlockTokens + size_t{eff_.segment_tokens};
+      cur_.reserve(std::min(most, std::max<size_t>(2 * cur_.capacity(), 1024)));
+    }
     cur_.push_back(token);
     seg_.add(token);
     if (seg_.tokens >= eff_.segment_tokens) end_segment();
