@@ -35,11 +35,12 @@ constexpr size_t kMaxChunkedAhead = 2;
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
 
-// Buffers from this size up (the chunks of large members, their coders'
-// tables) go back to the system when freed. Otherwise glibc raises the bound
-// as such buffers come and go, and every thread's arena keeps a few of them
-// cached: tens of MiB at many threads, for no speed.
-constexpr int kMmapThreshold = 256 << 10;
+// Buffers from this size up (the chunks of large members, the outputs held
+// for them) go back to the system when freed. Otherwise glibc raises the
+// bound as such buffers come and go, and each thread's arena keeps some of
+// them cached: tens of MiB at many threads. Below it mapping costs more
+// system time than it saves.
+constexpr int kMmapThreshold = 1 << 20;
 
 void return_large_buffers() {
 #if defined(__GLIBC__)
