@@ -277,7 +277,7 @@ rm -f "$WORK/big/BIG.BIN" "$BARC" "$WORK/out/big.gz" "$WORK/out/big.lh5"
 # (the pigz -6 archive made above), and `t` against 7zz t. The pairs above
 # left no -lh5- archive behind: one is made again.
 rm -f "$ARC5"
-"$LHA" a -xn "$(dos "$ARC5")" "@$LIST" >/dev/null 2>"$WORK/remake.err" ||
+( cd "$CORPUS" && "$LHA" a -xn "$(dos "$ARC5")" "@$LIST" ) >/dev/null 2>"$WORK/remake.err" ||
   echo "warning: LHA a failed: $(head -3 "$WORK/remake.err")" >&2
 R_XMIX=$(RUN_DIR=$WORK paired xmix5 "$RUNS" "rm -rf '$WORK/xm'; mkdir -p '$WORK/xm'" \
   "'$LHA' x -n '$(dos "$ARC5")' '$(dos "$WORK/xm")\\'" \
