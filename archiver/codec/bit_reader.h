@@ -62,13 +62,15 @@ class BitReader {
     Local& operator=(const Local&) = delete;
 
     void ensure(int n) {
-      if (nbits_ >= n) return;
       if (r_.len_ - r_.pos_ >= 8) {
+        // Topped up whether or not needed: a test of the bits in hand would
+        // be taken about every other token, and mispredicted as often.
         acc_ |= load_be64(r_.buf_.get() + r_.pos_) >> nbits_;
         r_.pos_ += static_cast<size_t>((63 - nbits_) >> 3);
         nbits_ |= kRefillBits;
         return;
       }
+      if (nbits_ >= n) return;
       store();
       r_.refill_slow();
       acc_ = r_.acc_;
