@@ -102,18 +102,27 @@ bool HuffmanDecoder::init(const uint8_t* lens, int n) {
     next[l] = code;
     code = (code + count[l]) << 1;
   }
-  table_.fill(0);
+  int longest = kMaxCodeLen;
+  while (longest > 1 && count[longest] == 0) --longest;
+  const int bits = std::min(kLookupBits, longest);
+  shift_ = kMaxCodeLen - bits;
+  // A complete code of short codes writes every entry; one used symbol (or
+  // none) does not, and second tables are found by their entries.
+  if (used < 2 || longest > kLookupBits)
+    std::fill(table_.begin(), table_.begin() + (1 << bits), uint16_t{0});
   int subs = 0;
   for (int i = 0; i < n; ++i) {
     const int l = lens[i];
     if (!l) continue;
     const uint32_t c = next[l]++;
     const uint16_t e = static_cast<uint16_t>((i << 5) | l);
-    if (l <= kLookupBits) {
-      uint16_t* t = &table_[c << (kLookupBits - l)];
-      std::fill(t, t + (1u << (kLookupBits - l)), e);
+    if (l <= bits) {
+      uint16_t* t = &table_[c << (bits - l)];
+      std::fill(t, t + (1u << (bits - l)), e);
       continue;
     }
+    // Only when the longest code is past the first table, which is then
+    // kLookupBits wide.
     uint16_t& head = table_[c >> (l - kLookupBits)];
     if ((head & 31) != kSubEntry) {
       head = static_cast<uint16_t>((subs << 5) | kSubEntry);

@@ -57,7 +57,7 @@ class HuffmanDecoder {
 
   template <class Reader>
   int take(Reader& br, uint32_t bits) const {
-    uint32_t e = table_[bits >> kSubBits];
+    uint32_t e = table_[bits >> shift_];
     if ((e & 31) == kSubEntry) e = sub_[(e >> 5) * kSubSize + (bits & (kSubSize - 1))];
     int len = static_cast<int>(e & 31);
     if (len == 0) return -1;
@@ -66,6 +66,9 @@ class HuffmanDecoder {
   }
 
   int single_ = -1;
+  // The first table is indexed by the top min(kLookupBits, longest code)
+  // bits: a short code (the position and temp tables) fills a small one.
+  int shift_ = kMaxCodeLen - kLookupBits;
   // Filled by init; left uninitialized until then, as a decoder is made for
   // every member.
   std::array<uint16_t, 1 << kLookupBits> table_;

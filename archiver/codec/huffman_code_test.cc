@@ -174,6 +174,40 @@ TEST(HuffmanDecoder, EveryTablePathDecodes) {
   }
 }
 
+// One decoder, as a member's blocks use it: each code of another shape than
+// the one before, short and long ones in turn, decodes as if it were new.
+TEST(HuffmanDecoder, ReusedForCodesOfOtherShapes) {
+  std::mt19937 rng(21);
+  lzh::HuffmanDecoder d;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const int n = round % 3 == 0 ? 510 : round % 3 == 1 ? 19 : 17;
+    std::vector<uint32_t> freq(n);
+    for (auto& f : freq) f = (rng() % 4) ? 0 : 1 + rng() % 1000;
+    if (round % 2) freq[rng() % n] = 1u << 28;  // long codes below a heavy symbol
+    freq[0] = freq[0] ? freq[0] : 1;
+    freq[n - 1] = freq[n - 1] ? freq[n - 1] : 1;
+    std::vector<uint8_t> lens(n);
+    std::vector<uint16_t> codes(n);
+    lzh::build_code_lengths(freq.data(), n, 16, lens.data());
+    lzh::assign_codes(lens.data(), n, codes.data());
+    std::vector<int> syms;
+    for (int i = 0; i < n; ++i)
+      if (lens[i]) syms.push_back(i);
+    for (int k = 0; k < 500; ++k) syms.push_back(syms[rng() % syms.size()]);
+    codec_test::MemSink sink;
+    {
+      lzh::BitWriter w(sink);
+      for (int s : syms) w.put(codes[s], lens[s]);
+      ASSERT_TRUE(w.finish());
+    }
+    ASSERT_TRUE(d.init(lens.data(), n));
+    codec_test::MemSource src(sink.bytes);
+    lzh::BitReader br(src, sink.bytes.size());
+    for (int s : syms) ASSERT_EQ(d.decode(br), s);
+  }
+}
+
 // With one used symbol only its all-zero code is valid; any other pattern
 // of that length or shorter is no code at all.
 TEST(HuffmanDecoder, OneSymbolRejectsOtherPatterns) {
