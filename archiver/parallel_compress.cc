@@ -41,10 +41,18 @@ constexpr uint64_t kSmallFile = 64u << 10;
 // them cached: tens of MiB at many threads. Below it mapping costs more
 // system time than it saves.
 constexpr int kMmapThreshold = 1 << 20;
+// Setting that bound also fixes the one for giving back the top of a heap,
+// at 128 KiB, where every small file's coder would be given back and faulted
+// in again (a third more CPU on small files). Higher keeps more cached: at
+// 4 MiB the corpus took 83 MiB instead of 75, for no speed.
+constexpr int kTrimThreshold = kMmapThreshold;
 
 void return_large_buffers() {
 #if defined(__GLIBC__)
-  static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1; }();
+  static const bool once = [] {
+    return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 &&
+           mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+  }();
   (void)once;
 #endif
 }
