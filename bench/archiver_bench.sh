@@ -336,7 +336,8 @@ echo "extract small-files/tar-xzf wall ratio: $R_XSMALL"
 echo "extract corpus/tar-xzf wall ratio: $R_XMIX"
 echo "test corpus/7zz-t wall ratio: $R_TMIX"
 echo "zarbel backup/tar-pigz-6 wall ratio: $R_ZB"
-echo "thread scaling/cores: $(awk -v s="$SPEEDUP" -v c="$(nproc)" 'BEGIN { printf "%.3f", s / c }') ($SPEEDUP on $(nproc) cores)"
+echo "thread scaling/cores: $(awk -v s="$SPEEDUP" -v c="$(nproc)" 'BEGIN { printf "%.3f", s / c }')"
+echo "lh5 speed-up from 1 thread to $(nproc): $SPEEDUP" >&2
 echo "peak RSS MiB whole corpus: $ALL_RSS"
 TINY_LABEL=$TINY_FILES; [ "$TINY_FILES" = 1000000 ] && TINY_LABEL=1M
 echo "peak RSS MiB at $TINY_LABEL tiny files: $TINY_RSS"
