@@ -25,10 +25,16 @@
 # missing); without that script, a tree is copied from this machine's
 # /usr/include, /usr/share/doc and shared libraries.
 #
+# Then, each as the median of per-pair ratios: the whole zarbel backup of
+# the corpus against tar | pigz -6, extraction of the corpus against
+# tar -xzf, `t` of the corpus against 7zz t, and the thread scaling of
+# -lh5- from 1 to all cores (speed-up over the core count).
+#
 # Needs: bash, coreutils, findutils, python3, tar, gzip, pigz, /usr/bin/time
-# (package "time"), lhasa, jlha (jlha-utils). LHA_EXE names the program
-# (default: build/bin/LHA.EXE beside this script, else the newest other
-# build that is not a sanitizer or fuzzing build).
+# (package "time"), lhasa, jlha (jlha-utils), 7zz (7zip). LHA_EXE names the
+# program (default: build/bin/LHA.EXE beside this script, else the newest
+# other build that is not a sanitizer or fuzzing build); zarbel and KOLP.EXE
+# are taken from the same folder.
 set -euo pipefail
 export LC_ALL=C
 
@@ -43,10 +49,20 @@ find_lha() {
 LHA=$(find_lha)
 [ -x "$LHA" ] || { echo "LHA.EXE not found; build it or set LHA_EXE" >&2; exit 1; }
 LHA=$(cd "$(dirname "$LHA")" && pwd)/$(basename "$LHA")
-for tool in python3 tar gzip pigz lhasa jlha; do
-  command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 1; }
+# Each missing tool is named with the Debian package that brings it; the
+# script installs nothing.
+MISSING=""
+for tp in python3:python3 tar:tar gzip:gzip pigz:pigz lhasa:lhasa jlha:jlha-utils 7zz:7zip; do
+  command -v "${tp%%:*}" >/dev/null || MISSING="$MISSING ${tp%%:*}(package ${tp#*:})"
 done
-[ -x /usr/bin/time ] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 1; }
+[ -x /usr/bin/time ] || MISSING="$MISSING /usr/bin/time(package time)"
+if [ -n "$MISSING" ]; then
+  echo "missing tools:$MISSING" >&2
+  echo "install them (apt-get install ...), then run: bash bench/archiver_bench.sh [CORPUS_DIR]" >&2
+  exit 1
+fi
+BIN=$(dirname "$LHA")
+ZARBEL=$BIN/zarbel
 
 corpus_from_machine() {
   local dest=$1
@@ -177,8 +193,16 @@ printf '%-34s %10s %14s\n' "LHA.EXE a -x -lh7-, all threads" "$(median lha7)" "$
 printf '%-34s %10s %14s\n' "tar | gzip -9" "-" "$SG9"
 printf '%-34s %10s\n' "LHA.EXE x" "$TX"
 printf '%-34s %10s\n' "lhasa x" "$TL"
-echo "lh5 1-thread/gzip-6 wall ratio: $(ratio "$T1" "$TG")"
-echo "lh5 all-threads/gzip-6 wall ratio: $(ratio "$TA" "$TG")"
+# pair_median A B: the median over the runs of A's wall time over B's, the
+# two timed in the same run of the loop above.
+pair_median() {
+  paste -d' ' "$WORK/$1.times" "$WORK/$2.times" |
+    awk '{ print ($3 > 0 ? $1 / $3 : 0) }' | sort -n |
+    awk '{a[NR]=$1} END { printf "%.3f", a[int((NR+1)/2)] }'
+}
+echo "lh5 1-thread/gzip-6 wall ratio: $(pair_median lha5_1 gzip6)"
+echo "lh5 all-threads/gzip-6 wall ratio: $(pair_median lha5_all gzip6)"
+SPEEDUP=$(pair_median lha5_1 lha5_all)
 echo "lh5 size/jlha-lh5 size: $(ratio "$S5" "$SJ")"
 echo "lh7 size/gzip-9 size: $(ratio "$S7" "$SG9")"
 echo "extract/lhasa wall ratio: $(ratio "$TX" "$TL")"
@@ -249,6 +273,39 @@ if [ -x "$CODEC_BENCH" ]; then
 fi
 rm -f "$WORK/big/BIG.BIN" "$BARC" "$WORK/out/big.gz" "$WORK/out/big.lh5"
 
+# Reading the corpus archive: extraction against tar -xzf of the same files
+# (the pigz -6 archive made above), and `t` against 7zz t. The pairs above
+# left no -lh5- archive behind: one is made again.
+rm -f "$ARC5"
+( cd "$CORPUS" && "$LHA" a -xn "$(dos "$ARC5")" "@$LIST" ) >/dev/null 2>"$WORK/remake.err" ||
+  echo "warning: LHA a failed: $(head -3 "$WORK/remake.err")" >&2
+R_XMIX=$(RUN_DIR=$WORK paired xmix5 "$RUNS" "rm -rf '$WORK/xm'; mkdir -p '$WORK/xm'" \
+  "'$LHA' x -n '$(dos "$ARC5")' '$(dos "$WORK/xm")\\'" \
+  "cd '$WORK/xm' && tar -xzf '$WORK/out/p6.tar.gz'")
+rm -rf "$WORK/xm"
+R_TMIX=$(RUN_DIR=$WORK paired tmix5 "$RUNS" ":" "'$LHA' t '$ARC5' >/dev/null" \
+  "7zz t '$ARC5' >/dev/null")
+
+# The whole backup: zarbel lists the corpus (KOLP.EXE) and archives it
+# (LHA.EXE), against tar | pigz -6 of the whole tree. Items no DOS path can
+# hold are left out and named, so zarbel exits 1 here; 2 and above is a
+# failure.
+R_ZB=-; ZB_RSS=-
+if [ -x "$ZARBEL" ]; then
+  mkdir -p "$WORK/zw" "$WORK/zo"
+  ZENV="DOSDRIVES=C=/ 'TMP=$(dos "$WORK/zw")' 'PATH=$BIN:/usr/bin:/bin' LC_ALL=C.UTF-8"
+  R_ZB=$(RUN_DIR=$WORK paired zb "$RUNS" "rm -f '$WORK/zo/FULL.LZH'" \
+    "env $ZENV '$ZARBEL' /SINCE=80-01-01 '$(dos "$CORPUS")\\...\\' '$(dos "$WORK/zo/FULL.LZH")'; [ \$? -le 1 ]" \
+    "tar -C '$CORPUS' -cf - . | pigz -6 > '$WORK/out/zp6.tar.gz'")
+  ZB_RSS=$(( ($(awk '$2>m {m=$2} END {print m}' "$WORK/zb.a.times") + 1023) / 1024 ))
+  rm -rf "$WORK/zo" "$WORK/zw" "$WORK/out/zp6.tar.gz"
+else
+  echo "warning: no zarbel beside $LHA" >&2
+fi
+# The largest single process of the whole-corpus runs with all threads.
+ALL_RSS=$(( ($(cat "$WORK/lha5_all.times" "$WORK/mix5.a.times" | awk '$2>m {m=$2} END {print m}') + 1023) / 1024 ))
+[ "$ZB_RSS" != - ] && [ "$ZB_RSS" -gt "$ALL_RSS" ] && ALL_RSS=$ZB_RSS
+
 # Peak memory over many tiny files.
 TINY_FILES=${TINY_FILES:-1000000}
 mkdir -p "$WORK/tiny"
@@ -276,5 +333,11 @@ echo "lh5 one-big-file all-threads/pigz-6 wall ratio: $R_BIG"
 [ "$R_BIGC" = - ] || echo "lh5 one-big-file chunked-codec all-threads/pigz-6 wall ratio: $R_BIGC"
 echo "lh7 all-threads/pigz-9 wall ratio: $R_MIX7"
 echo "extract small-files/tar-xzf wall ratio: $R_XSMALL"
+echo "extract corpus/tar-xzf wall ratio: $R_XMIX"
+echo "test corpus/7zz-t wall ratio: $R_TMIX"
+echo "zarbel backup/tar-pigz-6 wall ratio: $R_ZB"
+echo "thread scaling/cores: $(awk -v s="$SPEEDUP" -v c="$(nproc)" 'BEGIN { printf "%.3f", s / c }')"
+echo "lh5 speed-up from 1 thread to $(nproc): $SPEEDUP" >&2
+echo "peak RSS MiB whole corpus: $ALL_RSS"
 TINY_LABEL=$TINY_FILES; [ "$TINY_FILES" = 1000000 ] && TINY_LABEL=1M
 echo "peak RSS MiB at $TINY_LABEL tiny files: $TINY_RSS"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "codec/compress/parallel_encode.h"
 #include "lzh/member_decode.h"
@@ -23,10 +26,36 @@ constexpr size_t kMaxBigAhead = 64;
 // Members of two chunks or more are cut into chunks coded side by side;
 // the cuts depend on the data alone, so every thread count gives one archive.
 constexpr uint64_t kChunkedMember = 2 * kParallelChunkBytes;
+// Chunked members started ahead of their turn, at most: each holds chunks
+// of its own while it reads, and the shared pool keeps every thread busy
+// with the chunks of a few.
+constexpr size_t kMaxChunkedAhead = 2;
 
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
+
+// Buffers from this size up (the chunks of large members, the outputs held
+// for them) go back to the system when freed. Otherwise glibc raises the
+// bound as such buffers come and go, and each thread's arena keeps some of
+// them cached: tens of MiB at many threads. Below it mapping costs more
+// system time than it saves.
+constexpr int kMmapThreshold = 1 << 20;
+// Setting that bound also fixes the one for giving back the top of a heap,
+// at 128 KiB, where every small file's coder would be given back and faulted
+// in again (a third more CPU on small files). Higher keeps more cached: at
+// 4 MiB the corpus took 83 MiB instead of 75, for no speed.
+constexpr int kTrimThreshold = kMmapThreshold;
+
+void return_large_buffers() {
+#if defined(__GLIBC__)
+  static const bool once = [] {
+    return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 &&
+           mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+  }();
+  (void)once;
+#endif
+}
 
 class SnapshotSource : public ByteSource {
  public:
@@ -65,6 +94,10 @@ bool MemberBuffer::put(const uint8_t* data, size_t n) {
   }
   size_t room = mem_.size() < cap_ ? cap_ - mem_.size() : 0;
   size_t to_mem = n < room ? n : room;
+  if (mem_.size() + to_mem > mem_.capacity()) {
+    // Doubling, but never past the cap: a held result costs no more than it holds.
+    mem_.reserve(std::min(cap_, std::max(2 * mem_.capacity(), mem_.size() + to_mem)));
+  }
   mem_.insert(mem_.end(), data, data + to_mem);
   if (to_mem == n) return true;
   if (!scratch_) scratch_ = BinaryWriter::create_scratch(scratch_dir_);
@@ -203,6 +236,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
+  if (threads > 1) return_large_buffers();
   if (workers > 1) {
     // The workers code the chunks of large members between files, besides
     // the pool's thread for each such member.
@@ -261,7 +295,8 @@ bool ParallelCompressor::pick(size_t* idx) {
     std::pop_heap(big_.begin(), big_.end());
     big_.pop_back();
   }
-  if (!big_.empty() && big_ahead_ < kMaxBigAhead) {
+  if (!big_.empty() && big_ahead_ < kMaxBigAhead &&
+      (tasks_.size_hint(big_.front().idx) < kChunkedMember || chunked_running_ < kMaxChunkedAhead)) {
     *idx = big_.front().idx;
     std::pop_heap(big_.begin(), big_.end());
     big_.pop_back();
@@ -276,6 +311,7 @@ bool ParallelCompressor::pick(size_t* idx) {
   started_[*idx] = true;
   ++started_count_;
   if (tasks_.size_hint(*idx) >= kBigTask) ++big_ahead_;
+  if (tasks_.size_hint(*idx) >= kChunkedMember) ++chunked_running_;
   return true;
 }
 
@@ -292,6 +328,7 @@ void ParallelCompressor::work() {
       std::unique_lock<std::mutex> lock(mu_);
       if (r) {
         encoding_.erase(idx);
+        if (tasks_.size_hint(idx) >= kChunkedMember) --chunked_running_;
         if (r->data) r->held_bytes = r->data->memory_bytes();
         waiting_bytes_ += r->held_bytes;
         done_[idx] = std::move(r);

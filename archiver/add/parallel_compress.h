@@ -164,6 +164,7 @@ class ParallelCompressor {
   std::vector<BigTask> big_;    // large tasks not started, a heap
   bool closed_ = true;
   size_t big_ahead_ = 0;        // large tasks started and not yet taken
+  size_t chunked_running_ = 0;  // chunked ones started and not yet done
   std::mutex mu_;
   std::condition_variable work_cv_;   // workers wait here for a task
   std::condition_variable done_cv_;   // the writer waits here for its result

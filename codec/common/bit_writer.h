@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "codec/common/codec.h"
@@ -20,15 +21,13 @@ class BitWriter {
   void put(uint32_t v, int n) {
     acc_ = (acc_ << n) | v;
     nbits_ += n;
-    bits_ += static_cast<uint64_t>(n);
     if (nbits_ >= 32) {
       nbits_ -= 32;
       uint32_t w = static_cast<uint32_t>(acc_ >> nbits_);
-      uint8_t* p = buf_.data() + pos_;
-      p[0] = static_cast<uint8_t>(w >> 24);
-      p[1] = static_cast<uint8_t>(w >> 16);
-      p[2] = static_cast<uint8_t>(w >> 8);
-      p[3] = static_cast<uint8_t>(w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      w = __builtin_bswap32(w);  // most significant byte first
+#endif
+      std::memcpy(buf_.data() + pos_, &w, 4);
       pos_ += 4;
       if (pos_ >= kBufferSize) flush_buffer();
     }
@@ -43,14 +42,14 @@ class BitWriter {
     }
     if (nbits_ > 0) {
       buf_[pos_++] = static_cast<uint8_t>(acc_ << (8 - nbits_));
-      bits_ += static_cast<uint64_t>(8 - nbits_);
       nbits_ = 0;
     }
     flush_buffer();
     return ok_;
   }
 
-  uint64_t bits() const { return bits_; }
+  // Bits written so far (after finish(), with the padding).
+  uint64_t bits() const { return (done_ + pos_) * 8 + static_cast<uint64_t>(nbits_); }
   uint64_t bytes_out() const { return out_; }
   bool ok() const { return ok_; }
 
@@ -60,6 +59,7 @@ class BitWriter {
       ok_ = sink_.put(buf_.data(), pos_);
       if (ok_) out_ += pos_;
     }
+    done_ += pos_;
     pos_ = 0;
   }
 
@@ -68,7 +68,7 @@ class BitWriter {
   size_t pos_ = 0;
   uint64_t acc_ = 0;
   int nbits_ = 0;
-  uint64_t bits_ = 0;
+  uint64_t done_ = 0;  // bytes handed on (or lost to a failed sink)
   uint64_t out_ = 0;
   bool ok_ = true;
 };

@@ -4,8 +4,8 @@
 
 namespace {
 
-// Slicing by eight: table k gives the CRC of a byte followed by k zero bytes.
-constexpr int kSlices = 8;
+// Slicing by sixteen: table k gives the CRC of a byte followed by k zero bytes.
+constexpr int kSlices = 16;
 constexpr std::array<std::array<uint16_t, 256>, kSlices> make_tables() {
   std::array<std::array<uint16_t, 256>, kSlices> t{};
   for (int i = 0; i < 256; ++i) {
@@ -28,13 +28,15 @@ constexpr auto kTables = make_tables();
 
 uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n) {
   uint32_t c = crc;
-  while (n >= 8) {
+  while (n >= 16) {
     c ^= static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8);
-    c = kTables[7][c & 0xFF] ^ kTables[6][(c >> 8) & 0xFF] ^ kTables[5][data[2]] ^
-        kTables[4][data[3]] ^ kTables[3][data[4]] ^ kTables[2][data[5]] ^ kTables[1][data[6]] ^
-        kTables[0][data[7]];
-    data += 8;
-    n -= 8;
+    c = kTables[15][c & 0xFF] ^ kTables[14][(c >> 8) & 0xFF] ^ kTables[13][data[2]] ^
+        kTables[12][data[3]] ^ kTables[11][data[4]] ^ kTables[10][data[5]] ^
+        kTables[9][data[6]] ^ kTables[8][data[7]] ^ kTables[7][data[8]] ^ kTables[6][data[9]] ^
+        kTables[5][data[10]] ^ kTables[4][data[11]] ^ kTables[3][data[12]] ^
+        kTables[2][data[13]] ^ kTables[1][data[14]] ^ kTables[0][data[15]];
+    data += 16;
+    n -= 16;
   }
   while (n--) c = (c >> 8) ^ kTables[0][(c ^ *data++) & 0xFF];
   return static_cast<uint16_t>(c);

@@ -82,53 +82,58 @@ void HuffmanDecoder::init_single(int symbol) {
 
 bool HuffmanDecoder::init(const uint8_t* lens, int n) {
   single_ = -1;
-  count_.fill(0);
+  std::array<uint16_t, kMaxCodeLen + 1> count{};
   int used = 0;
   for (int i = 0; i < n; ++i) {
     if (lens[i] > kMaxCodeLen) return false;
     if (lens[i]) {
-      ++count_[lens[i]];
+      ++count[lens[i]];
       ++used;
     }
   }
   uint64_t kraft = 0;
-  for (int l = 1; l <= kMaxCodeLen; ++l) kraft += uint64_t{count_[l]} << (kMaxCodeLen - l);
+  for (int l = 1; l <= kMaxCodeLen; ++l) kraft += uint64_t{count[l]} << (kMaxCodeLen - l);
   if (used >= 2 && kraft != (uint64_t{1} << kMaxCodeLen)) return false;
 
+  // Canonical codes: the next code of each length.
+  std::array<uint32_t, kMaxCodeLen + 1> next{};
   uint32_t code = 0;
-  uint16_t index = 0;
   for (int l = 1; l <= kMaxCodeLen; ++l) {
-    first_[l] = code;
-    offset_[l] = index;
-    code = (code + count_[l]) << 1;
-    index = static_cast<uint16_t>(index + count_[l]);
+    next[l] = code;
+    code = (code + count[l]) << 1;
   }
-  std::array<uint16_t, kMaxCodeLen + 1> fill = offset_;
-  for (int i = 0; i < n; ++i)
-    if (lens[i]) sorted_[fill[lens[i]]++] = static_cast<uint16_t>(i);
-
-  table_.fill(0);
-  for (int l = 1; l <= kLookupBits; ++l) {
-    for (int k = 0; k < count_[l]; ++k) {
-      uint32_t c = first_[l] + static_cast<uint32_t>(k);
-      uint32_t span = uint32_t{1} << (kLookupBits - l);
-      uint16_t e = static_cast<uint16_t>((sorted_[offset_[l] + k] << 5) | l);
-      for (uint32_t j = 0; j < span; ++j) table_[(c << (kLookupBits - l)) + j] = e;
+  int longest = kMaxCodeLen;
+  while (longest > 1 && count[longest] == 0) --longest;
+  const int bits = std::min(kLookupBits, longest);
+  shift_ = kMaxCodeLen - bits;
+  // A complete code of short codes writes every entry; one used symbol (or
+  // none) does not, and second tables are found by their entries.
+  if (used < 2 || longest > kLookupBits)
+    std::fill(table_.begin(), table_.begin() + (1 << bits), uint16_t{0});
+  int subs = 0;
+  for (int i = 0; i < n; ++i) {
+    const int l = lens[i];
+    if (!l) continue;
+    const uint32_t c = next[l]++;
+    const uint16_t e = static_cast<uint16_t>((i << 5) | l);
+    if (l <= bits) {
+      uint16_t* t = &table_[c << (bits - l)];
+      std::fill(t, t + (1u << (bits - l)), e);
+      continue;
     }
+    // Only when the longest code is past the first table, which is then
+    // kLookupBits wide.
+    uint16_t& head = table_[c >> (l - kLookupBits)];
+    if ((head & 31) != kSubEntry) {
+      head = static_cast<uint16_t>((subs << 5) | kSubEntry);
+      std::fill(&sub_[subs * kSubSize], &sub_[(subs + 1) * kSubSize], uint16_t{0});
+      ++subs;
+    }
+    const uint32_t low = c & ((1u << (l - kLookupBits)) - 1);
+    uint16_t* t = &sub_[(head >> 5) * kSubSize + (low << (kMaxCodeLen - l))];
+    std::fill(t, t + (1u << (kMaxCodeLen - l)), e);
   }
   return true;
-}
-
-int HuffmanDecoder::decode_long(BitReader& br, uint32_t bits) const {
-  for (int l = kLookupBits + 1; l <= kMaxCodeLen; ++l) {
-    uint32_t c = bits >> (kMaxCodeLen - l);
-    uint32_t k = c - first_[l];
-    if (k < count_[l]) {
-      br.skip(l);
-      return sorted_[offset_[l] + k];
-    }
-  }
-  return -1;
 }
 
 }  // namespace lzh

@@ -107,6 +107,138 @@ TEST(HuffmanDecoder, DecodesWhatTheCodesEncode) {
   EXPECT_FALSE(br.overrun());
 }
 
+// Codes of every length the first table and the second tables handle: all
+// short, longer than the first table, the longest (16 bits), one used
+// symbol, each sent in both the checked and the in-hand reads.
+TEST(HuffmanDecoder, EveryTablePathDecodes) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> lens;
+  };
+  std::vector<uint8_t> deepest(510, 0);
+  // 1, 2, ..., 15, 16, 16: a complete code reaching the longest length.
+  for (int i = 0; i < 16; ++i) deepest[i * 30] = static_cast<uint8_t>(i + 1);
+  deepest[509] = 16;
+  std::vector<uint8_t> flat(510, 9);  // the whole alphabet: 508 of 9 bits, 2 of 8
+  flat[0] = flat[1] = 8;
+  // 13, 14 and 16 bits below a short head: second tables of several shapes.
+  std::vector<uint8_t> long_tail = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16, 0};
+  const Case cases[] = {
+      {"deepest", deepest},
+      {"whole alphabet", flat},
+      {"long tail", long_tail},
+      {"one symbol of 1 bit", {0, 0, 1}},
+      {"one symbol of 16 bits", {0, 16, 0, 0}},
+      {"two symbols", {1, 1}},
+  };
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.lens.size());
+    uint64_t kraft = 0;
+    int used = 0;
+    for (uint8_t l : c.lens)
+      if (l) kraft += uint64_t{1} << (16 - l), ++used;
+    ASSERT_TRUE(used == 1 || kraft == (uint64_t{1} << 16)) << "the case is not a complete code";
+    std::vector<uint16_t> codes(n);
+    lzh::assign_codes(c.lens.data(), n, codes.data());
+    std::vector<int> syms;
+    for (int i = 0; i < n; ++i)
+      if (c.lens[i]) syms.push_back(i);
+    for (int k = 0; k < 3000; ++k) syms.push_back(syms[rng() % syms.size()]);
+    codec_test::MemSink sink;
+    {
+      lzh::BitWriter w(sink);
+      for (int s : syms) w.put(codes[s], c.lens[s]);
+      w.put(0x5A, 8);
+      ASSERT_TRUE(w.finish());
+    }
+    lzh::HuffmanDecoder d;
+    ASSERT_TRUE(d.init(c.lens.data(), n));
+    for (bool in_hand : {false, true}) {
+      codec_test::MemSource src(sink.bytes, 7);
+      lzh::BitReader br(src, sink.bytes.size());
+      for (int s : syms) {
+        int got;
+        if (in_hand) {
+          br.ensure(lzh::kMaxCodeLen);
+          got = d.decode_in_hand(br);
+        } else {
+          got = d.decode(br);
+        }
+        ASSERT_EQ(got, s);
+      }
+      EXPECT_EQ(br.get(8), 0x5Au);
+      EXPECT_FALSE(br.overrun());
+    }
+  }
+}
+
+// One decoder, as a member's blocks use it: each code of another shape than
+// the one before, short and long ones in turn, decodes as if it were new.
+TEST(HuffmanDecoder, ReusedForCodesOfOtherShapes) {
+  std::mt19937 rng(21);
+  lzh::HuffmanDecoder d;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const int n = round % 3 == 0 ? 510 : round % 3 == 1 ? 19 : 17;
+    std::vector<uint32_t> freq(n);
+    for (auto& f : freq) f = (rng() % 4) ? 0 : 1 + rng() % 1000;
+    if (round % 2) freq[rng() % n] = 1u << 28;  // long codes below a heavy symbol
+    freq[0] = freq[0] ? freq[0] : 1;
+    freq[n - 1] = freq[n - 1] ? freq[n - 1] : 1;
+    std::vector<uint8_t> lens(n);
+    std::vector<uint16_t> codes(n);
+    lzh::build_code_lengths(freq.data(), n, 16, lens.data());
+    lzh::assign_codes(lens.data(), n, codes.data());
+    std::vector<int> syms;
+    for (int i = 0; i < n; ++i)
+      if (lens[i]) syms.push_back(i);
+    for (int k = 0; k < 500; ++k) syms.push_back(syms[rng() % syms.size()]);
+    codec_test::MemSink sink;
+    {
+      lzh::BitWriter w(sink);
+      for (int s : syms) w.put(codes[s], lens[s]);
+      ASSERT_TRUE(w.finish());
+    }
+    ASSERT_TRUE(d.init(lens.data(), n));
+    codec_test::MemSource src(sink.bytes);
+    lzh::BitReader br(src, sink.bytes.size());
+    for (int s : syms) ASSERT_EQ(d.decode(br), s);
+  }
+}
+
+// With one used symbol only its all-zero code is valid; any other pattern
+// of that length or shorter is no code at all.
+TEST(HuffmanDecoder, OneSymbolRejectsOtherPatterns) {
+  for (uint8_t len : {1, 12, 13, 16}) {
+    SCOPED_TRACE(static_cast<int>(len));
+    std::vector<uint8_t> lens = {0, 0, 0, len};
+    lzh::HuffmanDecoder d;
+    ASSERT_TRUE(d.init(lens.data(), 4));
+    codec_test::Bytes zeros(4, 0x00), ones(4, 0xFF);
+    codec_test::MemSource zsrc(zeros);
+    lzh::BitReader zbr(zsrc, zeros.size());
+    EXPECT_EQ(d.decode(zbr), 3);
+    codec_test::MemSource osrc(ones);
+    lzh::BitReader obr(osrc, ones.size());
+    EXPECT_EQ(d.decode(obr), -1);
+  }
+}
+
+// The single-symbol form costs no bits.
+TEST(HuffmanDecoder, SingleFormTakesNoBits) {
+  lzh::HuffmanDecoder d;
+  d.init_single(200);
+  codec_test::Bytes b = {0xC3};
+  codec_test::MemSource src(b);
+  lzh::BitReader br(src, b.size());
+  EXPECT_EQ(d.decode(br), 200);
+  br.ensure(lzh::kMaxCodeLen);
+  EXPECT_EQ(d.decode_in_hand(br), 200);
+  EXPECT_EQ(br.get(8), 0xC3u);
+}
+
 TEST(HuffmanDecoder, RejectsCodesNoWriterMakes) {
   struct Case {
     const char* name;

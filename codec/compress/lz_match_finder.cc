@@ -16,45 +16,6 @@ MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
       prev_(capacity, kNil),
       head3_(size_t{1} << kHash3Bits, kNil) {}
 
-Match MatchFinder::find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth,
-                        int nice) {
-  int32_t cand;
-  int32_t c3 = begin(buf, pos, &cand);
-
-  Match best;
-  int best_len = std::max(beat, 2);
-  if (best_len >= max_len) return best;
-  const int32_t limit = pos > window_ ? static_cast<int32_t>(pos - window_) : 0;
-  const uint8_t* cur = buf + pos;
-  if (c3 >= limit && best_len < 3 && buf[c3] == cur[0] && buf[c3 + 1] == cur[1] &&
-      buf[c3 + 2] == cur[2]) {
-    best_len = match_length(buf + c3, cur, max_len);
-    best.len = best_len;
-    best.dist = pos - static_cast<uint32_t>(c3);
-    if (best_len >= nice || best_len >= max_len) return best;
-  }
-  // A longer match must agree on the bytes up to best_len: four of them
-  // compared at once (the first three while nothing is found) weed out most
-  // candidates with one branch.
-  uint32_t tail = best_len >= 3 ? load32(cur + best_len - 3) : load32(cur) & 0xFFFFFF;
-  while (cand >= limit && depth-- > 0) {
-    const uint8_t* m = buf + cand;
-    uint32_t got = best_len >= 3 ? load32(m + best_len - 3) : load32(m) & 0xFFFFFF;
-    if (got == tail) {
-      int len = match_length(m, cur, max_len);
-      if (len > best_len) {
-        best_len = len;
-        best.len = len;
-        best.dist = pos - static_cast<uint32_t>(cand);
-        if (len >= nice || len >= max_len) break;
-        tail = load32(cur + best_len - 3);
-      }
-    }
-    cand = prev_[cand];
-  }
-  return best;
-}
-
 int MatchFinder::find_all(const uint8_t* buf, uint32_t pos, int max_len, int depth, int nice,
                           Match* out, int max_out) {
   int32_t cand;

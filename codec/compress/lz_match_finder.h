@@ -16,6 +16,29 @@ struct Match {
   uint32_t dist = 0;  // 1..window
 };
 
+// Number of equal bytes at a and b, at most max_len; reads no byte past
+// max_len.
+inline int match_length(const uint8_t* a, const uint8_t* b, int max_len) {
+  int len = 0;
+  while (len + 8 <= max_len) {
+    uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    uint64_t d = x ^ y;
+    if (d) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      return len + (__builtin_ctzll(d) >> 3);
+#else
+      while (a[len] == b[len]) ++len;
+      return len;
+#endif
+    }
+    len += 8;
+  }
+  while (len < max_len && a[len] == b[len]) ++len;
+  return len;
+}
+
 class MatchFinder {
  public:
   // capacity: number of buffer positions. Hashing reads 4 bytes at a
@@ -32,8 +55,46 @@ class MatchFinder {
 
   // Adds pos and returns the longest match longer than `beat` and at most
   // max_len (>= 3) bytes, looking at no more than `depth` candidates and
-  // stopping early at `nice` bytes.
-  Match find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth, int nice);
+  // stopping early at `nice` bytes. Inline: it runs once per input byte.
+  Match find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth, int nice) {
+    int32_t cand;
+    int32_t c3 = begin(buf, pos, &cand);
+    Match best;
+    int best_len = beat > 2 ? beat : 2;
+    if (best_len >= max_len) return best;
+    const int32_t limit = pos > window_ ? static_cast<int32_t>(pos - window_) : 0;
+    const uint8_t* cur = buf + pos;
+    if (c3 >= limit && best_len < 3 && ((load32(buf + c3) ^ load32(cur)) & 0xFFFFFF) == 0) {
+      best_len = match_length(buf + c3, cur, max_len);
+      best.len = best_len;
+      best.dist = pos - static_cast<uint32_t>(c3);
+      if (best_len >= nice || best_len >= max_len) return best;
+    }
+    // A longer match must agree on the bytes up to best_len: four of them
+    // compared at once (the first three while nothing is found) weed out most
+    // candidates with one branch.
+    int at = best_len >= 3 ? best_len - 3 : 0;
+    uint32_t mask = best_len >= 3 ? 0xFFFFFFFFu : 0xFFFFFFu;
+    uint32_t tail = load32(cur + at) & mask;
+    const int32_t* const prev = prev_.data();
+    while (cand >= limit && depth-- > 0) {
+      const uint8_t* m = buf + cand;
+      if ((load32(m + at) & mask) == tail) {
+        int len = match_length(m, cur, max_len);
+        if (len > best_len) {
+          best_len = len;
+          best.len = len;
+          best.dist = pos - static_cast<uint32_t>(cand);
+          if (len >= nice || len >= max_len) break;
+          at = best_len - 3;
+          mask = 0xFFFFFFFFu;
+          tail = load32(cur + at);
+        }
+      }
+      cand = prev[cand];
+    }
+    return best;
+  }
 
   // Adds pos and stores in out[] every match that is longer than the ones
   // before it on the chain (so by increasing length and distance), at most
@@ -48,9 +109,14 @@ class MatchFinder {
  private:
   static constexpr int kHash3Bits = 12;
 
+  // Little-endian, whatever the host: the hashes must not depend on it.
   static uint32_t load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    return v;
   }
   uint32_t hash4(const uint8_t* p) const { return (load32(p) * 2654435761u) >> hash_shift_; }
   static uint32_t hash3(const uint8_t* p) {
@@ -79,28 +145,5 @@ class MatchFinder {
 // down by shift, for i < n; a position that fell off becomes -1. from = 0
 // moves a table in place.
 void slide_positions(int32_t* v, size_t n, uint32_t shift, size_t from = 0);
-
-// Number of equal bytes at a and b, at most max_len; reads no byte past
-// max_len.
-inline int match_length(const uint8_t* a, const uint8_t* b, int max_len) {
-  int len = 0;
-  while (len + 8 <= max_len) {
-    uint64_t x, y;
-    std::memcpy(&x, a + len, 8);
-    std::memcpy(&y, b + len, 8);
-    uint64_t d = x ^ y;
-    if (d) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      return len + (__builtin_ctzll(d) >> 3);
-#else
-      while (a[len] == b[len]) ++len;
-      return len;
-#endif
-    }
-    len += 8;
-  }
-  while (len < max_len && a[len] == b[len]) ++len;
-  return len;
-}
 
 }  // namespace lzh

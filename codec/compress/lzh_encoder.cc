@@ -101,6 +101,11 @@ class Encoder {
   }
 
   void emit(uint32_t token) {
+    if (cur_.size() == cur_.capacity()) {
+      // cur_ holds a block and the segment being judged: no more than that.
+      size_t most = kMaxBlockTokens + size_t{eff_.segment_tokens};
+      cur_.reserve(std::min(most, std::max<size_t>(2 * cur_.capacity(), 1024)));
+    }
     cur_.push_back(token);
     seg_.add(token);
     if (seg_.tokens >= eff_.segment_tokens) end_segment();
@@ -198,50 +203,66 @@ class Encoder {
     return cur.len > prev.len && gain(cur) > gain(prev) + 2;
   }
 
+  // The loop keeps its state in locals: the token stores would otherwise
+  // make the compiler reload the members at every byte.
   void parse_lazy() {
+    MatchFinder& mf = *mf_;
+    const Effort eff = eff_;
     const uint8_t* b = buf_.data();
+    uint32_t pos = pos_, end = end_;
+    // Positions below this have the 3 bytes a hash needs.
+    uint32_t hashable = end >= kMinMatch ? end - kMinMatch + 1 : 0;
+    auto insert = [&](uint32_t from, uint32_t to) {
+      to = std::min(to, hashable);
+      for (uint32_t q = from; q < to; ++q) mf.insert(b, q);
+    };
     bool have_prev = false;
     Match prev;
     for (;;) {
-      if (!eof_ && end_ - pos_ < kLookahead) {
+      if (end - pos < kLookahead && !eof_) {
+        pos_ = pos;
         slide();
         fill();
         b = buf_.data();
+        pos = pos_;
+        end = end_;
+        hashable = end >= kMinMatch ? end - kMinMatch + 1 : 0;
         continue;
       }
-      if (pos_ >= end_) break;
-      uint32_t avail = end_ - pos_;
-      if (have_prev && prev.len >= eff_.max_lazy) {
-        uint32_t stop = pos_ - 1 + static_cast<uint32_t>(prev.len);
-        insert_range(pos_, stop);
+      if (pos >= end) break;
+      uint32_t avail = end - pos;
+      if (have_prev && prev.len >= eff.max_lazy) {
+        uint32_t stop = pos - 1 + static_cast<uint32_t>(prev.len);
+        insert(pos, stop);
         emit(match_token(prev.len, prev.dist));
-        pos_ = stop;
+        pos = stop;
         have_prev = false;
         continue;
       }
       Match cur;
       if (avail >= kMinMatch) {
         int max_len = static_cast<int>(std::min<uint32_t>(kMaxMatch, avail));
-        int depth = (have_prev && prev.len >= eff_.good) ? eff_.chain >> 2 : eff_.chain;
-        cur = mf_->find(b, pos_, max_len, have_prev ? prev.len : 0, depth, eff_.nice);
-        if (cur.len == kMinMatch && cur.dist > eff_.too_far) cur.len = 0;
+        int depth = (have_prev && prev.len >= eff.good) ? eff.chain >> 2 : eff.chain;
+        cur = mf.find(b, pos, max_len, have_prev ? prev.len : 0, depth, eff.nice);
+        if (cur.len == kMinMatch && cur.dist > eff.too_far) cur.len = 0;
       }
       if (have_prev && prev.len >= kMinMatch && !better(cur, prev)) {
-        uint32_t stop = pos_ - 1 + static_cast<uint32_t>(prev.len);
-        insert_range(pos_ + 1, stop);
+        uint32_t stop = pos - 1 + static_cast<uint32_t>(prev.len);
+        insert(pos + 1, stop);
         emit(match_token(prev.len, prev.dist));
-        pos_ = stop;
+        pos = stop;
         have_prev = false;
       } else {
-        if (have_prev) emit(literal_token(b[pos_ - 1]));
+        if (have_prev) emit(literal_token(b[pos - 1]));
         have_prev = true;
         prev = cur;
-        ++pos_;
+        ++pos;
       }
     }
+    pos_ = pos;
     if (have_prev) {
       if (prev.len >= kMinMatch) emit(match_token(prev.len, prev.dist));
-      else emit(literal_token(b[pos_ - 1]));
+      else emit(literal_token(b[pos - 1]));
     }
   }
 

@@ -16,6 +16,9 @@ namespace {
 // when full, everything but the last window is handed on.
 constexpr size_t kOutChunk = 1 << 16;
 constexpr size_t kCopySlack = kMaxMatch + 16;
+constexpr int kTokenBits = 2 * kMaxCodeLen + 16;
+static_assert(kTokenBits <= BitReader::kRefillBits, "a token must fit in one refill");
+static_assert(kMaxNP - 2 <= 16, "position extra bits");
 
 struct Tables {
   HuffmanDecoder t, c, p;
@@ -26,7 +29,8 @@ class Decoder {
   Decoder(const Params& prm, ByteSource& in, uint64_t compressed, uint64_t original,
           ByteSink& out)
       : prm_(prm), br_(in, compressed), out_(out),
-        win_(std::min<uint64_t>(prm.window + kOutChunk, original) + kCopySlack),
+        // Not zeroed: no match may reach a byte not yet written.
+        win_(new uint8_t[std::min<uint64_t>(prm.window + kOutChunk, original) + kCopySlack]),
         tables_(new Tables) {}
 
   CodecResult run(uint64_t original_size) {
@@ -115,50 +119,84 @@ class Decoder {
   CodecStatus decode_tokens(uint32_t count, uint64_t& left) {
     const HuffmanDecoder& c = tables_->c;
     const HuffmanDecoder& p = tables_->p;
-    uint8_t* w = win_.data();
+    uint8_t* const w = win_.get();
     const size_t limit = prm_.window + kOutChunk;
-    while (count-- > 0 && left > 0) {
-      int sym = c.decode(br_);
-      if (sym < 0 || br_.overrun()) return CodecStatus::kDataError;
+    BitReader::Local br(br_);
+    size_t pos = pos_;
+    uint64_t reach = produced_ + pos;  // bytes a match may reach back over
+    uint64_t n = left;
+    CodecStatus status = CodecStatus::kOk;
+    while (count-- > 0 && n > 0) {
+      // A token is at most a C code, a position code and 16 bits more.
+      br.ensure(kTokenBits);
+      int sym = c.decode_in_hand(br);
+      if (sym < 0 || br.overrun()) {
+        status = CodecStatus::kDataError;
+        break;
+      }
       if (sym < 256) {
-        w[pos_++] = static_cast<uint8_t>(sym);
-        --left;
+        w[pos++] = static_cast<uint8_t>(sym);
+        ++reach;
+        --n;
       } else {
         uint32_t len = static_cast<uint32_t>(sym) - 256 + kMinMatch;
-        int pc = p.decode(br_);
-        if (pc < 0) return CodecStatus::kDataError;
-        uint32_t dist = pc <= 1 ? static_cast<uint32_t>(pc) + 1
-                                : (uint32_t{1} << (pc - 1)) + br_.get(pc - 1) + 1;
-        if (br_.overrun() || dist > produced_ + pos_) return CodecStatus::kDataError;
-        // Some writers (MorphOS LHA) let the last match run past the end.
-        if (len > left) len = static_cast<uint32_t>(left);
-        uint8_t* dst = w + pos_;
-        const uint8_t* src = dst - dist;
-        if (dist >= 8) {
-          for (uint32_t k = 0; k < len; k += 8) std::memcpy(dst + k, src + k, 8);
-        } else {
-          for (uint32_t k = 0; k < len; ++k) dst[k] = src[k];
+        int pc = p.decode_in_hand(br);
+        if (pc < 0) {
+          status = CodecStatus::kDataError;
+          break;
         }
-        pos_ += len;
-        left -= len;
+        uint32_t dist = pc <= 1 ? static_cast<uint32_t>(pc) + 1
+                                : (uint32_t{1} << (pc - 1)) + br.get_in_hand(pc - 1) + 1;
+        if (br.overrun() || dist > reach) {
+          status = CodecStatus::kDataError;
+          break;
+        }
+        // Some writers (MorphOS LHA) let the last match run past the end.
+        if (len > n) len = static_cast<uint32_t>(n);
+        copy_match(w + pos, dist, len);
+        pos += len;
+        reach += len;
+        n -= len;
       }
-      if (pos_ >= limit && !flush()) return CodecStatus::kWriteError;
+      if (pos >= limit) {
+        pos_ = pos;
+        if (!flush()) {
+          status = CodecStatus::kWriteError;
+          break;
+        }
+        pos = pos_;
+      }
     }
-    return CodecStatus::kOk;
+    pos_ = pos;
+    left = n;
+    return status;
+  }
+
+  // Copies len bytes from dist back; may write up to 15 bytes past the end
+  // (the window has room), never reading a byte not yet written.
+  static void copy_match(uint8_t* dst, uint32_t dist, uint32_t len) {
+    const uint8_t* src = dst - dist;
+    if (dist >= 16) {
+      for (uint32_t k = 0; k < len; k += 16) std::memcpy(dst + k, src + k, 16);
+    } else if (dist >= 8) {
+      for (uint32_t k = 0; k < len; k += 8) std::memcpy(dst + k, src + k, 8);
+    } else {
+      for (uint32_t k = 0; k < len; ++k) dst[k] = src[k];
+    }
   }
 
   // Hands on what is new and keeps the last window for later matches.
   bool flush() {
     size_t n = pos_ - start_;
     if (n > 0) {
-      crc_ = crc16_update(crc_, win_.data() + start_, n);
-      if (!out_.put(win_.data() + start_, n)) return false;
+      crc_ = crc16_update(crc_, win_.get() + start_, n);
+      if (!out_.put(win_.get() + start_, n)) return false;
       out_bytes_ += n;
     }
     start_ = pos_;
     if (pos_ > prm_.window) {
       size_t drop = pos_ - prm_.window;
-      std::memmove(win_.data(), win_.data() + drop, prm_.window);
+      std::memmove(win_.get(), win_.get() + drop, prm_.window);
       produced_ += drop;
       pos_ -= drop;
       start_ = pos_;
@@ -169,7 +207,7 @@ class Decoder {
   Params prm_;
   BitReader br_;
   ByteSink& out_;
-  std::vector<uint8_t> win_;
+  std::unique_ptr<uint8_t[]> win_;
   std::unique_ptr<Tables> tables_;
   size_t pos_ = 0;            // next output index in win_
   size_t start_ = 0;          // first index not yet handed on
