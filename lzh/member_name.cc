@@ -128,11 +128,13 @@ bool check_member_path(std::string_view stored_path, std::vector<std::string>* p
     *why = "control character in the name";
     return false;
   }
-  *rooted = !stored_path.empty() && (stored_path[0] == '\\' || stored_path[0] == '/');
+  // A drive means nothing below the target: taken off like a root, with
+  // the same warning, as tar takes off a leading '/'.
   if (has_drive_prefix(stored_path)) {
-    *why = "drive prefix";
-    return false;
+    stored_path.remove_prefix(2);
+    *rooted = true;
   }
+  if (!stored_path.empty() && (stored_path[0] == '\\' || stored_path[0] == '/')) *rooted = true;
   return keep_components(split_dos_path(stored_path), parts, why);
 }
 
@@ -144,11 +146,8 @@ bool check_host_path(std::string_view host_path, std::vector<std::string>* parts
     *why = "control character in the name";
     return false;
   }
+  // No drive here: "C:" is an ordinary Linux name, which a restore must give back.
   *rooted = !host_path.empty() && host_path[0] == '/';
-  if (has_drive_prefix(host_path)) {
-    *why = "drive prefix";
-    return false;
-  }
   std::vector<std::string> split;
   size_t start = 0;
   for (size_t i = 0; i <= host_path.size(); ++i) {

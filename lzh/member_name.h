@@ -38,18 +38,18 @@ bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out
 // letters upper-cased, double-byte characters unchanged.
 std::string name_key(std::string_view stored_path);
 
-// Checks a member's stored path for extraction. Refused: a drive prefix
-// (a letter and ':' at the start, as in "C:" or "C:\"), a ".." component,
-// control characters (has_control_char), nothing left. A ':' elsewhere is
-// an ordinary character on this host. A leading
-// '\' (several DOS and Mac writers store one) is dropped and *rooted set, so
-// the member still lands inside the target. "." components are dropped.
+// Checks a member's stored path for extraction. Refused: a ".." component,
+// control characters (has_control_char), nothing left. A drive prefix (a
+// letter and ':' at the start, as in "C:" or "C:\") and a leading '\'
+// (several DOS and Mac writers store one) are dropped and *rooted set, so
+// the member still lands inside the target. A ':' elsewhere is an ordinary
+// character on this host. "." components are dropped.
 // True with the components in *parts.
 bool check_member_path(std::string_view stored_path, std::vector<std::string>* parts, std::string* why,
                        bool* rooted);
 
 // The same checks for an exact host path ('/' between components, any
-// other byte belongs to a name).
+// other byte belongs to a name, so "C:" is a name, not a drive).
 bool check_host_path(std::string_view host_path, std::vector<std::string>* parts, std::string* why,
                      bool* rooted);
 

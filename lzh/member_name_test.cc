@@ -71,9 +71,11 @@ TEST(MemberNameTest, ExtractionChecks) {
       {"\x83\x5C\\x", true, false, {"\x83\x5C", "x"}},
       {"..\\x", false, false, {}},
       {"a\\..\\..\\x", false, false, {}},
-      {"C:x", false, false, {}},
-      {"C:", false, false, {}},
-      {"c:\\x", false, false, {}},
+      // A drive is taken off as a root is.
+      {"C:x", true, true, {"x"}},
+      {"C:", false, true, {}},
+      {"c:\\x", true, true, {"x"}},
+      {"D:\\a\\..\\..\\x", false, true, {}},
       // A colon that is no drive is an ordinary character here.
       {"a\\b:c", true, false, {"a", "b:c"}},
       {"colon:name.txt", true, false, {"colon:name.txt"}},
@@ -115,7 +117,7 @@ TEST(MemberNameTest, HostPathChecks) {
       {"/abs//x/", true, true, {"abs", "x"}},
       {"a/./b", true, false, {"a", "b"}},
       {"colon:name.txt", true, false, {"colon:name.txt"}},
-      {"C:/x", false, false, {}},
+      {"C:/x", true, false, {"C:", "x"}},  // a Linux folder named "C:"
       {"a/../../x", false, false, {}},
       {"..", false, false, {}},
       {std::string("a\0b", 3), false, false, {}},

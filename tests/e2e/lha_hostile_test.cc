@@ -76,7 +76,6 @@ TEST(HostileTest, NamesPointingOutsideAreRefused) {
       {"dotdot in dir ext", "..", "victim"},
       {"deep dotdot", "a\\..\\..", "escape.txt"},
       {"slash dotdot", "", "../outside/victim"},
-      {"drive", "", "C:victim"},
       {"control", "", "bad\x01name"},
       {"newline", "", "bad\nname"},
       {"escape sequence", "", "\x1b[2Jname"},
@@ -97,13 +96,18 @@ TEST(HostileTest, NamesPointingOutsideAreRefused) {
 }
 
 TEST(HostileTest, RootedNamesLandInsideTheTarget) {
-  Layout l;
-  l.archive({{"-lh0-", "", "\\outside\\victim", "rooted\n"}});
-  testutil::ProgramResult x = l.extract();
-  EXPECT_EQ(x.exit_code, 0) << x.err;
-  EXPECT_NE(x.err.find("warning"), std::string::npos);
-  EXPECT_EQ(l.t.read("target/outside/victim"), "rooted\n");
-  EXPECT_EQ(l.outside(), kUntouched);
+  for (const char* name : {"\\outside\\victim", "C:\\outside\\victim", "C:outside\\victim"}) {
+    SCOPED_TRACE(name);
+    Layout l;
+    l.archive({{"-lh0-", "", name, "rooted\n"}});
+    testutil::ProgramResult x = l.extract();
+    EXPECT_EQ(x.exit_code, 0) << x.err;
+    EXPECT_NE(x.err.find("warning: " + std::string(name) + ": absolute path, extracted below the target"),
+              std::string::npos)
+        << x.err;
+    EXPECT_EQ(l.t.read("target/outside/victim"), "rooted\n");
+    EXPECT_EQ(l.outside(), kUntouched);
+  }
 }
 
 TEST(HostileTest, LinksPlantedInTheTargetAreNotFollowed) {

@@ -116,7 +116,7 @@ TEST(RestoreTest, ExactNamesThatClimbOutAreRefused) {
       {"raw deep dot-dot", raw_path("a/../../outside/victim"), true},
       {"UTF-16 dot-dot", ext(0x44, utf16(u"..\\outside\\victim")), true},
       {"UTF-16 folder dot-dot", ext(0x45, utf16(u"..\xFFFF..\xFFFF")), true},
-      {"raw drive", raw_path("C:/victim"), true},
+      {"raw name like a drive: a Linux folder C: inside", raw_path("C:/victim"), false},
       {"raw control character", raw_path("a\x1b[2J"), true},
       {"raw NUL", raw_path(std::string("a\0b", 3)), true},
       {"raw rooted", raw_path("/outside/victim"), false},
