@@ -122,7 +122,7 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("FULL.LZH"))) << "full backup";
   EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("BACKUP.LZH"))) << "an upper-cased 8.3 name";
   EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("PARTIAL.LZH")))
-      << "a partial backup holds everything but the dangling link";
+      << "a partial backup holds everything but the path that is too long";
   EXPECT_EQ(describe(with_prefix(below(project_, "src/"), p + "src/")), describe(archive("SRC.LZH")))
       << "a folder name after the recursion marker";
   EXPECT_EQ(describe((Files{{"src/util.c", project_["src/util.c"]}, {"src/today.BAK", project_["src/today.BAK"]}})),
@@ -131,6 +131,16 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   // The first daily run makes DAILY.LZH from the window alone; each later one
   // updates it, and takes every file it does not hold yet.
   EXPECT_EQ(describe(with_prefix(project_, p)), describe(archive("DAILY.LZH"))) << "since yesterday, then updated";
+  // A week in short: the daily run takes an old file moved in, and the
+  // restore brings back the file deleted from the host.
+  const Files week{{"idea.txt", "an old idea\n"}, {"letter.txt", "from 2023\n"}, {"plan.txt", "monday\n"}};
+  EXPECT_EQ(describe(with_prefix(week, "home/me/notes/")), describe(archive("NOTES.LZH"))) << "the week's archive";
+  EXPECT_EQ(describe(week), describe(snapshot(at("home/me/restore5/home/me/notes")))) << "the week's restore";
+  struct stat letter;
+  ASSERT_EQ(0, ::stat(at("home/me/restore5/home/me/notes/letter.txt").c_str(), &letter));
+  EXPECT_EQ(testutil::local_time(2023, 5, 1, 0, 0, 0), static_cast<int64_t>(letter.st_mtime)) << "its old time";
+  EXPECT_NE(std::string::npos, all_out.find("idea.txt\nletter.txt\nplan.txt\n")) << all_out;
+  EXPECT_FALSE(tree_.exists("home/me/notes/idea.txt"));
   Files sources = with_prefix(project_, p);
   for (const char* gone : {"src/OLD.BAK", "src/today.BAK", "build/out.o"}) sources.erase(p + gone);
   EXPECT_EQ(describe(sources), describe(archive("SOURCES.LZH"))) << "exclusions";
@@ -185,6 +195,8 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
 
   // Partial results and a busy work folder.
   EXPECT_NE(std::string::npos, all_out.find("# left out: 1")) << all_out;
+  EXPECT_NE(std::string::npos, all_err.find("%KOLP-E-NOTLISTED, not listed, path longer than 255 characters: C:\\"))
+      << all_err;
   for (const char* said : {"KOLP.EXE exit 3", "zarbel exit 1, archive written", "refused: the work folder is busy"})
     EXPECT_NE(std::string::npos, all_out.find(said)) << all_out;
 
@@ -202,9 +214,9 @@ TEST_F(ReadmeTest, EveryExampleRunsAndDoesWhatItSays) {
   std::vector<std::string> top;
   for (const auto& e : fs::directory_iterator(at("home/me"))) top.push_back(e.path().filename().string());
   std::sort(top.begin(), top.end());
-  EXPECT_EQ(join({"ACME.LZH", "BACKUP.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "ODD.LZH", "PARTIAL.LZH",
+  EXPECT_EQ(join({"ACME.LZH", "BACKUP.LZH", "DAILY.LZH", "FULL.LZH", "NIGHTLY.LZH", "NOTES.LZH", "ODD.LZH", "PARTIAL.LZH",
                   "PELTIX.INI", "SOURCES.LZH", "SRC.LZH", "UPDATE.LZH", "WEEKLY.CMD", "WEEKLY.LZH", "backup.log",
-                  "odd", "project", "restore", "restore2", "restore3", "restore4", "work", bunsho}),
+                  "notes", "odd", "project", "restore", "restore2", "restore3", "restore4", "restore5", "work", bunsho}),
             join(top));
 }
 
