@@ -239,10 +239,10 @@ void print_usage(bool to_stdout) {
       "{XX} a byte, {UXXXX} a character by its code point, ~N keeps names apart.",
       "Exit code: 0 files listed, 2 no file matched (the list is still written),",
       "3 partial: entries the list cannot carry (a path longer than 255 characters,",
-      "an unreadable directory, a device file) were left",
-      "out, each named on standard error (a listing with a trailer ends with the",
-      "line \"# left out: N\"; a bare list holds entries only); 1 error that stops",
-      "the listing.",
+      "an unreadable directory, a device file) were left out, each named on",
+      "standard error (a listing with a trailer ends with the line",
+      "\"# left out: N\"; a bare list holds entries only); 1 error that stops the",
+      "listing.",
   };
   std::string text;
   for (const char* l : kLines) {
