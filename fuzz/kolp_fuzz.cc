@@ -1,7 +1,7 @@
 // KOLP.EXE in-process on an arbitrary start path (the input's first line)
 // and arbitrary option lines (the rest) over a fixed tree. Whatever it is
-// asked, every file line of a list it reports as good names a file that
-// exists, and its exit code says whether it listed any.
+// asked, every file line of a list it reports as good names a file or a
+// link that exists, and its exit code says whether it listed any.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.empty() || line.find("<DIR>") != std::string::npos) continue;
     std::string host;
     struct stat st;
-    if (!dos_to_host(line, &host) || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A link is an entry of its own, whatever it points to.
+    if (!dos_to_host(line, &host) || ::lstat(host.c_str(), &st) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
       fail("listed [" + line + "] for start [" + start + "], but no such file");
     }
     ++files;
