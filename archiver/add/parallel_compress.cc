@@ -192,7 +192,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
     if (!res.data->gave_up()) {
       if (res.data->scratch_failed() ||
           (res.codec.status != CodecStatus::kOk && res.codec.status != CodecStatus::kReadError)) {
-        res.outcome = CompressResult::kScratchError;
+        res.outcome = CompressResult::kOutputError;
       } else if (res.codec.status == CodecStatus::kReadError) {
         res.outcome = CompressResult::kReadError;
       } else if (res.codec.out_bytes < res.codec.in_bytes) {
@@ -222,7 +222,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
     return res;
   }
   res.outcome = res.codec.status == CodecStatus::kReadError ? CompressResult::kReadError
-                                                            : CompressResult::kScratchError;
+                                                            : CompressResult::kOutputError;
   res.data.reset();
   return res;
 }

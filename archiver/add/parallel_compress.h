@@ -91,7 +91,7 @@ struct CompressResult {
     kIsDirectory,   // a folder now stands there
     kNoData,        // a symbolic link or a FIFO: a member without data
     kReadError,
-    kScratchError,
+    kOutputError,   // the output could not be written: its scratch file, or the archive when attached
   };
   Outcome outcome = kOpenFailed;
   SnapshotOpen open_status = SnapshotOpen::kError;

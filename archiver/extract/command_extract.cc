@@ -31,7 +31,7 @@
 
 namespace {
 
-bool resolve_target(const Options& o, std::string* host) {
+bool resolve_target(const LhaSwitches& o, std::string* host) {
   std::string dos = o.target_dir;
   if (dos.empty()) {
     const char* cur = full_current_dir(0);
@@ -129,7 +129,7 @@ std::string job_lane(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-int command_extract(const Options& o) {
+int command_extract(const LhaSwitches& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   std::string target;
@@ -270,7 +270,7 @@ int command_extract(const Options& o) {
         d = DecodeOutcome::kWriteError;
       }
     } else {
-      std::unique_ptr<ByteSource> data = r->member_data();
+      std::unique_ptr<ByteSource> data = r->packed_data();
       ExtractSink sink(*w);
       CountingSink counted(sink, progress);
       d = decode_member(h, *data, counted);
