@@ -194,7 +194,7 @@ void InputCollector::add_dir(const std::string& dos, const std::string& host, co
   std::vector<std::string> names;
   if (!d->list(&names)) return fail(Msg::kDirUnreadable, dos);
   d.reset();
-  std::vector<std::string> dos_names = folder_dos_names(host, names);
+  std::vector<std::string> dos_names = dos_names_in_folder(host, names);
   std::string prefix = dos;
   if (!prefix.empty()) {
     char last = prefix.back();

@@ -19,6 +19,7 @@
 #include "codec/common/codec_test_support.h"
 #include "tests/e2e/lha_test_peers.h"
 #include "platform/files/binary_file.h"
+#include "platform/host_fs.h"
 
 namespace {
 
