@@ -428,16 +428,6 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
   return std::move(*r);
 }
 
-bool ParallelCompressor::try_take_next(CompressResult* out) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (next_take_ >= count_) return false;
-    if (!workers_.empty() && done_.count(next_take_) == 0) return false;
-  }
-  *out = take_next();
-  return true;
-}
-
 int compressor_threads() {
   std::optional<std::string> v = env_get("LHA_THREADS");
   if (v && !v->empty()) {
