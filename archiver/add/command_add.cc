@@ -6,6 +6,7 @@
 // cannot be read) is named and left out, an old member of its name stays as
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
+// One file though long: AddRun's steps share one run's state, and each is short.
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One file though long: the member buffer, compress_one and the pool are tuned as one.
 #include "archiver/add/parallel_compress.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 // when its CRC is right. Symbolic link members are not extracted. Exact
 // host names are restored when the archive carries them, and stored Unix
 // permissions (never setuid, setgid or sticky).
+// One file at about 300 lines: the member walk and the helpers it alone uses.
 #include <algorithm>
 #include <deque>
 #include <memory>

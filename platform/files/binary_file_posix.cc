@@ -1,3 +1,4 @@
+// One file though long: the reader, the writer and the stat calls share the descriptor helpers.
 #include "platform/files/binary_file.h"
 
 #include <errno.h>
