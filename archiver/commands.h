@@ -11,7 +11,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitFailed = 2;
 
-int command_add(const Options& o);
-int command_list(const Options& o);
-int command_verify(const Options& o);
-int command_extract(const Options& o);
+int command_add(const LhaSwitches& o);
+int command_list(const LhaSwitches& o);
+int command_verify(const LhaSwitches& o);
+int command_extract(const LhaSwitches& o);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   drives_init();
   TypedArgs typed(argc, argv);
   std::vector<std::string> args(typed.argv() + 1, typed.argv() + typed.argc());
-  Options o;
+  LhaSwitches o;
   std::string why;
   if (!parse_command_line(args, &o, &why)) {
     report(Msg::kBadCommandLine, {}, why);

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool set_switch(char letter, int digit, Options* o, std::string* why, const std::string& word) {
+bool set_switch(char letter, int digit, LhaSwitches* o, std::string* why, const std::string& word) {
   auto fail = [&](const std::string& what) {
     *why = what + " in switch word \"" + word + "\"";
     return false;
@@ -44,7 +44,7 @@ bool set_switch(char letter, int digit, Options* o, std::string* why, const std:
   }
 }
 
-bool parse_switch_word(const std::string& word, Options* o, std::string* why) {
+bool parse_switch_word(const std::string& word, LhaSwitches* o, std::string* why) {
   if (word.size() < 2) {
     *why = "empty switch word \"-\"";
     return false;
@@ -90,8 +90,8 @@ std::string with_archive_extension(const std::string& dos_path) {
   return dos_path + ".LZH";
 }
 
-bool parse_command_line(const std::vector<std::string>& args, Options* o, std::string* why) {
-  *o = Options();
+bool parse_command_line(const std::vector<std::string>& args, LhaSwitches* o, std::string* why) {
+  *o = LhaSwitches();
   if (args.empty()) {
     *why = "no command";
     return false;

@@ -19,7 +19,9 @@
 
 enum class Command { kAdd, kList, kVerify, kExtract, kExtractFlat };
 
-struct Options {
+// One run of LHA.EXE as its command line gives it: the command, the
+// switches and the names.
+struct LhaSwitches {
   Command command = Command::kList;
   bool store_dirs = false;
   bool recurse = false;
@@ -34,7 +36,7 @@ struct Options {
 };
 
 // False with a message text in *why for a command line that cannot be right.
-bool parse_command_line(const std::vector<std::string>& args, Options* o, std::string* why);
+bool parse_command_line(const std::vector<std::string>& args, LhaSwitches* o, std::string* why);
 
 // "NAME" -> "NAME.LZH" when the last component has no extension.
 std::string with_archive_extension(const std::string& dos_path);

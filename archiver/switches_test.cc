@@ -36,7 +36,7 @@ TEST(SwitchesTest, Table) {
     std::string joined;
     for (const std::string& a : r.args) joined += "[" + a + "]";
     SCOPED_TRACE(joined);
-    Options o;
+    LhaSwitches o;
     std::string why;
     ASSERT_EQ(parse_command_line(r.args, &o, &why), r.ok) << why;
     if (!r.ok) {
@@ -53,14 +53,14 @@ TEST(SwitchesTest, Table) {
 }
 
 TEST(SwitchesTest, UnknownSwitchIsNamed) {
-  Options o;
+  LhaSwitches o;
   std::string why;
   EXPECT_FALSE(parse_command_line({"a", "-xk", "U"}, &o, &why));
   EXPECT_NE(why.find("-k"), std::string::npos) << why;
 }
 
 TEST(SwitchesTest, ResponseFilesNamesAndTarget) {
-  Options o;
+  LhaSwitches o;
   std::string why;
   ASSERT_TRUE(parse_command_line({"a", "-x", "U", "@ONE", "F.TXT", "@TWO"}, &o, &why));
   EXPECT_EQ(o.response_files, (std::vector<std::string>{"ONE", "TWO"}));

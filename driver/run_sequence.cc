@@ -22,7 +22,7 @@
 #include "platform/process/process.h"
 #include "platform/process/self.h"
 #include "platform/files/work_lock.h"
-#include "search/lister_options.h"
+#include "search/lister_option_texts.h"
 
 namespace {
 
@@ -111,9 +111,9 @@ int prepare(int argc, char** argv, RunSettings* s) {
     return 0;
   }
 
-  if (!build_lister_options(&s->sort_given, s->sort_text, &s->since_given, s->since_text,
-                            &s->before_given, s->before_text, &s->exclude_count,
-                            s->exclude_text, kFacility)) {
+  if (!build_lister_option_texts(&s->sort_given, s->sort_text, &s->since_given, s->since_text,
+                                 &s->before_given, s->before_text, &s->exclude_count,
+                                 s->exclude_text, kFacility)) {
     return 0;
   }
   if (!get_dir_parameter("INP1", &s->start_dir_count, s->start_dirs, kFacility)) return 0;

@@ -8,7 +8,7 @@
 
 #include "config/command_text.h"
 #include "filespec/file_spec.h"
-#include "search/lister_options.h"
+#include "search/lister_option_texts.h"
 
 constexpr size_t kWorkDirSize = 81;        // 80 characters and the NUL
 constexpr size_t kLhaOptionsSize = 129;    // 128 characters and the NUL

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size && std::fwrite(data, 1, size, f) != size) abort();
   std::fclose(f);
 
-  Options o;
+  LhaSwitches o;
   o.archive = "C:\\IN.LZH";
   o.no_progress = true;
   o.command = Command::kList;

@@ -5,7 +5,7 @@
 
 #include "cli/status.h"
 #include "lister/entry_filter.h"
-#include "lister/lister_options.h"
+#include "lister/kolp_command_line.h"
 #include "lister/list_output.h"
 #include "lister/start_path.h"
 #include "lister/tree_walk.h"

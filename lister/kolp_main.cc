@@ -1,7 +1,7 @@
 #include "cli/standard_options.h"
 #include "common/typed_args.h"
 #include "lister/kolp.h"
-#include "lister/lister_options.h"
+#include "lister/kolp_command_line.h"
 
 int main(int argc, char** argv) {
   if (answer_standard_option(argc, argv, "KOLP.EXE", [] { print_usage(true); })) return 0;

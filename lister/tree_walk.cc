@@ -71,7 +71,7 @@ bool TreeWalk::collect(ScanDir& dir, Level& lv, bool listed, const std::string& 
   // Forms depend on every name of the directory, so they are found first.
   lv.host_names.clear();
   for (const ScanEntry& e : lv.listing.entries) lv.host_names.push_back(lv.listing.name_view(e));
-  dos_folder_forms(lv.host_names, &lv.forms);
+  stand_in_folder_forms(lv.host_names, &lv.forms);
   for (uint32_t i = 0; i < lv.listing.entries.size(); ++i) {
     const ScanEntry& e = lv.listing.entries[i];
     if (descend_only && e.type != EntryType::kDir && e.type != EntryType::kUnknown) continue;

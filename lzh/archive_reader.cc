@@ -122,7 +122,7 @@ ArchiveReader::Trailing ArchiveReader::scan_after_end() {
   return t;
 }
 
-std::unique_ptr<ByteSource> ArchiveReader::member_data() {
+std::unique_ptr<ByteSource> ArchiveReader::packed_data() {
   return std::make_unique<LimitedSource>(*this, data_start_, packed_);
 }
 

@@ -55,7 +55,7 @@ class ArchiveReader {
 
   // The current member's data, at most its packed size (less when the file
   // is shorter). Valid until the next call of next().
-  std::unique_ptr<ByteSource> member_data();
+  std::unique_ptr<ByteSource> packed_data();
   // Up to n bytes of the file at `offset` (fewer only at its end), -1 on a
   // read error.
   long read_at(uint64_t offset, uint8_t* buf, size_t n);

@@ -66,44 +66,6 @@ bool ArchiveWriter::add_special(const MemberInfo& m) {
   return true;
 }
 
-AddOutcome ArchiveWriter::add_stored(const MemberInfo& m, ByteSource& src, uint64_t expected_size, uint64_t* size) {
-  *size = 0;
-  NewMemberHeader h = header_for(m);
-  h.method = "-lh0-";
-  h.wide_sizes = expected_size > kMax32BitSize;
-  std::string placeholder = encode_level2_header(h);
-  if (placeholder.empty()) return AddOutcome::kTooLarge;
-  uint64_t start = out_->position();
-  if (!write_string(*out_, placeholder)) {
-    failed_ = true;
-    return AddOutcome::kWriteError;
-  }
-  FileSink sink(*out_);
-  uint64_t limit = h.wide_sizes ? UINT64_MAX : kMax32BitSize + 1;
-  CodecResult r = copy_stored(src, sink, limit);
-  AddOutcome outcome = AddOutcome::kOk;
-  if (r.status == CodecStatus::kWriteError) {
-    failed_ = true;
-    return AddOutcome::kWriteError;
-  }
-  if (r.status != CodecStatus::kOk) outcome = AddOutcome::kSourceError;
-  else if (r.in_bytes > kMax32BitSize && !h.wide_sizes) outcome = AddOutcome::kSourceChanged;
-  if (outcome != AddOutcome::kOk) {
-    if (!out_->rewind_to(start)) failed_ = true;
-    return outcome;
-  }
-  h.packed_size = h.original_size = r.in_bytes;
-  h.crc = r.crc;
-  std::string final_header = encode_level2_header(h);
-  if (final_header.size() != placeholder.size() ||
-      !out_->write_at(start, reinterpret_cast<const uint8_t*>(final_header.data()), final_header.size())) {
-    failed_ = true;
-    return AddOutcome::kWriteError;
-  }
-  *size = r.in_bytes;
-  return AddOutcome::kOk;
-}
-
 AddOutcome ArchiveWriter::add_compressed(const MemberInfo& m, const char* method, const CodecResult& r,
                                          uint64_t packed_size, const std::function<bool(BinaryWriter&)>& write_data) {
   NewMemberHeader h = header_for(m);

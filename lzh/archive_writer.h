@@ -38,8 +38,6 @@ class ArchiveWriter {
   // (-lhd-, its target after the name, as Unix writers store one) or a
   // FIFO (-lh0-, size 0).
   bool add_special(const MemberInfo& m);
-  // Stores `src` as -lh0- (expected_size from stat). *size gets the bytes stored.
-  AddOutcome add_stored(const MemberInfo& m, ByteSource& src, uint64_t expected_size, uint64_t* size);
   // Writes a compressed result: the header, then `write_data` writes the
   // `packed_size` bytes of packed data to the archive.
   AddOutcome add_compressed(const MemberInfo& m, const char* method, const CodecResult& r, uint64_t packed_size,

@@ -13,9 +13,9 @@ HostKind host_kind(const std::string& path);
 bool host_lexists(const std::string& path);
 // True when the file may be executed (or the directory entered).
 bool host_executable(const std::string& path);
-// Names in a directory, without "." and "..", sorted by their bytes.
-// Empty when it cannot be read.
-std::vector<std::string> host_list_dir(const std::string& path);
+// Names in a folder (without "." and ".."), sorted by bytes. False (and
+// no names) when the folder cannot be read.
+bool host_list_dir(const std::string& path, std::vector<std::string>* names);
 bool host_chdir(const std::string& path);
 // The host working directory; empty when it cannot be read.
 std::string host_getcwd();

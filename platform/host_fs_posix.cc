@@ -25,18 +25,18 @@ bool host_executable(const std::string& path) {
   return ::access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<std::string> host_list_dir(const std::string& path) {
-  std::vector<std::string> names;
+bool host_list_dir(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
   DIR* d = ::opendir(path.c_str());
-  if (!d) return names;
+  if (!d) return false;
   while (struct dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    names.push_back(std::move(n));
+    names->push_back(std::move(n));
   }
   ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(names->begin(), names->end());
+  return true;
 }
 
 bool host_chdir(const std::string& path) { return ::chdir(path.c_str()) == 0; }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "search/lister_options.h"
+#include "search/lister_option_texts.h"
 #include "search/search_options.h"
 
 // Writes the texts into buffers of kSortTextSize, kDateTextSize and

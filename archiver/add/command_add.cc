@@ -6,6 +6,7 @@
 // cannot be read) is named and left out, an old member of its name stays as
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
+// One file though long: AddRun's steps share one run's state, and each is short.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "archiver/add/add_collector.h"
+#include "archiver/add/input_collector.h"
 #include "lzh/archive_lock.h"
-#include "archiver/add/add_inputs.h"
+#include "archiver/add/input_store.h"
 #include "archiver/add/old_archive.h"
 #include "lzh/archive_reader.h"
 #include "archiver/extract/archive_select.h"
@@ -106,7 +107,7 @@ struct AddTarget {
 };
 
 // Names, locks and reads the archive; false after reporting why not.
-bool open_target(const Options& o, AddTarget* t) {
+bool open_target(const LhaSwitches& o, AddTarget* t) {
   if (!dos_to_host(o.archive, &t->host)) {
     report(Msg::kArchiveNotWritten, o.archive, "no such drive or directory");
     return false;
@@ -146,7 +147,7 @@ bool open_target(const Options& o, AddTarget* t) {
 // files the run itself makes beside the archive must not be found by it.
 class AddRun {
  public:
-  AddRun(const Options& o, AddTarget& t, ArchiveWriter& w)
+  AddRun(const LhaSwitches& o, AddTarget& t, ArchiveWriter& w)
       : o_(o),
         t_(t),
         w_(w),
@@ -175,10 +176,10 @@ class AddRun {
   int finish_left_out();
   int end();
 
-  const Options& o_;
+  const LhaSwitches& o_;
   AddTarget& t_;
   ArchiveWriter& w_;
-  Collector c_;
+  InputCollector c_;
   InputStore& inputs_;
   InputTasks tasks_;
   const bool streaming_;
@@ -221,11 +222,11 @@ bool AddRun::put_file(uint32_t in, CompressResult& r, const MemberInfo* streamed
       return true;
     }
     // A failed output here is a failed archive write, not a scratch file.
-    bool write_failed = direct && r.outcome == CompressResult::kScratchError;
+    bool write_failed = direct && r.outcome == CompressResult::kOutputError;
     w_.cancel_streamed(write_failed);
     if (write_failed) return true;
   }
-  if (r.outcome == CompressResult::kScratchError) {
+  if (r.outcome == CompressResult::kOutputError) {
     scratch_failed_ = true;
     return true;
   }
@@ -410,7 +411,7 @@ int AddRun::run() {
 
 }  // namespace
 
-int command_add(const Options& o) {
+int command_add(const LhaSwitches& o) {
   AddTarget t;
   if (!open_target(o, &t)) return kExitFailed;
   std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(t.host);

@@ -1,6 +1,6 @@
 #include "archiver/add/old_archive.h"
 
-#include "archiver/add/add_collector.h"
+#include "archiver/add/input_collector.h"
 #include "archiver/extract/archive_select.h"
 #include "archiver/messages.h"
 #include "lzh/member_name.h"

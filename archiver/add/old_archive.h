@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "archiver/add/add_inputs.h"
+#include "archiver/add/input_store.h"
 #include "lzh/archive_reader.h"
 
 // 16 bytes per old member: where it starts and its stored path (length

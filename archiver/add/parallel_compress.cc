@@ -1,3 +1,4 @@
+// One file though long: the member buffer, compress_one and the pool are tuned as one.
 #include "archiver/add/parallel_compress.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
     if (!res.data->gave_up()) {
       if (res.data->scratch_failed() ||
           (res.codec.status != CodecStatus::kOk && res.codec.status != CodecStatus::kReadError)) {
-        res.outcome = CompressResult::kScratchError;
+        res.outcome = CompressResult::kOutputError;
       } else if (res.codec.status == CodecStatus::kReadError) {
         res.outcome = CompressResult::kReadError;
       } else if (res.codec.out_bytes < res.codec.in_bytes) {
@@ -222,7 +223,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
     return res;
   }
   res.outcome = res.codec.status == CodecStatus::kReadError ? CompressResult::kReadError
-                                                            : CompressResult::kScratchError;
+                                                            : CompressResult::kOutputError;
   res.data.reset();
   return res;
 }
@@ -426,16 +427,6 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
   }
   if (wake) work_cv_.notify_one();
   return std::move(*r);
-}
-
-bool ParallelCompressor::try_take_next(CompressResult* out) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (next_take_ >= count_) return false;
-    if (!workers_.empty() && done_.count(next_take_) == 0) return false;
-  }
-  *out = take_next();
-  return true;
 }
 
 int compressor_threads() {

@@ -91,7 +91,7 @@ struct CompressResult {
     kIsDirectory,   // a folder now stands there
     kNoData,        // a symbolic link or a FIFO: a member without data
     kReadError,
-    kScratchError,
+    kOutputError,   // the output could not be written: its scratch file, or the archive when attached
   };
   Outcome outcome = kOpenFailed;
   SnapshotOpen open_status = SnapshotOpen::kError;
@@ -137,8 +137,6 @@ class ParallelCompressor {
   // `direct`, output still being made may go straight to the archive; the
   // result's data is then attached().
   CompressResult take_next(const DirectSink& direct = nullptr);
-  // The next result if it is ready now (a task handed over and done).
-  bool try_take_next(CompressResult* out);
   // False when every task is encoded on the thread that takes it.
   bool has_workers() const { return !workers_.empty(); }
 
@@ -185,18 +183,6 @@ class ParallelCompressor {
   // workers so that it outlives them.
   std::unique_ptr<ChunkPool> chunks_;
   std::vector<std::thread> workers_;
-};
-
-// A TaskList over a vector.
-class VectorTasks : public TaskList {
- public:
-  explicit VectorTasks(std::vector<CompressTask> t) : t_(std::move(t)) {}
-  size_t count() const override { return t_.size(); }
-  CompressTask task(size_t i) const override { return t_[i]; }
-  uint64_t size_hint(size_t i) const override { return t_[i].size_hint; }
-
- private:
-  std::vector<CompressTask> t_;
 };
 
 // Worker count: LHA_THREADS when set to a number >= 1, else the CPUs this

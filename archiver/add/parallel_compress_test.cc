@@ -12,6 +12,18 @@
 
 namespace {
 
+// A TaskList over a vector.
+class VectorTasks : public TaskList {
+ public:
+  explicit VectorTasks(std::vector<CompressTask> t) : t_(std::move(t)) {}
+  size_t count() const override { return t_.size(); }
+  CompressTask task(size_t i) const override { return t_[i]; }
+  uint64_t size_hint(size_t i) const override { return t_[i].size_hint; }
+
+ private:
+  std::vector<CompressTask> t_;
+};
+
 // Reads all of a result's bytes back through a scratch file.
 std::string bytes_of(MemberBuffer& b, const std::string& dir) {
   std::unique_ptr<BinaryWriter> w = BinaryWriter::create_scratch(dir);
@@ -204,11 +216,13 @@ TEST(ParallelCompressTest, AnOpenListGivesTheSameResults) {
     uint64_t size_hint(size_t i) const override { return v[i].size_hint; }
   } growing;
   growing.v.reserve(all.size());   // appends never move what workers read
+  constexpr size_t kBehind = 5;
   for (int threads : {1, 6}) {
     SCOPED_TRACE(threads);
     growing.v.clear();
     ParallelCompressor pc(growing, threads, t.path(), kMemberMemoryCap, /*open_list=*/true);
     size_t taken = 0;
+    size_t handed = 0;
     auto check = [&](CompressResult& got) {
       CompressResult want = compress_one(all[taken], t.path(), kMemberMemoryCap);
       ASSERT_EQ(got.outcome, want.outcome) << taken;
@@ -218,17 +232,22 @@ TEST(ParallelCompressTest, AnOpenListGivesTheSameResults) {
     };
     for (size_t i = 0; i < all.size(); ++i) {
       growing.v.push_back(all[i]);
-      if (i % 17 == 16) pc.more_tasks();
-      CompressResult r;
-      while (pc.try_take_next(&r)) check(r);
+      if (i % 17 == 16) {
+        pc.more_tasks();
+        handed = i + 1;
+      }
+      // Results are taken while the list grows, as the writer does, a few
+      // tasks behind the last one handed over.
+      while (taken + kBehind < handed) {
+        CompressResult r = pc.take_next();
+        check(r);
+      }
     }
     pc.no_more_tasks();
     while (taken < all.size()) {
       CompressResult r = pc.take_next();
       check(r);
     }
-    CompressResult none;
-    EXPECT_FALSE(pc.try_take_next(&none));
   }
 }
 

@@ -8,6 +8,7 @@
 // when its CRC is right. Symbolic link members are not extracted. Exact
 // host names are restored when the archive carries them, and stored Unix
 // permissions (never setuid, setgid or sticky).
+// One file at about 300 lines: the member walk and the helpers it alone uses.
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -31,7 +32,7 @@
 
 namespace {
 
-bool resolve_target(const Options& o, std::string* host) {
+bool resolve_target(const LhaSwitches& o, std::string* host) {
   std::string dos = o.target_dir;
   if (dos.empty()) {
     const char* cur = full_current_dir(0);
@@ -129,7 +130,7 @@ std::string job_lane(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-int command_extract(const Options& o) {
+int command_extract(const LhaSwitches& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   std::string target;
@@ -270,7 +271,7 @@ int command_extract(const Options& o) {
         d = DecodeOutcome::kWriteError;
       }
     } else {
-      std::unique_ptr<ByteSource> data = r->member_data();
+      std::unique_ptr<ByteSource> data = r->packed_data();
       ExtractSink sink(*w);
       CountingSink counted(sink, progress);
       d = decode_member(h, *data, counted);

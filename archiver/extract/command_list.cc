@@ -57,7 +57,7 @@ void write_name(const MemberHeader& h, bool with_dos) {
 
 }  // namespace
 
-int command_list(const Options& o) {
+int command_list(const LhaSwitches& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);

@@ -10,7 +10,7 @@
 #include "archiver/progress.h"
 #include "platform/console.h"
 
-int command_verify(const Options& o) {
+int command_verify(const LhaSwitches& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);
@@ -28,7 +28,7 @@ int command_verify(const Options& o) {
       report(Msg::kLinkNoTarget, h.path);
       continue;
     }
-    std::unique_ptr<ByteSource> data = r->member_data();
+    std::unique_ptr<ByteSource> data = r->packed_data();
     NullSink sink;
     DecodeOutcome d = decode_member(h, *data, sink);
     if (d == DecodeOutcome::kOk) {

@@ -52,7 +52,7 @@ void MemberFeed::run() {
     }
     m.decoded = m.h.original_size <= kDecodeAheadLimit;
     if (m.decoded) {
-      std::unique_ptr<ByteSource> src = r_.member_data();
+      std::unique_ptr<ByteSource> src = r_.packed_data();
       VectorSink sink(m.data);
       m.outcome = decode_member(m.h, *src, sink);
       if (m.outcome != DecodeOutcome::kOk) m.data.clear();

@@ -64,8 +64,8 @@ bool find_host_name(const std::string& host_dir, std::string_view dos_name,
   return folder_host_name(host_dir, dos_name, host_name);
 }
 
-std::vector<std::string> folder_dos_names(const std::string& host_dir, const std::vector<std::string>& names) {
-  return folder_forms_of(host_dir, names);
+std::vector<std::string> dos_names_in_folder(const std::string& host_dir, const std::vector<std::string>& names) {
+  return cached_folder_forms(host_dir, names);
 }
 
 bool host_entry_to_dos(const std::string& host_dir, std::string_view host_name, std::string* dos_name) {

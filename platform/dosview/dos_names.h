@@ -31,7 +31,7 @@ bool host_name_to_dos(std::string_view host_name, std::string* dos_name);
 // The same: every form is whole characters, so a separator may follow it.
 bool host_dir_name_to_dos(std::string_view host_name, std::string* dos_name);
 // The DOS form of entry `host_name` of folder `host_dir`, as
-// folder_dos_names gives it (the form on its own when the folder has no
+// dos_names_in_folder gives it (the form on its own when the folder has no
 // such entry). False only for "", "." and "..".
 bool host_entry_to_dos(const std::string& host_dir, std::string_view host_name, std::string* dos_name);
 
@@ -40,4 +40,4 @@ bool host_entry_to_dos(const std::string& host_dir, std::string_view host_name, 
 // unique in its folder without regard to case, and found again by
 // dos_to_host. A name that code page 932 cannot write gets a readable
 // stand-in.
-std::vector<std::string> folder_dos_names(const std::string& host_dir, const std::vector<std::string>& names);
+std::vector<std::string> dos_names_in_folder(const std::string& host_dir, const std::vector<std::string>& names);

@@ -131,7 +131,7 @@ bool dos_form_is_exact(std::string_view form, std::string_view host_name) {
   return cp932_to_utf8(form, &back) && back == host_name;
 }
 
-void dos_folder_forms(const std::vector<std::string_view>& names, std::vector<std::string>* forms) {
+void stand_in_folder_forms(const std::vector<std::string_view>& names, std::vector<std::string>* forms) {
   const size_t n = names.size();
   forms->resize(n);
   for (size_t i = 0; i < n; ++i) {

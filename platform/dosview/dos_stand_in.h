@@ -21,9 +21,9 @@
 std::string dos_stand_in(std::string_view host_name);
 // True when the form converts back to exactly the host name.
 bool dos_form_is_exact(std::string_view form, std::string_view host_name);
-// The forms of a folder's names, in their order. forms[i] is left empty when
+// The stand-in rule over one folder's names: their forms, in their order. forms[i] is left empty when
 // the form is the name's own bytes (most names), which saves a copy.
-void dos_folder_forms(const std::vector<std::string_view>& names, std::vector<std::string>* forms);
+void stand_in_folder_forms(const std::vector<std::string_view>& names, std::vector<std::string>* forms);
 
 // Hash and equality of DOS names ignoring ASCII case outside double-byte
 // characters, for sets of forms.

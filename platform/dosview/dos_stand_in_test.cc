@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string> forms_of(const std::vector<std::string>& names) {
   std::vector<std::string_view> views(names.begin(), names.end());
   std::vector<std::string> forms;
-  dos_folder_forms(views, &forms);
+  stand_in_folder_forms(views, &forms);
   for (size_t i = 0; i < names.size(); ++i)
     if (forms[i].empty()) forms[i] = names[i];
   return forms;
@@ -114,7 +114,7 @@ TEST(DosStandIn, FolderNamesMatchTheDriveLayerAndReadEachFolderOnce) {
   std::vector<std::string> names = {"F0:X"};
   for (int i = 0; i < kFiles; ++i) names.push_back("f" + std::to_string(i) + ":x");
   std::sort(names.begin(), names.end());
-  std::vector<std::string> forms = folder_dos_names(t.at("big"), names);
+  std::vector<std::string> forms = dos_names_in_folder(t.at("big"), names);
   ASSERT_EQ(forms, forms_of(names));
   const unsigned long before = folder_forms_reads();
   for (size_t i = 0; i < names.size(); ++i) {

@@ -1,3 +1,4 @@
+// One file though long: every function here works on the one drive table, under its lock.
 #include "platform/dosview/drives.h"
 
 #include <cstring>

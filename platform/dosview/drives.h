@@ -44,7 +44,7 @@ void restore_dirs(const char* target, const char* origin);
 
 // Translates a DOS path (drive optional, relative or absolute, '\' or '/')
 // to a host path. A name is looked for as its UTF-8 form, then as its bytes,
-// then among the DOS forms of the folder's entries (folder_dos_names)
+// then among the DOS forms of the folder's entries (dos_names_in_folder)
 // without regard to case, which finds every stand-in again. A missing last
 // component is kept as written (for files to create). False when the drive
 // does not exist or a directory before the last component is missing.

@@ -46,7 +46,7 @@ std::unique_ptr<Folder> make_folder(const FolderStamp& stamp, int64_t read_at, s
   f->read_at_ns = read_at;
   f->names = std::move(names);
   std::vector<std::string_view> views(f->names.begin(), f->names.end());
-  dos_folder_forms(views, &f->forms);
+  stand_in_folder_forms(views, &f->forms);
   for (size_t i = 0; i < f->names.size(); ++i) {
     if (f->forms[i].empty()) f->forms[i] = f->names[i];
     f->by_form.emplace(f->forms[i], i);
@@ -72,7 +72,9 @@ Folder* store(Cache& c, const std::string& dir, std::unique_ptr<Folder> f) {
 Folder* read_folder(Cache& c, const std::string& dir, const FolderStamp& stamp) {
   int64_t now = folder_stamp_now_ns();
   ++c.reads;
-  return store(c, dir, make_folder(stamp, now, host_list_dir(dir)));
+  std::vector<std::string> names;
+  host_list_dir(dir, &names);   // a folder that cannot be read has no forms
+  return store(c, dir, make_folder(stamp, now, std::move(names)));
 }
 
 // The folder's forms, read again when `fresh` and it may have changed.
@@ -123,14 +125,14 @@ bool folder_entry_form(const std::string& host_dir, std::string_view host_name, 
   return true;
 }
 
-std::vector<std::string> folder_forms_of(const std::string& host_dir, const std::vector<std::string>& names) {
+std::vector<std::string> cached_folder_forms(const std::string& host_dir, const std::vector<std::string>& names) {
   Cache& c = cache();
   std::lock_guard<std::mutex> lock(c.mutex);
   FolderStamp stamp;
   if (!folder_stamp(host_dir, &stamp)) {
     std::vector<std::string_view> views(names.begin(), names.end());
     std::vector<std::string> forms;
-    dos_folder_forms(views, &forms);
+    stand_in_folder_forms(views, &forms);
     for (size_t i = 0; i < names.size(); ++i)
       if (forms[i].empty()) forms[i] = names[i];
     return forms;

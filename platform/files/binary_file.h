@@ -153,6 +153,3 @@ bool host_make_dir(const std::string& path);
 // Sets the modification time of a file or folder without following a link.
 bool host_set_mtime(const std::string& path, int64_t unix_seconds);
 bool host_remove_file(const std::string& path);
-// Names in a folder (without "." and ".."), sorted by bytes. False when the
-// folder cannot be read.
-bool host_list_dir(const std::string& path, std::vector<std::string>* names);

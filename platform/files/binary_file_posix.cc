@@ -1,6 +1,6 @@
+// One file though long: the reader, the writer and the stat calls share the descriptor helpers.
 #include "platform/files/binary_file.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 namespace {
 
@@ -373,15 +372,3 @@ bool host_set_mtime(const std::string& path, int64_t unix_seconds) {
 
 bool host_remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
-bool host_list_dir(const std::string& path, std::vector<std::string>* names) {
-  names->clear();
-  DIR* d = ::opendir(path.c_str());
-  if (!d) return false;
-  while (struct dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names->push_back(e->d_name);
-  }
-  ::closedir(d);
-  std::sort(names->begin(), names->end());
-  return true;
-}

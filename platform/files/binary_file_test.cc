@@ -1,4 +1,5 @@
 #include "platform/files/binary_file.h"
+#include "platform/host_fs.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/add/add_inputs.h"
+#include "archiver/add/input_store.h"
 #include "lzh/archive_reader.h"
 #include "tests/e2e/lha_test_peers.h"
 

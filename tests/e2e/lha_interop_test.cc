@@ -11,6 +11,7 @@
 
 #include "lzh/archive_lock.h"
 #include "lzh/archive_writer.h"
+#include "lzh/archive_writer_test_support.h"
 #include "codec/common/codec_test_support.h"
 #include "tests/e2e/lha_test_peers.h"
 #include "common/cp932.h"
@@ -246,10 +247,7 @@ TEST(InteropTest, ExactNamesAndModesReachThePeers) {
       }
       std::string content = "member " + std::to_string(i) + "\n";
       contents.insert(content);
-      codec_test::Bytes bytes = codec_test::to_bytes(content);
-      codec_test::MemSource src(bytes);
-      uint64_t size = 0;
-      ASSERT_EQ(w->add_stored(mi, src, bytes.size(), &size), AddOutcome::kOk);
+      ASSERT_EQ(lzh_test::add_stored_bytes(*w, mi, codec_test::to_bytes(content)), AddOutcome::kOk);
     }
     ASSERT_TRUE(w->finish());
   }

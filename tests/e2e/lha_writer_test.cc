@@ -16,9 +16,11 @@
 
 #include "lzh/archive_lock.h"
 #include "lzh/archive_writer.h"
+#include "lzh/archive_writer_test_support.h"
 #include "codec/common/codec_test_support.h"
 #include "tests/e2e/lha_test_peers.h"
 #include "platform/files/binary_file.h"
+#include "platform/host_fs.h"
 
 namespace {
 
@@ -234,10 +236,7 @@ TEST_F(WriterTest, KilledRunLeavesNothingForGood) {
       if (!lock || !w) _exit(3);
       MemberInfo mi;
       mi.name.name = "KILLED.TXT";
-      codec_test::Bytes bytes = codec_test::to_bytes(big);
-      codec_test::MemSource src(bytes);
-      uint64_t size = 0;
-      if (w->add_stored(mi, src, bytes.size(), &size) != AddOutcome::kOk) _exit(4);
+      if (lzh_test::add_stored_bytes(*w, mi, codec_test::to_bytes(big)) != AddOutcome::kOk) _exit(4);
       w->finish();
       _exit(5);  // not reached: the hook kills the run
     }

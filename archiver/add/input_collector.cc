@@ -1,4 +1,4 @@
-#include "archiver/add/add_collector.h"
+#include "archiver/add/input_collector.h"
 
 #include <stdlib.h>
 
@@ -27,7 +27,7 @@ constexpr int kMaxDepth = 64;
 
 std::string exact_key(const std::string& stored_path) { return joined_dos_path(stored_path); }
 
-void Collector::add(const std::string& typed, const std::string* known_host, int depth) {
+void InputCollector::add(const std::string& typed, const std::string* known_host, int depth) {
   std::string dos = typed;
   // Only a response line can hold one; no host name can.
   if (dos.find('\0') != std::string::npos) return fail(Msg::kNulInLine, dos);
@@ -89,7 +89,7 @@ std::string folder_part(const std::string& dos) {
 
 }  // namespace
 
-void Collector::take_folders_on_path(const std::string& dos) {
+void InputCollector::take_folders_on_path(const std::string& dos) {
   if (!o_.store_dirs) return;
   std::string folder = folder_part(dos);
   // Lists name the files of a folder one after another.
@@ -114,7 +114,7 @@ void Collector::take_folders_on_path(const std::string& dos) {
   }
 }
 
-void Collector::fail(Msg m, const std::string& name, const std::string& detail) {
+void InputCollector::fail(Msg m, const std::string& name, const std::string& detail) {
   report(m, name, detail);
   ++failures_;
 }
@@ -123,7 +123,7 @@ void Collector::fail(Msg m, const std::string& name, const std::string& detail) 
 // file spelt in another case is the same member, as on DOS; names that
 // differ only in case are different host files, and both are kept; the
 // very same stored name for another file would lose one of them.
-void Collector::take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
+void InputCollector::take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
                      uint64_t size_hint, int64_t mtime, uint32_t st_mode) {
   const std::string path = name.path();
   const std::string exact = exact_key(path);
@@ -152,7 +152,7 @@ void Collector::take(const std::string& dos, const std::string& host, const Stor
 // resolved once, and a file whose name converts exactly is found there
 // with a single lstat (the first match a full resolution would make too).
 // False when the full resolution must decide.
-bool Collector::resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st) {
+bool InputCollector::resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st) {
   PathParts pp = split_path(dos);
   std::string name = pp.name + pp.ext;
   if (pp.dir.empty() || name.empty() || name == "." || name == "..") return false;
@@ -170,7 +170,7 @@ bool Collector::resolve_in_last_folder(const std::string& dos, std::string* host
   return folder_->lstat(utf8, st);
 }
 
-void Collector::add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth) {
+void InputCollector::add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth) {
   if (!o_.store_dirs && !o_.recurse) return fail(Msg::kDirNeedsX, dos);
   std::unique_ptr<SnapshotInput> d;
   SnapshotOpen how = SnapshotInput::open(host, &d);
@@ -194,7 +194,7 @@ void Collector::add_dir(const std::string& dos, const std::string& host, const S
   std::vector<std::string> names;
   if (!d->list(&names)) return fail(Msg::kDirUnreadable, dos);
   d.reset();
-  std::vector<std::string> dos_names = folder_dos_names(host, names);
+  std::vector<std::string> dos_names = dos_names_in_folder(host, names);
   std::string prefix = dos;
   if (!prefix.empty()) {
     char last = prefix.back();

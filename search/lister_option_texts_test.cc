@@ -1,4 +1,4 @@
-#include "search/lister_options.h"
+#include "search/lister_option_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,9 @@ class ListerOptions : public ::testing::Test {
     table_ = search_test::command_table();
     EXPECT_EQ(cli_parse(table_.data(), text.c_str()), STS_NORMAL) << text;
     ::testing::internal::CaptureStderr();
-    int r = build_lister_options(&t->sort_given, t->sort_text, &t->since_given, t->since_text,
-                                 &t->before_given, t->before_text, &t->exclude_count, t->exclude_text,
-                                 "ZARBEL");
+    int r = build_lister_option_texts(&t->sort_given, t->sort_text, &t->since_given, t->since_text,
+                                      &t->before_given, t->before_text, &t->exclude_count, t->exclude_text,
+                                      "ZARBEL");
     err_ = ::testing::internal::GetCapturedStderr();
     cli_release();
     return r;

@@ -1,4 +1,4 @@
-#include "search/lister_options.h"
+#include "search/lister_option_texts.h"
 
 #include <cstring>
 #include <string>
@@ -64,11 +64,11 @@ int write_lister_texts(const SearchOptions& options, int16_t* sort_given, char* 
   return 1;
 }
 
-int build_lister_options(int16_t* sort_given, char* sort_text,
-                         int16_t* since_given, char* since_text,
-                         int16_t* before_given, char* before_text,
-                         int16_t* exclude_count, char* exclude_text,
-                         const char* facility) {
+int build_lister_option_texts(int16_t* sort_given, char* sort_text,
+                              int16_t* since_given, char* since_text,
+                              int16_t* before_given, char* before_text,
+                              int16_t* exclude_count, char* exclude_text,
+                              const char* facility) {
   // One run calls this once; starting afresh keeps a second call (a test)
   // from seeing the first one's /NOSORT.
   static SearchOptions options;

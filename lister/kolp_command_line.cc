@@ -1,4 +1,4 @@
-#include "lister/lister_options.h"
+#include "lister/kolp_command_line.h"
 
 #include <cstring>
 #include <memory>

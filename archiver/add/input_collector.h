@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "archiver/add/add_inputs.h"
+#include "archiver/add/input_store.h"
 #include "lzh/input_name.h"
 #include "lzh/member_name.h"
 #include "archiver/messages.h"
@@ -22,9 +22,9 @@
 // Components joined by '\', case kept.
 std::string exact_key(const std::string& stored_path);
 
-class Collector {
+class InputCollector {
  public:
-  Collector(const Options& o, const std::string& archive_host) : o_(o), archive_host_(archive_host) {}
+  InputCollector(const LhaSwitches& o, const std::string& archive_host) : o_(o), archive_host_(archive_host) {}
 
   // Called with each input as it is taken.
   std::function<void(uint32_t)> on_take;
@@ -48,7 +48,7 @@ class Collector {
   // folder members, outermost first, each once. Nothing below them is taken.
   void take_folders_on_path(const std::string& dos);
 
-  const Options& o_;
+  const LhaSwitches& o_;
   std::string archive_host_;
   InputStore inputs_;
   HashIndex by_key_;

@@ -1,4 +1,4 @@
-#include "archiver/add/add_inputs.h"
+#include "archiver/add/input_store.h"
 
 #include "lzh/lzh_header.h"
 #include "platform/dosview/drives.h"
