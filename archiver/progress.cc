@@ -162,7 +162,7 @@ void Progress::count_archive(const std::string& dos_archive, bool folders) {
         if (stopping_) return;
       }
       if (r->next(&h, &why) != HeaderStatus::kOk) return;
-      const bool dir = is_directory_method(h.method);
+      const bool dir = is_directory_method(h.method) && !is_symlink_member(h);
       if (!dir || folders) add_to_do(1, dir ? 0 : h.original_size);
     }
   });
@@ -170,8 +170,9 @@ void Progress::count_archive(const std::string& dos_archive, bool folders) {
 
 void Progress::add_partial(uint64_t n) { partial_ += n; }
 
-void Progress::member(const std::string& stored_path, uint64_t original, uint64_t packed, const char* method) {
-  if (is_directory_method(method)) ++folders_;
+void Progress::member(const std::string& stored_path, uint64_t original, uint64_t packed, const char* method,
+                      Counted as) {
+  if (as == Counted::kFolder) ++folders_;
   else ++files_;
   original_ += original;
   packed_ += packed;

@@ -46,8 +46,12 @@ class Progress {
   void count_archive(const std::string& dos_archive, bool folders);
   // Bytes of the member in the making, as they are written.
   void add_partial(uint64_t n);
-  // A member stored, extracted or tested: counted, and its line printed.
-  void member(const std::string& stored_path, uint64_t original, uint64_t packed, const char* method);
+  // A member stored, extracted or tested: counted as a file (links and
+  // FIFOs too, though their method is -lhd- or -lh0-) or a folder, and its
+  // line printed.
+  enum class Counted { kFile, kFolder };
+  void member(const std::string& stored_path, uint64_t original, uint64_t packed, const char* method,
+              Counted as);
   // The closing line on standard error (once); the progress line ends.
   void summary(uint64_t left_out);
 

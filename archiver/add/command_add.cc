@@ -196,12 +196,12 @@ void AddRun::put_folder(uint32_t in) {
   MemberInfo mi = member_info(in, inputs_.folder_mtime(in), inputs_.folder_mode(in));
   if (!w_.add_directory(mi)) return;
   ++taken_;
-  progress_.member(mi.name.path(), 0, 0, "-lhd-");
+  progress_.member(mi.name.path(), 0, 0, "-lhd-", Progress::Counted::kFolder);
 }
 
 void AddRun::count_stored(uint32_t in, const MemberInfo& mi, const CompressResult& r, const char* how) {
   ++taken_;
-  progress_.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how);
+  progress_.member(mi.name.path(), r.codec.in_bytes, r.data->size(), how, Progress::Counted::kFile);
   if (r.changed) {
     // Stored as it was up to its size at open, like tar; the run still
     // says it is not a clean copy.
@@ -239,7 +239,7 @@ bool AddRun::put_file(uint32_t in, CompressResult& r, const MemberInfo* streamed
     mi.link_target = r.info.link_target;
     if (!w_.add_special(mi)) return true;
     ++taken_;
-    progress_.member(mi.name.path(), 0, 0, r.info.is_link ? "-lhd-" : kStoredMethod);
+    progress_.member(mi.name.path(), 0, 0, r.info.is_link ? "-lhd-" : kStoredMethod, Progress::Counted::kFile);
     return true;
   }
   if (r.outcome != CompressResult::kCompressed && r.outcome != CompressResult::kStored) {

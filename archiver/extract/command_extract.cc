@@ -171,7 +171,7 @@ int command_extract(const LhaSwitches& o) {
         report_status(j->status, ph.path);
         ++failed;
       } else {
-        progress.member(ph.path, ph.original_size, ph.packed_size, ph.method.c_str());
+        progress.member(ph.path, ph.original_size, ph.packed_size, ph.method.c_str(), Progress::Counted::kFile);
       }
       pooled.pop_front();
     }
@@ -196,7 +196,7 @@ int command_extract(const LhaSwitches& o) {
     if (is_symlink_member(h) || is_fifo_member(h)) {
       finish_pooled();
       if (!make_special_member(*root, h, flat)) ++failed;
-      else progress.member(h.path, 0, 0, h.method.c_str());
+      else progress.member(h.path, 0, 0, h.method.c_str(), Progress::Counted::kFile);
       continue;
     }
     // Some DOS writers mark a folder by a stored -lh0- name ending in '\'.
@@ -251,7 +251,7 @@ int command_extract(const LhaSwitches& o) {
     }
     if (is_dir) {
       root->folder_meta(parts, h.mtime, h.has_unix_mode, perms);
-      progress.member(h.path, 0, 0, h.method.c_str());
+      progress.member(h.path, 0, 0, h.method.c_str(), Progress::Counted::kFolder);
       continue;
     }
     if (fed.decoded && fed.outcome != DecodeOutcome::kOk) {
@@ -288,7 +288,7 @@ int command_extract(const LhaSwitches& o) {
       ++failed;
       continue;
     }
-    progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
+    progress.member(h.path, h.original_size, h.packed_size, h.method.c_str(), Progress::Counted::kFile);
   }
   finish_pooled();
   if (step == WalkStep::kBroken) {

@@ -32,7 +32,7 @@ int command_verify(const LhaSwitches& o) {
     NullSink sink;
     DecodeOutcome d = decode_member(h, *data, sink);
     if (d == DecodeOutcome::kOk) {
-      progress.member(h.path, h.original_size, h.packed_size, h.method.c_str());
+      progress.member(h.path, h.original_size, h.packed_size, h.method.c_str(), Progress::Counted::kFile);
       continue;
     }
     ++failed;

@@ -2,6 +2,8 @@
 // never in a pipe), the closing summary line of a, x and t checked against
 // what "l" says of the archive, and the one name form of "l".
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -209,6 +211,23 @@ TEST(SummaryLineTest, NamesWhatWasLeftOut) {
   EXPECT_NE(a.err.find("GONE.TXT"), std::string::npos) << a.err;
   EXPECT_EQ(summary_of(a.err).rfind("LHA: 1 file, 5 B read, ", 0), 0u) << a.err;
   EXPECT_NE(summary_of(a.err).find("; 1 left out"), std::string::npos) << a.err;
+}
+
+// A link and a FIFO are entries like files, though a link member's method
+// is the folder's -lhd-: each run's summary counts them as files.
+TEST(SummaryLineTest, LinksAndFifosCountAsFiles) {
+  testutil::TempTree t;
+  t.write("w/d/A.TXT", "here\n");
+  ASSERT_EQ(::symlink("A.TXT", t.at("w/d/L").c_str()), 0);
+  ASSERT_EQ(::mkfifo(t.at("w/d/P").c_str(), 0600), 0);
+  t.write("w/LIST.RES", "d\\A.TXT\nd\\L\nd\\P\n");
+  testutil::ProgramResult a = run({"a", "-x", "Q", "@LIST.RES"}, t.at("w"), false);
+  ASSERT_EQ(a.exit_code, 0) << a.err;
+  EXPECT_EQ(summary_of(a.err).rfind("LHA: 3 files and 1 folder, ", 0), 0u) << a.err;
+  t.mkdir("x");
+  testutil::ProgramResult x = run({"x", "..\\w\\Q"}, t.at("x"), false);
+  ASSERT_EQ(x.exit_code, 0) << x.err;
+  EXPECT_EQ(summary_of(x.err).rfind("LHA: 3 files and 1 folder, ", 0), 0u) << x.err;
 }
 
 // Old writers store "DIR\NAME"; ours carry the exact host name beside the
