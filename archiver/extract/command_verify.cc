@@ -32,7 +32,9 @@ int command_verify(const LhaSwitches& o) {
     NullSink sink;
     DecodeOutcome d = decode_member(h, *data, sink);
     if (d == DecodeOutcome::kOk) {
-      progress.member(h.path, h.original_size, h.packed_size, h.method.c_str(), Progress::Counted::kFile);
+      const bool folder = is_directory_method(h.method) && !is_symlink_member(h);
+      progress.member(h.path, h.original_size, h.packed_size, h.method.c_str(),
+                      folder ? Progress::Counted::kFolder : Progress::Counted::kFile);
       continue;
     }
     ++failed;

@@ -228,6 +228,9 @@ TEST(SummaryLineTest, LinksAndFifosCountAsFiles) {
   testutil::ProgramResult x = run({"x", "..\\w\\Q"}, t.at("x"), false);
   ASSERT_EQ(x.exit_code, 0) << x.err;
   EXPECT_EQ(summary_of(x.err).rfind("LHA: 3 files and 1 folder, ", 0), 0u) << x.err;
+  testutil::ProgramResult v = run({"t", "Q"}, t.at("w"), false);
+  ASSERT_EQ(v.exit_code, 0) << v.err;
+  EXPECT_EQ(summary_of(v.err).rfind("LHA: 3 files and 1 folder, ", 0), 0u) << v.err;
 }
 
 // Old writers store "DIR\NAME"; ours carry the exact host name beside the
