@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   FileSource src(in);
   FileSink sink(out);
-  CodecResult r = threads == 0 ? m->encode(*m, src, sink) : encode_parallel(*m, src, 0, sink, threads);
+  CodecResult r = threads == 0 ? m->encode(*m, src, sink) : encode_parallel(*m, src, sink, threads);
   bool closed = std::fclose(out) == 0;
   std::fclose(in);
   std::printf("%s in %llu out %llu crc %04x\n", m->id, static_cast<unsigned long long>(r.in_bytes),

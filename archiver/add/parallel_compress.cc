@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include "codec/compress/chunk_pool.h"
 #include "codec/compress/parallel_encode.h"
 #include "lzh/member_decode.h"
 #include "platform/process/cpus.h"
@@ -70,8 +71,8 @@ class SnapshotSource : public ByteSource {
 CodecResult encode(const Method& m, ByteSource& in, ByteSink& out, uint64_t size, ChunkPool* chunks,
                    uint64_t rank) {
   if (size >= kChunkedMember) {
-    return chunks ? encode_parallel(m, in, size, out, *chunks, rank)
-                  : encode_parallel(m, in, size, out, 1);
+    return chunks ? encode_parallel(m, in, out, *chunks, rank)
+                  : encode_parallel(m, in, out, 1);
   }
   return m.encode(m, in, out);
 }

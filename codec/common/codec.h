@@ -71,3 +71,6 @@ const Method* find_method(std::string_view id);
 
 // CRC-16/ARC (poly 0x8005 reflected, init 0, no final xor), continued from crc.
 uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n);
+
+// The CRC of A followed by B from crc(A), crc(B) and B's length.
+uint16_t crc16_combine(uint16_t crc_a, uint16_t crc_b, uint64_t len_b);

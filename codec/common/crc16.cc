@@ -41,3 +41,27 @@ uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n) {
   while (n--) c = (c >> 8) ^ kTables[0][(c ^ *data++) & 0xFF];
   return static_cast<uint16_t>(c);
 }
+
+uint16_t crc16_combine(uint16_t crc_a, uint16_t crc_b, uint64_t len_b) {
+  // Running CRC through zero bytes is linear in the CRC register: one zero
+  // byte is a 16x16 bit matrix, kept as the images of the 16 unit vectors.
+  using Op = std::array<uint16_t, 16>;
+  auto apply = [](const Op& op, uint16_t v) {
+    uint16_t r = 0;
+    for (int i = 0; i < 16; ++i)
+      if (v >> i & 1) r = static_cast<uint16_t>(r ^ op[i]);
+    return r;
+  };
+  Op op;
+  const uint8_t zero = 0;
+  for (int i = 0; i < 16; ++i) op[i] = crc16_update(static_cast<uint16_t>(1u << i), &zero, 1);
+  uint16_t v = crc_a;
+  while (len_b) {
+    if (len_b & 1) v = apply(op, v);
+    Op sq;
+    for (int i = 0; i < 16; ++i) sq[i] = apply(op, op[i]);
+    op = sq;
+    len_b >>= 1;
+  }
+  return static_cast<uint16_t>(v ^ crc_b);
+}

@@ -31,12 +31,6 @@ TEST(Crc16, MatchesBitwiseDefinitionAndContinues) {
   }
 }
 
-}  // namespace
-
-#include "codec/compress/parallel_encode.h"
-
-namespace {
-
 TEST(Crc16, CombineEqualsTheCrcOfTheWhole) {
   codec_test::Bytes b = codec_test::random_bytes(70000, 8);
   uint16_t whole = crc16_update(0, b.data(), b.size());

@@ -1,3 +1,5 @@
+// The -lh5-/-lh6-/-lh7- encoder. One class over 300 lines: the buffer, both
+// parsers and the block boundaries share its state and its per-token hot path.
 #include <algorithm>
 #include <cstring>
 #include <memory>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/common/codec_test_support.h"
+#include "codec/compress/chunk_pool.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"
 
@@ -58,7 +59,7 @@ const Input kInputs[] = {
 Bytes encode_par(const Method& m, const Bytes& data, int threads, CodecResult* res = nullptr) {
   codec_test::MemSource src(data, 65537);
   codec_test::MemSink sink;
-  CodecResult r = encode_parallel(m, src, data.size(), sink, threads);
+  CodecResult r = encode_parallel(m, src, sink, threads);
   if (res) *res = r;
   return sink.bytes;
 }
@@ -162,13 +163,13 @@ TEST(Parallel, ReadAndWriteFailuresAreReported) {
     for (size_t good : {size_t{1000}, kC * 5 / 2}) {
       FailingSource bad_in(data, good);
       codec_test::MemSink sink;
-      EXPECT_EQ(encode_parallel(*m, bad_in, data.size(), sink, t).status,
+      EXPECT_EQ(encode_parallel(*m, bad_in, sink, t).status,
                 CodecStatus::kReadError);
     }
     for (size_t good : {size_t{0}, kC / 2}) {
       codec_test::MemSource src(data);
       FailingSink bad_out(good);
-      EXPECT_EQ(encode_parallel(*m, src, data.size(), bad_out, t).status,
+      EXPECT_EQ(encode_parallel(*m, src, bad_out, t).status,
                 CodecStatus::kWriteError);
     }
   }
@@ -205,14 +206,14 @@ TEST_P(SharedPool, MembersAtOnceGetTheirOwnStreams) {
     members.emplace_back([&, i] {
       codec_test::MemSource src(inputs[i], 65537);
       codec_test::MemSink sink;
-      res[i] = encode_parallel(*m, src, inputs[i].size(), sink, pool, inputs.size() - i);
+      res[i] = encode_parallel(*m, src, sink, pool, inputs.size() - i);
       got[i] = sink.bytes;
     });
   }
   members.emplace_back([&] {
     FailingSource bad(inputs[0], kC * 5 / 2);
     codec_test::MemSink sink;
-    failed = encode_parallel(*m, bad, inputs[0].size(), sink, pool, 0);
+    failed = encode_parallel(*m, bad, sink, pool, 0);
   });
   std::atomic<bool> stop{false};
   std::thread helper;

@@ -1,0 +1,136 @@
+#include "codec/compress/chunk_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "codec/common/lzh_codec.h"
+
+void ChunkJob::run() {
+  const Method& m = *method;
+  crc = crc16_update(0, data.data() + prime, data.size() - prime);
+  out.reserve(data.size() / 2);
+  bits = lzh::encode_run(m, data.data(), prime, data.size(), last, out);
+  std::vector<uint8_t>().swap(data);
+}
+
+struct ChunkPool::Impl {
+  Impl(int threads, size_t max_chunks, std::function<void()> wake)
+      : threads(threads), free_slots(max_chunks), wake(std::move(wake)) {}
+
+  ~Impl() {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      stop = true;
+    }
+    changed.notify_all();
+    for (auto& t : workers) t.join();
+  }
+
+  // A caller only reads and joins; so that the chunks have as many threads
+  // as before it came, the pool grows by one thread for each member beyond
+  // the most it has coded at one time (threads that wait cost no time).
+  void begin_member() {
+    std::lock_guard<std::mutex> l(mu);
+    ++members;
+    while (static_cast<int>(workers.size()) < threads + members)
+      workers.emplace_back([this] { work(); });
+  }
+
+  void end_member() {
+    std::lock_guard<std::mutex> l(mu);
+    --members;
+  }
+
+  bool reserve(const ChunkJob* mine) {
+    std::unique_lock<std::mutex> l(mu);
+    changed.wait(l, [&] { return free_slots > 0 || (mine && mine->done); });
+    if (free_slots == 0) return false;
+    --free_slots;
+    return true;
+  }
+
+  void release() {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      ++free_slots;
+    }
+    changed.notify_all();
+  }
+
+  void submit(ChunkJob* j) {
+    {
+      std::lock_guard<std::mutex> l(mu);
+      j->seq = next_seq++;
+      queue.push_back(j);
+      std::push_heap(queue.begin(), queue.end(), later);
+      queued_now.store(queue.size());
+    }
+    changed.notify_all();
+    if (wake) wake();
+  }
+
+  void wait(const ChunkJob* j) {
+    std::unique_lock<std::mutex> l(mu);
+    changed.wait(l, [j] { return j->done; });
+  }
+
+  bool help() {
+    std::unique_lock<std::mutex> l(mu);
+    return run_queued(l);
+  }
+
+  // With l held: runs the most urgent queued chunk, if any, without the lock.
+  bool run_queued(std::unique_lock<std::mutex>& l) {
+    if (queue.empty()) return false;
+    std::pop_heap(queue.begin(), queue.end(), later);
+    ChunkJob* j = queue.back();
+    queue.pop_back();
+    queued_now.store(queue.size());
+    l.unlock();
+    j->run();
+    l.lock();
+    j->done = true;
+    changed.notify_all();
+    return true;
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> l(mu);
+    while (!stop)
+      if (!run_queued(l)) changed.wait(l);
+  }
+
+  static bool later(const ChunkJob* a, const ChunkJob* b) {
+    return a->rank != b->rank ? a->rank > b->rank : a->seq > b->seq;
+  }
+
+  const int threads;
+  std::mutex mu;
+  // A chunk queued or done, a slot freed, or the pool stopping.
+  std::condition_variable changed;
+  std::vector<ChunkJob*> queue;  // a heap, lowest rank on top
+  uint64_t next_seq = 0;
+  size_t free_slots;
+  int members = 0;  // PoolMembers alive
+  bool stop = false;
+  std::vector<std::thread> workers;
+  const std::function<void()> wake;
+  // Written under mu, read without it.
+  std::atomic<size_t> queued_now{0};
+};
+
+ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
+    : impl_(std::make_unique<Impl>(threads, std::max<size_t>(max_chunks, 1), std::move(wake))) {}
+ChunkPool::~ChunkPool() = default;
+bool ChunkPool::help() { return impl_->help(); }
+bool ChunkPool::has_queued() const { return impl_->queued_now.load() != 0; }
+
+PoolMember::PoolMember(ChunkPool& pool) : pool_(*pool.impl_) { pool_.begin_member(); }
+PoolMember::~PoolMember() { pool_.end_member(); }
+bool PoolMember::reserve(const ChunkJob* mine) { return pool_.reserve(mine); }
+void PoolMember::release() { pool_.release(); }
+void PoolMember::submit(ChunkJob* j) { pool_.submit(j); }
+void PoolMember::wait(const ChunkJob* j) { pool_.wait(j); }

@@ -1,0 +1,79 @@
+// Threads that code the chunks of members being compressed in parallel
+// (parallel_encode.h cuts the members and joins the chunks' bits).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "codec/common/codec.h"
+
+// One chunk of a member, coded as whole blocks after the window before it.
+struct ChunkJob {
+  const Method* method = nullptr;
+  uint64_t rank = 0;  // the member's; of equal ranks the earlier chunk goes first
+  uint64_t seq = 0;
+  std::vector<uint8_t> data;  // window before the chunk, then the chunk
+  size_t prime = 0;
+  bool last = false;
+  std::vector<uint8_t> out;
+  uint64_t bits = 0;
+  uint16_t crc = 0;
+  bool done = false;
+
+  // Codes data[prime..) into out, bits and crc, and lets data go.
+  void run();
+};
+
+// The chunks of every member being coded at one time, coded by the pool's
+// threads and by any thread that calls help(): a member that starts while
+// others are coded gets the same threads, not what is left of them. Chunks
+// of a lower rank go first. The pool has `threads` threads of its own, and
+// one more for each member of the most it has coded at one time, since the
+// caller of encode_parallel only reads and joins. `max_chunks` bounds the chunks
+// handed over and not yet joined, over all members. `wake`, when set, is
+// called (without the pool's lock) whenever a chunk is queued, for helpers
+// that sleep elsewhere.
+class ChunkPool {
+ public:
+  ChunkPool(int threads, size_t max_chunks, std::function<void()> wake = nullptr);
+  ~ChunkPool();
+  ChunkPool(const ChunkPool&) = delete;
+  ChunkPool& operator=(const ChunkPool&) = delete;
+
+  // Codes one queued chunk on the calling thread; false when none waits.
+  bool help();
+  bool has_queued() const;
+
+ private:
+  friend class PoolMember;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Chunks a pool keeps in hand beyond one per coding thread.
+constexpr size_t kSpareChunks = 2;
+
+// One member's chunks on a pool, from construction to destruction.
+class PoolMember {
+ public:
+  explicit PoolMember(ChunkPool& pool);
+  ~PoolMember();
+  PoolMember(const PoolMember&) = delete;
+  PoolMember& operator=(const PoolMember&) = delete;
+
+  // Takes a slot for one chunk, waiting while there is none; false instead
+  // once `mine` (the caller's oldest chunk, if any) is done, as taking that
+  // frees a slot.
+  bool reserve(const ChunkJob* mine);
+  // Gives back the slot of a chunk that is done and taken.
+  void release();
+  // Queues a chunk that holds a slot; the job must outlive its wait().
+  void submit(ChunkJob* j);
+  void wait(const ChunkJob* j);
+
+ private:
+  ChunkPool::Impl& pool_;
+};
