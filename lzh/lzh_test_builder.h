@@ -77,4 +77,29 @@ inline std::string level2(const Level2& m) {
   return b + m.data;
 }
 
+// A level-0 -lh0- member with the name field as given (NUL bytes and
+// all); with `unix_mode`, a Unix area ('U', time, the mode, uid and gid)
+// after the CRC, as Unix writers put it there.
+inline std::string level0(const std::string& name, const std::string& data, int unix_mode = -1) {
+  std::string h = "-lh0-";
+  h += u16le(static_cast<uint32_t>(data.size())) + u16le(0);
+  h += u16le(static_cast<uint32_t>(data.size())) + u16le(0);
+  h += u16le(0) + u16le((45u << 9) | (1u << 5) | 1u);
+  h += '\x20';
+  h += '\0';
+  h += static_cast<char>(name.size());
+  h += name;
+  h += u16le(crc_of(data));
+  if (unix_mode >= 0) {
+    h += 'U';
+    h += '\0';
+    h += std::string(4, '\0');  // time
+    h += u16le(static_cast<uint32_t>(unix_mode));
+    h += std::string(4, '\0');  // uid, gid
+  }
+  unsigned sum = 0;
+  for (unsigned char c : h) sum += c;
+  return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + data;
+}
+
 }  // namespace lzh_test

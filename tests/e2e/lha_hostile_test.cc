@@ -336,22 +336,6 @@ TEST(HostileTest, ReaderTellsHowTheArchiveEnded) {
 
 namespace {
 
-// A level-0 -lh0- member, the name field as given (NUL bytes and all).
-std::string level0_member(const std::string& name, const std::string& data) {
-  std::string h = "-lh0-";
-  h += lzh_test::u16le(static_cast<uint32_t>(data.size())) + lzh_test::u16le(0);
-  h += lzh_test::u16le(static_cast<uint32_t>(data.size())) + lzh_test::u16le(0);
-  h += lzh_test::u16le(0) + lzh_test::u16le((45u << 9) | (1u << 5) | 1u);
-  h += '\x20';
-  h += '\0';
-  h += static_cast<char>(name.size());
-  h += name;
-  h += lzh_test::u16le(lzh_test::crc_of(data));
-  unsigned sum = 0;
-  for (unsigned char c : h) sum += c;
-  return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + data;
-}
-
 std::string level2_member(std::vector<std::string> exts, const std::string& data) {
   lzh_test::Level2 m;
   m.exts = std::move(exts);
@@ -372,8 +356,8 @@ TEST(HostileTest, EveryChangedNameIsNamedInAWarning) {
     const char* said;    // in the warning
     const char* landed;  // below the target
   } rows[] = {
-      {"level 0 name cut at a NUL", level0_member(std::string("a\0/../../x", 10), "cut\n"), "NUL", "a"},
-      {"level 0 rooted name", level0_member("\\rooted.txt", "cut\n"), "absolute path", "rooted.txt"},
+      {"level 0 name cut at a NUL", lzh_test::level0(std::string("a\0/../../x", 10), "cut\n"), "NUL", "a"},
+      {"level 0 rooted name", lzh_test::level0("\\rooted.txt", "cut\n"), "absolute path", "rooted.txt"},
       {"level 2 rooted name extension", level2_member({ext(0x01, "\\etc\\r2.txt")}, "cut\n"), "absolute path",
        "etc/r2.txt"},
       {"UTF-16 absolute name", level2_member({ext(0x01, "W.TXT"), ext(0x44, utf16(u"/etc/w.txt"))}, "cut\n"),

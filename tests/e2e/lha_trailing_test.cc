@@ -176,26 +176,8 @@ TEST(TrailingTest, NoEndMarkFailsEveryReadingCommand) {
 // whose name has no target, then a file: t fails it by name, as x refuses it.
 TEST(TrailingTest, LinkWithoutTargetFailsTest) {
   testutil::TempTree t;
-  auto level0 = [](const std::string& name, const std::string& data, uint16_t mode) {
-    std::string h = "-lh0-";
-    h += lzh_test::u16le(static_cast<uint32_t>(data.size())) + lzh_test::u16le(0);
-    h += lzh_test::u16le(static_cast<uint32_t>(data.size())) + lzh_test::u16le(0);
-    h += lzh_test::u16le(0) + lzh_test::u16le((45u << 9) | (1u << 5) | 1u);
-    h += '\x20';
-    h += '\0';
-    h += static_cast<char>(name.size());
-    h += name;
-    h += lzh_test::u16le(lzh_test::crc_of(data));
-    h += 'U';
-    h += '\0';
-    h += std::string(4, '\0');  // time
-    h += lzh_test::u16le(mode);
-    h += std::string(4, '\0');  // uid, gid
-    unsigned sum = 0;
-    for (unsigned char c : h) sum += c;
-    return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + data;
-  };
-  testutil::write_file(t.at("L.LZH"), level0("LINK", "", 0120777) + level0("FILE.TXT", "file\n", 0100644) + '\0');
+
+  testutil::write_file(t.at("L.LZH"), lzh_test::level0("LINK", "", 0120777) + lzh_test::level0("FILE.TXT", "file\n", 0100644) + '\0');
   testutil::ProgramResult r = lha_test::run_lha({"t", t.at("L.LZH")}, t.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("2 member(s) tested, 1 failed"), std::string::npos) << r.out;
