@@ -176,8 +176,8 @@ TEST(TrailingTest, NoEndMarkFailsEveryReadingCommand) {
 // whose name has no target, then a file: t fails it by name, as x refuses it.
 TEST(TrailingTest, LinkWithoutTargetFailsTest) {
   testutil::TempTree t;
-
-  testutil::write_file(t.at("L.LZH"), lzh_test::level0("LINK", "", 0120777) + lzh_test::level0("FILE.TXT", "file\n", 0100644) + '\0');
+  testutil::write_file(t.at("L.LZH"),
+                       lzh_test::level0("LINK", "", 0120777) + lzh_test::level0("FILE.TXT", "file\n", 0100644) + '\0');
   testutil::ProgramResult r = lha_test::run_lha({"t", t.at("L.LZH")}, t.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("2 member(s) tested, 1 failed"), std::string::npos) << r.out;
