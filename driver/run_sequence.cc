@@ -152,7 +152,7 @@ int lock_work_dir(const RunSettings& s, WorkLock* lock) {
 
 }  // namespace
 
-int zarbel_run(int argc, char** argv) {
+int zarbel_run(Host& host, int argc, char** argv) {
   // Before any child: a stop ends the child and cleans up instead of
   // leaving both behind.
   catch_stop_signals();
@@ -164,7 +164,7 @@ int zarbel_run(int argc, char** argv) {
   if (!ready) return kExitFailed;
   WorkLock lock;  // held until the last intermediate file is gone
   if (!lock_work_dir(s, &lock)) return kExitFailed;
-  BackupResult result = run_backup(s);
+  BackupResult result = run_backup(host, s);
   print_run_summary(result, s, started);
   return result == BackupResult::kDone ? kExitFinished : kExitFailed;
 }

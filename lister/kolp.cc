@@ -57,7 +57,7 @@ bool load_state(const ListerOptions& options, ArchiveState* state) {
 
 }  // namespace
 
-int kolp_run(int argc, char** argv) {
+int kolp_run(Host& host, int argc, char** argv) {
   drives_init();
   std::string text;
   ListerOptions options;
@@ -90,7 +90,7 @@ int kolp_run(int argc, char** argv) {
   }
 
   ListWriter writer(options.format);
-  if (!writer.open(options.out_path)) {
+  if (!writer.open(host, options.out_path)) {
     // A name that holds another user's file or no plain file is left
     // alone: say why, beside the usual line.
     std::string host;
