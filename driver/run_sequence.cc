@@ -90,7 +90,7 @@ int read_lha_options(RunSettings* s) {
 }
 
 // Steps up to the pipeline; 1 to go on, 0 to stop with kExitFailed.
-int prepare(int argc, char** argv, RunSettings* s) {
+int prepare(Host& host, int argc, char** argv, RunSettings* s) {
   if (!settle_work_dir(s->work_dir, sizeof s->work_dir)) return 0;
 
   s->command_text.clear();
@@ -113,7 +113,7 @@ int prepare(int argc, char** argv, RunSettings* s) {
 
   if (!build_lister_option_texts(&s->sort_given, s->sort_text, &s->since_given, s->since_text,
                                  &s->before_given, s->before_text, &s->exclude_count,
-                                 s->exclude_text, kFacility)) {
+                                 s->exclude_text, host.today(), kFacility)) {
     return 0;
   }
   if (!get_dir_parameter("INP1", &s->start_dir_count, s->start_dirs, kFacility)) return 0;
@@ -159,7 +159,7 @@ int zarbel_run(Host& host, int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   drives_init();
   RunSettings& s = run_settings();
-  int ready = prepare(argc, argv, &s);
+  int ready = prepare(host, argc, argv, &s);
   cli_release();  // also after a failure: the parser's storage goes in every case
   if (!ready) return kExitFailed;
   WorkLock lock;  // held until the last intermediate file is gone

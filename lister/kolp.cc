@@ -61,7 +61,7 @@ int kolp_run(Host& host, int argc, char** argv) {
   drives_init();
   std::string text;
   ListerOptions options;
-  if (!build_command_text(argc, argv, &text) || !read_lister_options(text, &options)) return kExitError;
+  if (!build_command_text(argc, argv, &text) || !read_lister_options(text, host.today(), &options)) return kExitError;
   if (options.help) {
     print_usage(true);
     return kExitListed;

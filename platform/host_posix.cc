@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/host_env.h"
@@ -26,7 +27,10 @@ bool PosixHost::rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-LocalDate PosixHost::today() { return clock_today(); }
+LocalDate PosixHost::today() {
+  LocalDateTime t = clock_unix_to_local(static_cast<int64_t>(::time(nullptr)));
+  return LocalDate{t.year, t.month, t.day};
+}
 
 std::optional<std::string> PosixHost::env_get(const char* name) { return host_env_get(name); }
 

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr LocalDate kToday{2026, 12, 20};
+
 struct Texts {
   int16_t sort_given = -1;
   char sort_text[kSortTextSize] = "untouched";
@@ -31,11 +33,8 @@ class ListerOptions : public ::testing::Test {
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
     drives_init_from("", tree_.path());
-    LocalDate today{2026, 12, 20};
-    clock_set_fixed_date(&today);
   }
   void TearDown() override {
-    clock_set_fixed_date(nullptr);
     drives_init_from("", saved_cwd_);
   }
 
@@ -45,7 +44,7 @@ class ListerOptions : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     int r = build_lister_option_texts(&t->sort_given, t->sort_text, &t->since_given, t->since_text,
                                       &t->before_given, t->before_text, &t->exclude_count, t->exclude_text,
-                                      "ZARBEL");
+                                      kToday, "ZARBEL");
     err_ = ::testing::internal::GetCapturedStderr();
     cli_release();
     return r;

@@ -58,7 +58,7 @@ StatusCode read_sort(SearchOptions* o) {
   return 1;
 }
 
-StatusCode read_date(const char* name, int16_t* on, DateArg* date) {
+StatusCode read_date(const char* name, const LocalDate& today, int16_t* on, DateArg* date) {
   if (cli_present(name) != STS_PRESENT) {
     *on = 0;
     return 1;
@@ -67,7 +67,7 @@ StatusCode read_date(const char* name, int16_t* on, DateArg* date) {
   StatusCode got = get_value(name, value, sizeof value);
   if (got != STS_NORMAL && got != STS_DEFAULTED) return got;
   *on = 1;
-  return parse_date_arg(value, date);
+  return parse_date_arg(value, today, date);
 }
 
 StatusCode read_exclusions(SearchOptions* o) {
@@ -103,17 +103,17 @@ int fail(StatusCode s, const char* option, const char* facility) {
 
 }  // namespace
 
-int parse_search_options(SearchOptions* options, const char* facility) {
+int parse_search_options(SearchOptions* options, const LocalDate& today, const char* facility) {
   g_last_value.clear();
   const char* option = "SORT";
   StatusCode s = read_sort(options);
   if (s == 1) {
     option = "SINCE";
-    s = read_date(option, &options->since_on, &options->since_date);
+    s = read_date(option, today, &options->since_on, &options->since_date);
   }
   if (s == 1) {
     option = "BEFORE";
-    s = read_date(option, &options->before_on, &options->before_date);
+    s = read_date(option, today, &options->before_on, &options->before_date);
   }
   if (s == 1) {
     option = "EXCLUDE";

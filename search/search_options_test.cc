@@ -14,16 +14,15 @@
 
 namespace {
 
+constexpr LocalDate kToday{2026, 12, 20};
+
 class SearchOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
     drives_init_from("", tree_.path());
-    LocalDate today{2026, 12, 20};
-    clock_set_fixed_date(&today);
   }
   void TearDown() override {
-    clock_set_fixed_date(nullptr);
     drives_init_from("", saved_cwd_);
   }
 
@@ -34,7 +33,7 @@ class SearchOptionsTest : public ::testing::Test {
     EXPECT_EQ(cli_parse(table_.data(), text.c_str()), STS_NORMAL) << text;
     options_ = SearchOptions{};
     ::testing::internal::CaptureStderr();
-    int r = parse_search_options(&options_, "ZARBEL");
+    int r = parse_search_options(&options_, kToday, "ZARBEL");
     err_ = ::testing::internal::GetCapturedStderr();
     cli_release();
     return r;
