@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testutil/fault_host.h"
 #include "platform/clock.h"
 #include "platform/dosview/drives.h"
 #include "search/lister_texts.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr LocalDate kToday{2026, 12, 20};
 
 struct Texts {
   int16_t sort_given = -1;
@@ -33,6 +33,7 @@ class ListerOptions : public ::testing::Test {
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
     drives_init_from("", tree_.path());
+    host_.fix_date(LocalDate{2026, 12, 20});
   }
   void TearDown() override {
     drives_init_from("", saved_cwd_);
@@ -44,7 +45,7 @@ class ListerOptions : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     int r = build_lister_option_texts(&t->sort_given, t->sort_text, &t->since_given, t->since_text,
                                       &t->before_given, t->before_text, &t->exclude_count, t->exclude_text,
-                                      kToday, "ZARBEL");
+                                      host_, "ZARBEL");
     err_ = ::testing::internal::GetCapturedStderr();
     cli_release();
     return r;
@@ -52,6 +53,7 @@ class ListerOptions : public ::testing::Test {
 
   testutil::TempTree tree_;
   std::string saved_cwd_;
+  testutil::FaultHost host_;
   std::vector<CommandDef> table_;
   std::string err_;
 };

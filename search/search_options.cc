@@ -70,7 +70,7 @@ StatusCode read_date(const char* name, const LocalDate& today, int16_t* on, Date
   return parse_date_arg(value, today, date);
 }
 
-StatusCode read_exclusions(SearchOptions* o) {
+StatusCode read_exclusions(Host& host, SearchOptions* o) {
   int16_t count = 0;
   if (cli_present("EXCLUDE") == STS_PRESENT) {
     char value[kSearchValueSize];
@@ -81,7 +81,7 @@ StatusCode read_exclusions(SearchOptions* o) {
       ExcludeSpec& spec = o->exclusions[count];
       spec = ExcludeSpec{};
       std::memcpy(spec.raw, value, std::strlen(value) + 1);
-      if (!validate_exclusion(value, &spec)) return STS_INVDIRECTORY;
+      if (!validate_exclusion(host, value, &spec)) return STS_INVDIRECTORY;
       ++count;
     } while (count < kMaxExclusions && more_follow(got));
   }
@@ -103,7 +103,8 @@ int fail(StatusCode s, const char* option, const char* facility) {
 
 }  // namespace
 
-int parse_search_options(SearchOptions* options, const LocalDate& today, const char* facility) {
+int parse_search_options(Host& host, SearchOptions* options, const char* facility) {
+  const LocalDate today = host.today();
   g_last_value.clear();
   const char* option = "SORT";
   StatusCode s = read_sort(options);
@@ -117,7 +118,7 @@ int parse_search_options(SearchOptions* options, const LocalDate& today, const c
   }
   if (s == 1) {
     option = "EXCLUDE";
-    s = read_exclusions(options);
+    s = read_exclusions(host, options);
   }
   return s == 1 ? 1 : fail(s, option, facility);
 }

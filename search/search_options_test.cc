@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testutil/fault_host.h"
 #include "common/cp932.h"
 #include "platform/clock.h"
 #include "platform/dosview/drives.h"
@@ -14,13 +15,13 @@
 
 namespace {
 
-constexpr LocalDate kToday{2026, 12, 20};
 
 class SearchOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
     drives_init_from("", tree_.path());
+    host_.fix_date(LocalDate{2026, 12, 20});
   }
   void TearDown() override {
     drives_init_from("", saved_cwd_);
@@ -33,7 +34,7 @@ class SearchOptionsTest : public ::testing::Test {
     EXPECT_EQ(cli_parse(table_.data(), text.c_str()), STS_NORMAL) << text;
     options_ = SearchOptions{};
     ::testing::internal::CaptureStderr();
-    int r = parse_search_options(&options_, kToday, "ZARBEL");
+    int r = parse_search_options(host_, &options_, "ZARBEL");
     err_ = ::testing::internal::GetCapturedStderr();
     cli_release();
     return r;
@@ -45,6 +46,7 @@ class SearchOptionsTest : public ::testing::Test {
 
   testutil::TempTree tree_;
   std::string saved_cwd_;
+  testutil::FaultHost host_;
   std::vector<CommandDef> table_;
   SearchOptions options_;
   std::string err_;
