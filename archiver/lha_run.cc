@@ -37,7 +37,7 @@ void print_lha_help() { out_write(kHelpText); }
 
 int lha_run(Host& host, int argc, char** argv) {
   if (answer_standard_option(argc, argv, "LHA.EXE", print_lha_help)) return 0;
-  drives_init();
+  drives_init(host);
   TypedArgs typed(argc, argv);
   std::vector<std::string> args(typed.argv() + 1, typed.argv() + typed.argc());
   LhaSwitches o;

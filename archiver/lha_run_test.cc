@@ -12,6 +12,7 @@
 #include "platform/host_fs.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

@@ -157,7 +157,7 @@ int zarbel_run(Host& host, int argc, char** argv) {
   // leaving both behind.
   catch_stop_signals();
   const auto started = std::chrono::steady_clock::now();
-  drives_init();
+  drives_init(host);
   RunSettings& s = run_settings();
   int ready = prepare(host, argc, argv, &s);
   cli_release();  // also after a failure: the parser's storage goes in every case

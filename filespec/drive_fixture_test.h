@@ -12,6 +12,7 @@
 #include "platform/dosview/drives.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 // "表" in code page 932: its second byte is a backslash.
 constexpr const char* kOmote = "\x95\x5C";

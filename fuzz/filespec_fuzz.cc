@@ -20,6 +20,7 @@
 #include "filespec/markers.h"
 #include "filespec/resolve.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -18,6 +18,7 @@
 #include "archiver/switches.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 

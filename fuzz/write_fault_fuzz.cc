@@ -22,6 +22,7 @@
 #include "lister/kolp.h"
 #include "platform/dosview/drives.h"
 #include "platform/files/files.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 

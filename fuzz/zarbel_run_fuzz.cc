@@ -20,6 +20,7 @@
 #include "driver/run_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 

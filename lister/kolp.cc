@@ -58,7 +58,7 @@ bool load_state(Host& host, const ListerOptions& options, ArchiveState* state) {
 }  // namespace
 
 int kolp_run(Host& host, int argc, char** argv) {
-  drives_init();
+  drives_init(host);
   std::string text;
   ListerOptions options;
   if (!build_command_text(argc, argv, &text) || !read_lister_options(host, text, &options)) return kExitError;

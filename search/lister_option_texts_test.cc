@@ -13,6 +13,7 @@
 #include "search/lister_texts.h"
 #include "search/search_test_table.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/dosview/drives.h"
 #include "search/search_test_table.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 
