@@ -6,12 +6,13 @@
 #pragma once
 
 #include "archiver/switches.h"
+#include "platform/host.h"
 
 constexpr int kExitOk = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitFailed = 2;
 
-int command_add(const LhaSwitches& o);
+int command_add(Host& host, const LhaSwitches& o);
 int command_list(const LhaSwitches& o);
 int command_verify(const LhaSwitches& o);
-int command_extract(const LhaSwitches& o);
+int command_extract(Host& host, const LhaSwitches& o);

@@ -12,6 +12,7 @@
 #include "cli/message_format.h"
 #include "common/cp932.h"
 #include "platform/console.h"
+#include "platform/console_test_support.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "common/cp932.h"
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

@@ -43,22 +43,33 @@ void copy_line(char* dst, const char* src) {
 
 }  // namespace
 
-int lf_open(LineFile* file, const char* path, const char* mode) {
+namespace {
+
+void start_open(LineFile* file, const char* path) {
   file->path = path;
   file->input.reset();
   file->output.reset();
   reset_reading(file);
   file->open_status = OwnFileStatus::kFailed;
   file->identity = FileIdentity();
+}
+
+}  // namespace
+
+int lf_open(LineFile* file, const char* path, const char* mode) {
+  start_open(file, path);
+  if (path == nullptr || mode == nullptr || std::strcmp(mode, "r") != 0) return 0;
+  file->input = InputFile::open(path);
+  if (file->input) file->open_status = OwnFileStatus::kOk;
+  return file->input ? 1 : 0;
+}
+
+int lf_open_write(Host& host, LineFile* file, const char* path, const char* mode) {
+  start_open(file, path);
   if (path == nullptr || mode == nullptr) return 0;
-  if (std::strcmp(mode, "r") == 0) {
-    file->input = InputFile::open(path);
-    if (file->input) file->open_status = OwnFileStatus::kOk;
-    return file->input ? 1 : 0;
-  }
   if (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "wx") == 0) {
-    file->output = mode[1] == 'x' ? OutputFile::create_work(path, &file->open_status)
-                                  : OutputFile::create(path, &file->open_status);
+    file->output = mode[1] == 'x' ? OutputFile::create_work(host, path, &file->open_status)
+                                  : OutputFile::create(host, path, &file->open_status);
     if (file->output) file->identity = file->output->identity();
     return file->output ? 1 : 0;
   }

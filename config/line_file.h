@@ -36,13 +36,15 @@ struct LineFile {
   FileIdentity identity;
 };
 
-// mode "r" (read) or "w" (create or truncate; never another user's file nor
-// anything but a plain file, see OutputFile::create), or "wx": an
-// intermediate file of this run, made new with mode 0600 (an earlier one of
-// the running user's is replaced; anything else there fails the open, see
-// create_work_file). 1 open, 0 not (no stream kept, nothing printed; the
+// mode "r" (read). 1 open, 0 not (no stream kept, nothing printed; the
 // reason in open_status).
 int lf_open(LineFile* file, const char* path, const char* mode);
+// mode "w" (create or truncate; never another user's file nor anything but
+// a plain file, see OutputFile::create), or "wx": an intermediate file of
+// this run, made new with mode 0600 (an earlier one of the running user's is
+// replaced; anything else there fails the open, see create_work_file). The
+// bytes go out through `host`. 1 open, 0 not, as lf_open.
+int lf_open_write(Host& host, LineFile* file, const char* path, const char* mode);
 // Opens for reading only a file that no one but the running user can have
 // written (see InputFile::open_own): an intermediate file a child of this
 // run wrote, or one an earlier run left. With `expect` known (identity of a

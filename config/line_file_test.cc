@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "platform/dosview/drives.h"
+#include "platform/host_posix.h"
+#include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {
+
+PosixHost host;
 
 std::string dos(const std::string& host) {
   std::string d;
@@ -175,7 +179,7 @@ TEST(LineFile, OpenFailuresLeaveNoStream) {
   EXPECT_FALSE(f.input);
   EXPECT_FALSE(f.output);
   std::string in_missing_dir = dos(tree.at("no/such/dir.txt"));
-  EXPECT_EQ(lf_open(&f, in_missing_dir.c_str(), "w"), 0);
+  EXPECT_EQ(lf_open_write(host, &f, in_missing_dir.c_str(), "w"), 0);
   EXPECT_EQ(lf_write_line(&f, "x", 1), 0);
   EXPECT_EQ(lf_close(&f), 1);
 }
@@ -185,7 +189,7 @@ TEST(LineFile, WritesLinesAndReadsThemBack) {
   tree.write("out.res", "old content that must go\n");
   std::string path = dos(tree.at("out.res"));
   LineFile f;
-  ASSERT_EQ(lf_open(&f, path.c_str(), "w"), 1);
+  ASSERT_EQ(lf_open_write(host, &f, path.c_str(), "w"), 1);
   EXPECT_EQ(lf_write_line(&f, "/BAT/NOHEAD/NOTRAIL", 1), 1);
   EXPECT_EQ(lf_write_line(&f, "/RECURSE", 1), 1);
   EXPECT_EQ(lf_write_line(&f, "tail", 0), 1);
@@ -195,20 +199,29 @@ TEST(LineFile, WritesLinesAndReadsThemBack) {
 
 TEST(LineFile, ReportsAFailedWrite) {
   testutil::TempTree tree;
+  testutil::FaultHost faults;
   std::string path = dos(tree.at("out.res"));
   LineFile f;
-  ASSERT_EQ(lf_open(&f, path.c_str(), "w"), 1);
-  files_fail_write_after(1);
-  EXPECT_EQ(lf_write_line(&f, "lost", 1), 0);
-  files_fail_write_after(0);
-  lf_close(&f);
+  ASSERT_EQ(lf_open_write(faults, &f, path.c_str(), "w"), 1);
+  faults.fail_write(1);
+  EXPECT_EQ(lf_write_line(&f, "lost", 1), 1);  // buffered: the close tells
+  EXPECT_EQ(lf_close(&f), 0);
+  EXPECT_EQ(faults.writes(), 1);
+}
+
+TEST(LineFile, WritingModesNeedAHost) {
+  testutil::TempTree tree;
+  std::string path = dos(tree.at("out.res"));
+  LineFile f;
+  EXPECT_EQ(lf_open(&f, path.c_str(), "w"), 0);
+  EXPECT_FALSE(tree.exists("out.res"));
 }
 
 TEST(LineFile, CloseReportsAFullDisk) {
   std::string path;
   if (!host_to_dos("/dev/full", &path)) GTEST_SKIP() << "/dev/full not reachable";
   LineFile f;
-  if (!lf_open(&f, path.c_str(), "w")) GTEST_SKIP() << "/dev/full cannot be opened";
+  if (!lf_open_write(host, &f, path.c_str(), "w")) GTEST_SKIP() << "/dev/full cannot be opened";
   // The write lands in the buffer; only the close can tell.
   lf_write_line(&f, "buffered", 1);
   EXPECT_EQ(lf_close(&f), 0);
@@ -222,7 +235,7 @@ TEST(LineFile, AWorkFileIsReadBackOnlyAsThisRunLeftIt) {
   ::chmod(tree.at("_LHA_.RES").c_str(), 0666);
   std::string path = dos(tree.at("_LHA_.RES"));
   LineFile w;
-  ASSERT_EQ(lf_open(&w, path.c_str(), "wx"), 1);
+  ASSERT_EQ(lf_open_write(host, &w, path.c_str(), "wx"), 1);
   EXPECT_EQ(w.open_status, OwnFileStatus::kOk);
   EXPECT_EQ(lf_write_line(&w, "C:\\DATA\\A.TXT", 1), 1);
   EXPECT_EQ(lf_close(&w), 1);
@@ -253,8 +266,8 @@ TEST(LineFile, AWorkFileIsReadBackOnlyAsThisRunLeftIt) {
   // A link in the file's place is no work file.
   ::unlink(tree.at("_LHA_.RES").c_str());
   ::symlink("/etc/passwd", tree.at("_LHA_.RES").c_str());
-  EXPECT_EQ(lf_open(&w, path.c_str(), "wx"), 0);
+  EXPECT_EQ(lf_open_write(host, &w, path.c_str(), "wx"), 0);
   EXPECT_EQ(w.open_status, OwnFileStatus::kNotPlain);
-  EXPECT_EQ(lf_open(&w, path.c_str(), "w"), 0);
+  EXPECT_EQ(lf_open_write(host, &w, path.c_str(), "w"), 0);
   EXPECT_EQ(w.open_status, OwnFileStatus::kNotPlain);
 }

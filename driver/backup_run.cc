@@ -194,10 +194,10 @@ std::string lha_command_line(const RunSettings& s, const std::string& response_p
   return line;
 }
 
-BackupResult run_backup(const RunSettings& s) {
+BackupResult run_backup(Host& host, const RunSettings& s) {
   if (stopped()) return BackupResult::kFailed;
   std::string command_line, lister_response, list_path;
-  if (!write_lister_response(s, &command_line, &lister_response, &list_path)) {
+  if (!write_lister_response(host, s, &command_line, &lister_response, &list_path)) {
     return BackupResult::kFailed;
   }
   std::string lister_name = command_line.substr(0, command_line.find(' '));
@@ -225,7 +225,7 @@ BackupResult run_backup(const RunSettings& s) {
     return BackupResult::kFailed;
   }
   LineFile response;
-  if (!lf_open(&response, response_path.c_str(), "wx")) {
+  if (!lf_open_write(host, &response, response_path.c_str(), "wx")) {
     print_pipeline_message(PipelineMsg::kLhaResponseNotOpened, {response_path});
     report_not_own(response.open_status, response_path);
     return BackupResult::kFailed;
@@ -269,4 +269,3 @@ BackupResult run_backup(const RunSettings& s) {
   return partial ? BackupResult::kPartial : BackupResult::kDone;
 }
 
-BackupResult run_backup() { return run_backup(run_settings()); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/run_settings.h"
+#include "platform/host.h"
 
 enum class BackupResult {
   kFailed,   // stopped; its messages printed (a lister exit code of 1 is
@@ -28,6 +29,4 @@ std::string lha_command_line(const RunSettings& s, const std::string& response_p
 
 // Runs the pipeline on `s`. After a stop signal the child is ended, the
 // intermediate files go (unless /KEEP) and the result is kFailed.
-BackupResult run_backup(const RunSettings& s);
-// The same on run_settings().
-BackupResult run_backup();
+BackupResult run_backup(Host& host, const RunSettings& s);

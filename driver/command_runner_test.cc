@@ -9,6 +9,7 @@
 #include "platform/dosview/drives.h"
 #include "platform/process/process.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "driver/command_table.h"
 #include "platform/console.h"
+#include "platform/console_test_support.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

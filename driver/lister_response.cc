@@ -33,7 +33,7 @@ std::string find_lister() {
   return "";
 }
 
-int write_lister_response(const RunSettings& s, std::string* command_line,
+int write_lister_response(Host& host, const RunSettings& s, std::string* command_line,
                           std::string* response_path, std::string* list_path) {
   *response_path = std::string(s.work_dir) + kListerResponseName;
   *list_path = std::string(s.work_dir) + kListerListName;
@@ -41,7 +41,7 @@ int write_lister_response(const RunSettings& s, std::string* command_line,
   // Made new, the run's own: a file another user left there (a shared
   // TMP) is never written, or they could change what the lister is told.
   LineFile file;
-  if (!lf_open(&file, response_path->c_str(), "wx")) {
+  if (!lf_open_write(host, &file, response_path->c_str(), "wx")) {
     print_pipeline_message(PipelineMsg::kOutputNotCreated, {*response_path});
     report_not_own(file.open_status, *response_path);
     return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/run_settings.h"
+#include "platform/host.h"
 
 constexpr int kListerNameCount = 3;
 extern const char* const LISTER_NAMES[kListerNameCount];  // tried in this order
@@ -25,5 +26,5 @@ std::string find_lister();
 // Writes the response file into s.work_dir and finds the lister. 1 with
 // *command_line = NAME " @" response " ", *response_path and *list_path set;
 // 0 after a printed message, the response file deleted if it was created.
-int write_lister_response(const RunSettings& s, std::string* command_line,
+int write_lister_response(Host& host, const RunSettings& s, std::string* command_line,
                           std::string* response_path, std::string* list_path);

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosview/drives_test_support.h"
+#include "platform/host_fs.h"
+#include "tests/testutil/fault_host.h"
+#include "tests/testutil/temp_tree.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -65,6 +70,41 @@ TEST(ListerNames, InSearchOrder) {
   EXPECT_STREQ(LISTER_NAMES[0], "KOLP.EXE");
   EXPECT_STREQ(LISTER_NAMES[1], "KOLPB.EXE");
   EXPECT_STREQ(LISTER_NAMES[2], "KOLPP.EXE");
+}
+
+// A work folder on a full disk, or one whose write fails: no response
+// file is left for the lister, and the failure is named. (The same as TMP
+// on a full file system, without a file system to fill.)
+TEST(ListerResponseFile, AFailedWriteLeavesNoResponseFile) {
+  struct Case {
+    const char* name;
+    void (*arm)(testutil::FaultHost&);
+  };
+  const Case cases[] = {
+      {"the disk is full", [](testutil::FaultHost& h) { h.fill_disk_after(0); }},
+      {"the disk fills midway", [](testutil::FaultHost& h) { h.fill_disk_after(10); }},
+      {"the write fails", [](testutil::FaultHost& h) { h.fail_write(1); }},
+  };
+  testutil::TempTree t;
+  t.mkdir("work");
+  drives_init_from("C=" + t.path(), t.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSettings s = defaults();
+    std::strcpy(s.work_dir, "C:\\work\\");
+    testutil::FaultHost faults;
+    c.arm(faults);
+    std::string command_line, response_path, list_path;
+    ::testing::internal::CaptureStderr();
+    int ok = write_lister_response(faults, s, &command_line, &response_path, &list_path);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 0);
+    EXPECT_FALSE(err.empty());  // the write error is told
+    std::vector<std::string> left;
+    ASSERT_TRUE(host_list_dir(t.at("work"), &left));
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+  drives_init_from("C=/", "/");
 }
 
 }  // namespace

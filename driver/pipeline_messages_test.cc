@@ -8,6 +8,7 @@
 
 #include "common/cp932.h"
 #include "platform/console.h"
+#include "platform/console_test_support.h"
 
 namespace {
 

@@ -90,8 +90,8 @@ int read_lha_options(RunSettings* s) {
 }
 
 // Steps up to the pipeline; 1 to go on, 0 to stop with kExitFailed.
-int prepare(int argc, char** argv, RunSettings* s) {
-  if (!settle_work_dir(s->work_dir, sizeof s->work_dir)) return 0;
+int prepare(Host& host, int argc, char** argv, RunSettings* s) {
+  if (!settle_work_dir(host, s->work_dir, sizeof s->work_dir)) return 0;
 
   s->command_text.clear();
   // PELTIX.INI beside the program: where the host says the program is, since
@@ -113,14 +113,14 @@ int prepare(int argc, char** argv, RunSettings* s) {
 
   if (!build_lister_option_texts(&s->sort_given, s->sort_text, &s->since_given, s->since_text,
                                  &s->before_given, s->before_text, &s->exclude_count,
-                                 s->exclude_text, kFacility)) {
+                                 s->exclude_text, host, kFacility)) {
     return 0;
   }
-  if (!get_dir_parameter("INP1", &s->start_dir_count, s->start_dirs, kFacility)) return 0;
-  if (!get_dir_parameter("INP2", &s->archive_name_count, s->archive_name, kFacility)) return 0;
+  if (!get_dir_parameter(host, "INP1", &s->start_dir_count, s->start_dirs, kFacility)) return 0;
+  if (!get_dir_parameter(host, "INP2", &s->archive_name_count, s->archive_name, kFacility)) return 0;
   if (refuse_wildcard(s->archive_name, s->archive_name_count)) return 0;
   if (s->archive_name_count == 0) set_text(&s->archive_name[0], kDefaultArchiveName);
-  if (!get_dir_parameter("INP3", &s->response_name_count, s->response_name, kFacility)) return 0;
+  if (!get_dir_parameter(host, "INP3", &s->response_name_count, s->response_name, kFacility)) return 0;
   if (refuse_wildcard(s->response_name, s->response_name_count)) return 0;
   if (s->response_name_count == 0) set_text(&s->response_name[0], kDefaultResponseName);
 
@@ -152,19 +152,19 @@ int lock_work_dir(const RunSettings& s, WorkLock* lock) {
 
 }  // namespace
 
-int zarbel_run(int argc, char** argv) {
+int zarbel_run(Host& host, int argc, char** argv) {
   // Before any child: a stop ends the child and cleans up instead of
   // leaving both behind.
   catch_stop_signals();
   const auto started = std::chrono::steady_clock::now();
-  drives_init();
+  drives_init(host);
   RunSettings& s = run_settings();
-  int ready = prepare(argc, argv, &s);
+  int ready = prepare(host, argc, argv, &s);
   cli_release();  // also after a failure: the parser's storage goes in every case
   if (!ready) return kExitFailed;
   WorkLock lock;  // held until the last intermediate file is gone
   if (!lock_work_dir(s, &lock)) return kExitFailed;
-  BackupResult result = run_backup(s);
+  BackupResult result = run_backup(host, s);
   print_run_summary(result, s, started);
   return result == BackupResult::kDone ? kExitFinished : kExitFailed;
 }

@@ -2,6 +2,8 @@
 // help, settings, then the backup pipeline.
 #pragma once
 
+#include "platform/host.h"
+
 // Returns the process exit code: 0 when the pipeline finished, 1 after the
 // help screen or any failure (its message printed).
-int zarbel_run(int argc, char** argv);
+int zarbel_run(Host& host, int argc, char** argv);

@@ -32,8 +32,8 @@ WorkDirResult make_work_dir(const std::optional<std::string>& tmp, const char* c
   return WorkDirResult::kOk;
 }
 
-int settle_work_dir(char* work_dir, size_t size) {
-  std::optional<std::string> tmp = env_get("TMP");
+int settle_work_dir(Host& host, char* work_dir, size_t size) {
+  std::optional<std::string> tmp = env_get(host, "TMP");
   const char* cwd = tmp ? nullptr : full_current_dir(0);
   std::string dir;
   switch (make_work_dir(tmp, cwd, &dir)) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/host.h"
+
 enum class WorkDirResult { kOk, kTooLong, kNoCurrentDir };
 
 // From the value of TMP (nullopt: unset) and the full current directory
@@ -17,4 +19,4 @@ WorkDirResult make_work_dir(const std::optional<std::string>& tmp, const char* c
 
 // Reads TMP and the current directory and fills work_dir (size bytes).
 // 1, or 0 after a printed message.
-int settle_work_dir(char* work_dir, size_t size);
+int settle_work_dir(Host& host, char* work_dir, size_t size);

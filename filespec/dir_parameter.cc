@@ -15,7 +15,7 @@ constexpr size_t kValueBufferSize = 520;
 
 }  // namespace
 
-int get_dir_parameter(const char* name, int16_t* count, FileSpec* specs, const char* facility) {
+int get_dir_parameter(Host& host, const char* name, int16_t* count, FileSpec* specs, const char* facility) {
   int16_t filled = 0;
   if (cli_present(name) != STS_PRESENT) {
     *count = 0;
@@ -39,7 +39,7 @@ int get_dir_parameter(const char* name, int16_t* count, FileSpec* specs, const c
       report_status_naming(STS_INVDIRECTORY, facility, spec->raw);
       return 0;
     }
-    ResolveResult result = resolve_spec(spec->text, spec->text, sizeof spec->text);
+    ResolveResult result = resolve_spec(host, spec->text, spec->text, sizeof spec->text);
     if (result != RESOLVED_DIRECTORY && result != RESOLVED_FILE) {
       if (result == STS_NOTENV) {
         char* colon = std::strchr(value, ':');

@@ -70,7 +70,7 @@ class DirParameter : public DriveFixture {
   int read(const std::string& command, const char* name, std::string* err) {
     EXPECT_EQ(STS_NORMAL, cli_parse(defs_.data(), command.c_str())) << command;
     StderrCapture capture;
-    int got = get_dir_parameter(name, &count_, specs_, "ZARBEL");
+    int got = get_dir_parameter(host_, name, &count_, specs_, "ZARBEL");
     *err = capture.finish();
     return got;
   }
@@ -107,10 +107,10 @@ TEST_F(DirParameter, ArchiveNameMayNotExistYet) {
   std::string err;
   ASSERT_EQ(STS_NORMAL, cli_parse(defs_.data(), "C:\\ C:\\WORK\\NEW.LZH c:\\work\\_lha_.res"));
   StderrCapture capture;
-  EXPECT_EQ(1, get_dir_parameter("INP2", &count_, specs_, "ZARBEL"));
+  EXPECT_EQ(1, get_dir_parameter(host_, "INP2", &count_, specs_, "ZARBEL"));
   EXPECT_EQ(1, count_);
   EXPECT_STREQ("C:\\WORK\\NEW.LZH", specs_[0].text);
-  EXPECT_EQ(1, get_dir_parameter("INP3", &count_, specs_ + 1, "ZARBEL"));
+  EXPECT_EQ(1, get_dir_parameter(host_, "INP3", &count_, specs_ + 1, "ZARBEL"));
   EXPECT_EQ(1, count_);
   EXPECT_STREQ("C:\\WORK\\_LHA_.RES", specs_[1].text);
   EXPECT_EQ("", capture.finish());

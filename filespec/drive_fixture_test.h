@@ -10,7 +10,9 @@
 
 #include "filespec/file_spec.h"
 #include "platform/dosview/drives.h"
+#include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 // "表" in code page 932: its second byte is a backslash.
 constexpr const char* kOmote = "\x95\x5C";
@@ -55,16 +57,8 @@ class DriveFixture : public ::testing::Test {
     ASSERT_EQ(0, change_to_path("C:\\WORK"));
     before_ = drive_state();
   }
-  void TearDown() override { unset_all(); }
-
-  void set_env(const char* name, const std::string& value) {
-    setenv(name, value.c_str(), 1);
-    names_.push_back(name);
-  }
-  void unset_all() {
-    for (const auto& n : names_) unsetenv(n.c_str());
-    names_.clear();
-  }
+  // The environment the code under test reads: fixed on the host.
+  void set_env(const char* name, const std::string& value) { host_.fix_env(name, value); }
   void expect_unchanged(const std::string& what) {
     EXPECT_EQ(before_, drive_state()) << "after " << what;
   }
@@ -72,5 +66,5 @@ class DriveFixture : public ::testing::Test {
   testutil::TempTree c_;
   testutil::TempTree d_;
   DriveState before_;
-  std::vector<std::string> names_;
+  testutil::FaultHost host_;
 };

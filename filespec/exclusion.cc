@@ -28,7 +28,7 @@ int canonicalize_exclusion(FileSpec* spec) {
   return copy_field(canonical, spec->text) ? 1 : 0;
 }
 
-int validate_exclusion(const char* value, ExcludeSpec* spec) {
+int validate_exclusion(Host& host, const char* value, ExcludeSpec* spec) {
   if (!collapse_one_level(value, spec) || !split_recursion_marker(spec)) return 0;
 
   std::string prefix;
@@ -39,7 +39,7 @@ int validate_exclusion(const char* value, ExcludeSpec* spec) {
     spec->dir_part[0] = '\0';
   } else {
     spec->name_only = 0;
-    ResolveResult result = resolve_spec(spec->text, spec->text, sizeof spec->text);
+    ResolveResult result = resolve_spec(host, spec->text, spec->text, sizeof spec->text);
     if (result != RESOLVED_DIRECTORY && result != RESOLVED_FILE) return 0;
     if (!canonicalize_exclusion(spec)) return 0;
     size_t name_at = split_dir_prefix(&prefix, spec->text);

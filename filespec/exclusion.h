@@ -2,6 +2,7 @@
 #pragma once
 
 #include "filespec/file_spec.h"
+#include "platform/host.h"
 
 constexpr const char* kAllFilesPattern = "*.*";
 
@@ -9,7 +10,7 @@ constexpr const char* kAllFilesPattern = "*.*";
 // A value without drive, '\', '/' or ':' is a bare name: kept as written,
 // name_only and one_level 1. Any other value is resolved and made canonical:
 // dir_part through its last '\', name_pattern the rest ("*.*" for a directory).
-int validate_exclusion(const char* value, ExcludeSpec* spec);
+int validate_exclusion(Host& host, const char* value, ExcludeSpec* spec);
 
 // Replaces the resolved path in spec->text by its canonical form, with "\*.*"
 // appended when it names a directory. 0 when that does not fit text

@@ -15,7 +15,7 @@ class Exclusion : public DriveFixture {
   int validate(const std::string& value, ExcludeSpec* spec) {
     std::memset(spec, 0, sizeof *spec);
     std::strncpy(spec->raw, value.c_str(), sizeof spec->raw - 1);
-    return validate_exclusion(value.c_str(), spec);
+    return validate_exclusion(host_, value.c_str(), spec);
   }
 };
 
@@ -94,7 +94,7 @@ TEST_F(Exclusion, CanonicalFormThatDoesNotFitIsRejected) {
   ASSERT_EQ(77u, dos.size());
   c_.mkdir(host);
   char out[kSpecTextSize];
-  ASSERT_EQ(RESOLVED_DIRECTORY, resolve_spec(dos.c_str(), out, sizeof out));
+  ASSERT_EQ(RESOLVED_DIRECTORY, resolve_spec(host_, dos.c_str(), out, sizeof out));
   ExcludeSpec spec;
   EXPECT_EQ(0, validate(dos, &spec)) << dos;
   EXPECT_EQ(1, validate(dos + "\\B", &spec)) << dos;

@@ -58,7 +58,7 @@ ResolveResult dir_or_file(std::string dir, const std::string& name, char* out, s
 
 }  // namespace
 
-StatusCode expand_logical_names(const char* path, std::string* out) {
+StatusCode expand_logical_names(Host& host, const char* path, std::string* out) {
   std::string text = path;
   for (int depth = 0;; ++depth) {
     if (text.size() > kMaxExpandedLength) return STS_INVDIRECTORY;
@@ -67,7 +67,7 @@ StatusCode expand_logical_names(const char* path, std::string* out) {
     if (colon == 0 || depth == kMaxLogicalDepth) return STS_NOTENV;
     std::string name = text.substr(0, colon);
     to_upper_sjis(name.c_str(), &name[0]);
-    std::optional<std::string> value = env_get(name.c_str());
+    std::optional<std::string> value = env_get(host, name.c_str());
     if (!value) return STS_NOTENV;
     text = *value + text.substr(colon + 1);
   }
@@ -75,9 +75,9 @@ StatusCode expand_logical_names(const char* path, std::string* out) {
   return STS_NORMAL;
 }
 
-ResolveResult resolve_spec(const char* path, char* out, size_t out_size) {
+ResolveResult resolve_spec(Host& host, const char* path, char* out, size_t out_size) {
   std::string expanded;
-  StatusCode status = expand_logical_names(path, &expanded);
+  StatusCode status = expand_logical_names(host, path, &expanded);
   if (status != STS_NORMAL) return status;
   return resolve_dir(out, out_size, expanded.c_str());
 }

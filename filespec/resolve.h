@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/status.h"
+#include "platform/host.h"
 
 using ResolveResult = uint16_t;
 // Success results; any other result is STS_INVDRIVE, STS_INVFILE,
@@ -26,7 +27,7 @@ constexpr int kMaxLogicalDepth = 16;        // logical names expanded in a chain
 // STS_NORMAL with *out set; STS_NOTENV for a name without variable or a chain
 // deeper than kMaxLogicalDepth; STS_INVDIRECTORY when the text grows beyond
 // kMaxExpandedLength. *out is unchanged on failure.
-StatusCode expand_logical_names(const char* path, std::string* out);
+StatusCode expand_logical_names(Host& host, const char* path, std::string* out);
 
 // Expands logical names, then resolve_dir. On success writes the full path
 // into out (out_size bytes; it may be path's own buffer); on failure out is
@@ -34,7 +35,7 @@ StatusCode expand_logical_names(const char* path, std::string* out);
 // a directory, STS_INVFILE for a file name.
 // An empty path (or one that expands to nothing) gives the full
 // current directory of the current drive.
-ResolveResult resolve_spec(const char* path, char* out, size_t out_size);
+ResolveResult resolve_spec(Host& host, const char* path, char* out, size_t out_size);
 
 // The resolution proper, on a path without logical names (a drive letter
 // allowed; a ':' after it is refused). '\' and '/' both separate. The last

@@ -24,7 +24,7 @@ class Resolve : public DriveFixture {
       const ResolveCase& c = cases[i];
       char out[kSpecTextSize];
       std::strcpy(out, kSentinel.c_str());
-      ResolveResult got = resolve_spec(c.path.c_str(), out, sizeof out);
+      ResolveResult got = resolve_spec(host_, c.path.c_str(), out, sizeof out);
       EXPECT_EQ(c.result, got) << "path " << c.path;
       if (c.result == RESOLVED_DIRECTORY || c.result == RESOLVED_FILE) {
         EXPECT_EQ(c.output, out) << "path " << c.path;
@@ -152,17 +152,17 @@ TEST_F(Resolve, ExpandLogicalNames) {
   set_env("ZBT_B", "ZBT_C:");
   set_env("ZBT_C", "D:\\DATA");
   std::string out = "keep";
-  EXPECT_EQ(STS_NORMAL, expand_logical_names("zbt_a:\\*.TXT", &out));
+  EXPECT_EQ(STS_NORMAL, expand_logical_names(host_, "zbt_a:\\*.TXT", &out));
   EXPECT_EQ("D:\\DATA\\X\\*.TXT", out);
-  EXPECT_EQ(STS_NORMAL, expand_logical_names("C:\\WORK\\...\\", &out));
+  EXPECT_EQ(STS_NORMAL, expand_logical_names(host_, "C:\\WORK\\...\\", &out));
   EXPECT_EQ("C:\\WORK\\...\\", out);
-  EXPECT_EQ(STS_NORMAL, expand_logical_names("", &out));
+  EXPECT_EQ(STS_NORMAL, expand_logical_names(host_, "", &out));
   EXPECT_EQ("", out);
   out = "keep";
-  EXPECT_EQ(STS_NOTENV, expand_logical_names("ZBT_NONE:X", &out));
+  EXPECT_EQ(STS_NOTENV, expand_logical_names(host_, "ZBT_NONE:X", &out));
   EXPECT_EQ("keep", out);
-  EXPECT_EQ(STS_INVDIRECTORY, expand_logical_names(std::string(258, 'A').c_str(), &out));
-  EXPECT_EQ(STS_NORMAL, expand_logical_names(std::string(257, 'A').c_str(), &out));
+  EXPECT_EQ(STS_INVDIRECTORY, expand_logical_names(host_, std::string(258, 'A').c_str(), &out));
+  EXPECT_EQ(STS_NORMAL, expand_logical_names(host_, std::string(257, 'A').c_str(), &out));
 }
 
 TEST_F(Resolve, DepthBoundAllowsLongChains) {
@@ -173,23 +173,23 @@ TEST_F(Resolve, DepthBoundAllowsLongChains) {
     set_env(name.c_str(), next);
   }
   char out[kSpecTextSize] = "";
-  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec("ZBT_N0:", out, sizeof out));
+  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec(host_, "ZBT_N0:", out, sizeof out));
   EXPECT_STREQ("C:\\WORK", out);
   set_env("ZBT_TOP", "ZBT_N0:");
-  EXPECT_EQ(STS_NOTENV, resolve_spec("ZBT_TOP:", out, sizeof out));
+  EXPECT_EQ(STS_NOTENV, resolve_spec(host_, "ZBT_TOP:", out, sizeof out));
   expect_unchanged("chains");
 }
 
 TEST_F(Resolve, InPlaceAndOutputLimits) {
   char text[kSpecTextSize] = "sub";
-  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec(text, text, sizeof text));
+  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec(host_, text, text, sizeof text));
   EXPECT_STREQ("C:\\WORK\\SUB", text);
 
   char small[8] = "x";
-  EXPECT_EQ(STS_INVDIRECTORY, resolve_spec("C:\\WORK\\SUB", small, sizeof small));
+  EXPECT_EQ(STS_INVDIRECTORY, resolve_spec(host_, "C:\\WORK\\SUB", small, sizeof small));
   EXPECT_STREQ("x", small);
-  EXPECT_EQ(STS_INVFILE, resolve_spec("C:\\WORK\\N.TXT", small, sizeof small));
-  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec("C:\\WORK", small, sizeof small));
+  EXPECT_EQ(STS_INVFILE, resolve_spec(host_, "C:\\WORK\\N.TXT", small, sizeof small));
+  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec(host_, "C:\\WORK", small, sizeof small));
   EXPECT_STREQ("C:\\WORK", small);
   expect_unchanged("limits");
 }
@@ -202,10 +202,10 @@ TEST_F(Resolve, ResolvedPathLongerThanRecordIsRefused) {
   std::string dos = "\\DEEP";
   for (int i = 0; i < 5; ++i) dos += "\\ABCDEFGHIJK" + std::to_string(i);
   char out[kSpecTextSize] = "untouched";
-  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec(dos.c_str(), out, sizeof out));
+  EXPECT_EQ(RESOLVED_DIRECTORY, resolve_spec(host_, dos.c_str(), out, sizeof out));
   EXPECT_EQ("C:" + dos, out);
-  EXPECT_EQ(STS_INVFILE, resolve_spec((dos + "\\LONGNAME.TXT").c_str(), out, sizeof out));
-  EXPECT_EQ(STS_INVDIRECTORY, resolve_spec((dos + "\\ABCDEFGHIJK5").c_str(), out, sizeof out));
+  EXPECT_EQ(STS_INVFILE, resolve_spec(host_, (dos + "\\LONGNAME.TXT").c_str(), out, sizeof out));
+  EXPECT_EQ(STS_INVDIRECTORY, resolve_spec(host_, (dos + "\\ABCDEFGHIJK5").c_str(), out, sizeof out));
   EXPECT_EQ("C:" + dos, out);
   expect_unchanged("deep");
 }

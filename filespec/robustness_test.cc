@@ -40,7 +40,7 @@ TEST_F(Robustness, ArbitraryTexts) {
     char out[kSpecTextSize + 8];
     std::memset(out, 0x7E, sizeof out);
     out[0] = '\0';
-    ResolveResult r = resolve_spec(text.c_str(), out, kSpecTextSize);
+    ResolveResult r = resolve_spec(host_, text.c_str(), out, kSpecTextSize);
     EXPECT_EQ(0x7E, static_cast<unsigned char>(out[kSpecTextSize])) << text;
     if (r == RESOLVED_DIRECTORY || r == RESOLVED_FILE) {
       EXPECT_LT(std::strlen(out), kSpecTextSize) << text;
@@ -55,7 +55,7 @@ TEST_F(Robustness, ArbitraryTexts) {
     EXPECT_LT(std::strlen(spec.sub_path), kSpecTextSize);
 
     ExcludeSpec ex{};
-    validate_exclusion(text.c_str(), &ex);
+    validate_exclusion(host_, text.c_str(), &ex);
     EXPECT_LT(std::strlen(ex.name_pattern), kSpecTextSize);
     EXPECT_LT(std::strlen(ex.dir_part), kSpecTextSize);
 

@@ -38,7 +38,7 @@ void drain(const char* name, size_t size) {
       DateArg d{};
       char copy[96];
       std::memcpy(copy, buf, n + 1);
-      if (parse_date_arg(copy, &d) == 1) {
+      if (parse_date_arg(copy, LocalDate{2026, 12, 20}, &d) == 1) {
         if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) abort();
       }
       int16_t index = -1, negated = -1;

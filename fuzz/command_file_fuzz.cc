@@ -14,6 +14,7 @@
 #include "config/command_assembly.h"
 #include "fuzz/config_model.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

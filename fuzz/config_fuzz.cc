@@ -16,6 +16,7 @@
 #include "config/setting_line.h"
 #include "fuzz/config_model.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host_posix.h"
 #include "common/sjis.h"
 #include "filespec/exclusion.h"
 #include "filespec/file_spec.h"
@@ -19,8 +20,12 @@
 #include "filespec/markers.h"
 #include "filespec/resolve.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
+
+// The real host: the variables below are set in this process.
+PosixHost g_host;
 
 std::string g_c, g_d;
 
@@ -120,13 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   std::string expanded;
-  StatusCode e = expand_logical_names(text.c_str(), &expanded);
+  StatusCode e = expand_logical_names(g_host, text.c_str(), &expanded);
   if (e == STS_NORMAL && expanded.size() > kMaxExpandedLength) abort();
   unchanged("expand_logical_names");
 
   for (size_t out_size : {kSpecTextSize, size_t{4}}) {
     Guarded g;
-    ResolveResult r = resolve_spec(text.c_str(), g.buf, out_size);
+    ResolveResult r = resolve_spec(g_host, text.c_str(), g.buf, out_size);
     unchanged("resolve_spec");
     if (r == RESOLVED_DIRECTORY || r == RESOLVED_FILE) {
       g.check(out_size);
@@ -134,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strlen(g.buf) < 3 || g.buf[1] != ':') abort();
         // The full path resolves to itself.
         Guarded again;
-        ResolveResult r2 = resolve_spec(g.buf, again.buf, kSpecTextSize);
+        ResolveResult r2 = resolve_spec(g_host, g.buf, again.buf, kSpecTextSize);
         unchanged("resolve_spec again");
         if (r2 != r || std::strcmp(again.buf, g.buf) != 0) {
           std::fprintf(stderr, "resolve [%s] -> %u [%s] -> %u [%s]\n", text.c_str(), r, g.buf, r2, again.buf);
@@ -167,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExcludeSpec spec;
     std::memset(&spec, 0, sizeof spec);
     std::snprintf(spec.raw, sizeof spec.raw, "%s", text.c_str());
-    int ok = validate_exclusion(text.c_str(), &spec);
+    int ok = validate_exclusion(g_host, text.c_str(), &spec);
     unchanged("validate_exclusion");
     if (ok == 1) {
       for (const char* f : {spec.text, spec.raw, spec.sub_path, spec.name_pattern, spec.dir_part})

@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host_posix.h"
 #include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string a0 = "KOLP.EXE", a1 = "@C:\\work\\_KOLP_.RES";
   char* argv[] = {a0.data(), a1.data(), start.data(), nullptr};
-  int rc = kolp_run(start.empty() ? 2 : 3, argv);
+  PosixHost host;
+  int rc = kolp_run(host, start.empty() ? 2 : 3, argv);
   if (rc != kExitListed && rc != kExitError && rc != kExitNothing) abort();
   if (rc == kExitError) return 0;
 

@@ -13,16 +13,20 @@
 #include <map>
 #include <string>
 
+#include "platform/host_posix.h"
 #include "archiver/commands.h"
 #include "archiver/switches.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 
 extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
 
 namespace {
+
+PosixHost g_host;
 
 // stderr is closed for the programs' messages; the sanitizer's report
 // stream is not.
@@ -136,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_target();
     o.command = c;
     o.target_dir = (size & 1) ? "C:\\target\\" : "";
-    command_extract(o);
+    command_extract(g_host, o);
     check_outside(c == Command::kExtract ? "x" : "e");
   }
   reset_target();

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/testutil/fault_host.h"
 #include "driver/lister_response.h"
 #include "driver/run_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
 #include "platform/dosview/drives.h"
 #include "platform/files/files.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -55,21 +57,21 @@ void write_host(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
-int run_lister() {
+int run_lister(Host& host) {
   std::string a0 = "KOLP.EXE", a1 = "@C:\\work\\_KOLP_.RES", a2 = "C:\\tree\\...\\";
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
-  return kolp_run(3, argv);
+  return kolp_run(host, 3, argv);
 }
 
 void check_lister(int fail_at, const std::string& extra) {
   write_host(g_root + "/work/_KOLP_.RES",
              "/BAT/NOHEAD/NOTRAIL\n/OUT=C:\\work\\_TEMP_.DAT\n/RECURSE\n" + extra + "\n");
-  files_fail_write_after(0);
-  int want_rc = run_lister();
+  testutil::FaultHost sound;
+  int want_rc = run_lister(sound);
   std::string want = read_host(g_root + "/work/_TEMP_.DAT");
-  files_fail_write_after(fail_at);
-  int rc = run_lister();
-  files_fail_write_after(0);
+  testutil::FaultHost faults;
+  faults.fail_write(fail_at);
+  int rc = run_lister(faults);
   std::string got = read_host(g_root + "/work/_TEMP_.DAT");
   if (rc != kExitError && (rc != want_rc || got != want)) {
     fail("lister: write " + std::to_string(fail_at) + " failed, yet exit " + std::to_string(rc) + " with " +
@@ -89,9 +91,9 @@ void check_driver_response(int fail_at, const std::string& extra) {
   for (const std::string& line : lister_response_lines(s, "C:\\work\\_TEMP_.DAT")) want += line + "\n";
 
   std::string command_line, response_path, list_path;
-  files_fail_write_after(fail_at);
-  int ok = write_lister_response(s, &command_line, &response_path, &list_path);
-  files_fail_write_after(0);
+  testutil::FaultHost faults;
+  faults.fail_write(fail_at);
+  int ok = write_lister_response(faults, s, &command_line, &response_path, &list_path);
   std::string got = read_host(g_root + "/work/_KOLP_.RES");
   if (ok == 1 && got != want) {
     fail("response file: write " + std::to_string(fail_at) + " failed, yet success with [" + got + "]");

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_posix.h"
 #include "driver/run_sequence.h"
 #include "driver/run_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
 
   run_settings() = RunSettings{};
-  int rc = zarbel_run(static_cast<int>(words.size()), argv.data());
+  PosixHost host;
+  int rc = zarbel_run(host, static_cast<int>(words.size()), argv.data());
   if (rc != 0 && rc != 1) fail("exit code " + std::to_string(rc));
   if (rc == 0) fail("the run finished without a lister");
   if (tree_state() != g_before) {

@@ -56,14 +56,14 @@ DateWindow make_date_window(bool since_on, const DateArg& since, bool before_on,
   return w;
 }
 
-StatusCode ExclusionSet::add(const char* value) {
+StatusCode ExclusionSet::add(Host& host, const char* value) {
   std::string prefix;
   if (split_dir_prefix(&prefix, value) == 0) {
     bare_.push_back(value);
     return STS_NORMAL;
   }
   PathExclusion p;
-  StatusCode s = parse_start_spec(value, &p.where);
+  StatusCode s = parse_start_spec(host, value, &p.where);
   if (s != STS_NORMAL) return s;
   paths_.push_back(std::move(p));
   return STS_NORMAL;

@@ -36,7 +36,7 @@ class ExclusionSet {
  public:
   // The value as given (it was validated by validate_exclusion). Same results
   // as parse_start_spec for a path; STS_NORMAL for a bare name.
-  StatusCode add(const char* value);
+  StatusCode add(Host& host, const char* value);
   bool empty() const { return bare_.empty() && paths_.empty(); }
 
   // Relates every path exclusion to the base directory of the next walk.

@@ -35,13 +35,13 @@ void report_spec_status(StatusCode s, const std::string& value) {
 // only where dates choose. A damaged archive is never read as the whole
 // state: what was read stands, and every file whose member was not read is
 // listed, so the list never holds fewer files than the dates alone give.
-bool load_state(const ListerOptions& options, ArchiveState* state) {
+bool load_state(Host& host, const ListerOptions& options, ArchiveState* state) {
   std::string archive = options.archive;
-  if (!options.archive_given) archive = env_get(kStateArchiveVariable).value_or("");
+  if (!options.archive_given) archive = env_get(host, kStateArchiveVariable).value_or("");
   if (archive.empty() || !options.dates.active()) return false;
-  std::string host, why;
-  if (!dos_to_host(archive, &host)) return false;
-  switch (state->load(host, &why)) {
+  std::string archive_host, why;
+  if (!dos_to_host(archive, &archive_host)) return false;
+  switch (state->load(archive_host, &why)) {
     case ArchiveState::Load::kNone:
       return false;
     case ArchiveState::Load::kDamaged:
@@ -57,11 +57,11 @@ bool load_state(const ListerOptions& options, ArchiveState* state) {
 
 }  // namespace
 
-int kolp_run(int argc, char** argv) {
-  drives_init();
+int kolp_run(Host& host, int argc, char** argv) {
+  drives_init(host);
   std::string text;
   ListerOptions options;
-  if (!build_command_text(argc, argv, &text) || !read_lister_options(text, &options)) return kExitError;
+  if (!build_command_text(argc, argv, &text) || !read_lister_options(host, text, &options)) return kExitError;
   if (options.help) {
     print_usage(true);
     return kExitListed;
@@ -70,7 +70,7 @@ int kolp_run(int argc, char** argv) {
   bool ok = true;
   ExclusionSet exclusions;
   for (const std::string& e : options.exclusions) {
-    StatusCode s = exclusions.add(e.c_str());
+    StatusCode s = exclusions.add(host, e.c_str());
     if (s != STS_NORMAL) {
       report_spec_status(s, e);
       return kExitError;
@@ -80,7 +80,7 @@ int kolp_run(int argc, char** argv) {
   std::vector<StartSpec> starts;
   for (const std::string& v : options.starts) {
     StartSpec spec;
-    StatusCode s = parse_start_spec(v.c_str(), &spec);
+    StatusCode s = parse_start_spec(host, v.c_str(), &spec);
     if (s != STS_NORMAL) {
       report_spec_status(s, v);
       ok = false;
@@ -90,7 +90,7 @@ int kolp_run(int argc, char** argv) {
   }
 
   ListWriter writer(options.format);
-  if (!writer.open(options.out_path)) {
+  if (!writer.open(host, options.out_path)) {
     // A name that holds another user's file or no plain file is left
     // alone: say why, beside the usual line.
     std::string host;
@@ -103,7 +103,7 @@ int kolp_run(int argc, char** argv) {
     return kExitError;
   }
   ArchiveState state;
-  bool with_state = load_state(options, &state);
+  bool with_state = load_state(host, options, &state);
   WalkSettings settings;
   settings.recurse = options.recurse;
   settings.sort = options.sort;

@@ -6,9 +6,11 @@
 // a start that cannot be listed.
 #pragma once
 
+#include "platform/host.h"
+
 constexpr int kExitListed = 0;
 constexpr int kExitError = 1;
 constexpr int kExitNothing = 2;
 constexpr int kExitPartial = 3;
 
-int kolp_run(int argc, char** argv);
+int kolp_run(Host& host, int argc, char** argv);

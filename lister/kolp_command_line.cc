@@ -150,7 +150,7 @@ bool build_command_text(int argc, char** argv, std::string* text) {
   return true;
 }
 
-bool read_lister_options(const std::string& text, ListerOptions* out) {
+bool read_lister_options(Host& host, const std::string& text, ListerOptions* out) {
   *out = ListerOptions();
   if (!parse(text) || !check_limits() || !parse(text)) return false;
 
@@ -163,7 +163,7 @@ bool read_lister_options(const std::string& text, ListerOptions* out) {
   bool sort_given = cli_present("SORT") != STS_DEFAULTED;
 
   SearchOptions search;
-  if (!parse_search_options(&search, kFacility)) ok = false;
+  if (!parse_search_options(host, &search, kFacility)) ok = false;
   if (ok) {
     out->sort = make_sort_order(sort_given && search.sort_on == 1, search.sort_keys, search.sort_key_count);
     out->dates = make_date_window(search.since_on == 1, search.since_date, search.before_on == 1,

@@ -9,6 +9,7 @@
 #include "lister/entry_filter.h"
 #include "lister/entry_sort.h"
 #include "lister/list_output.h"
+#include "platform/host.h"
 
 constexpr size_t kMaxStartValue = 80;      // a start, as the driver allows
 constexpr size_t kOptionValueSize = 258;   // a value read back from the parser, with the NUL
@@ -33,6 +34,7 @@ bool build_command_text(int argc, char** argv, std::string* text);
 
 // Parses the command text and reads every option. False after a reported
 // failure (the usage text is printed for a bad command line).
-bool read_lister_options(const std::string& text, ListerOptions* out);
+// Dates are read against `host`'s today.
+bool read_lister_options(Host& host, const std::string& text, ListerOptions* out);
 
 void print_usage(bool to_stdout);

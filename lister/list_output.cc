@@ -55,10 +55,10 @@ const char* name_problem(std::string_view name, bool is_dir) {
   return nullptr;
 }
 
-bool ListWriter::open(const std::string& out_path) {
+bool ListWriter::open(Host& host, const std::string& out_path) {
   buf_.reserve(kFlushAt + 4096);
   if (out_path.empty()) return true;
-  file_ = OutputFile::create(out_path.c_str());
+  file_ = OutputFile::create(host, out_path.c_str());
   return file_ != nullptr;
 }
 

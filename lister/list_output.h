@@ -31,7 +31,7 @@ class ListWriter {
  public:
   explicit ListWriter(const ListFormat& format) : format_(format) {}
   // out_path empty: standard output. False when the file cannot be created.
-  bool open(const std::string& out_path);
+  bool open(Host& host, const std::string& out_path);
 
   void header(const std::string& start_written);
   // dir_path: the listed directory's path with its separator ("C:\WORK\"),

@@ -75,7 +75,7 @@ bool DirPattern::matches(const std::vector<std::string>& rel, size_t depth) cons
   return true;
 }
 
-StatusCode parse_start_spec(const char* value, StartSpec* out) {
+StatusCode parse_start_spec(Host& host, const char* value, StartSpec* out) {
   *out = StartSpec();
   out->written = value;
   if (has_control_char(value)) return STS_INVDIRECTORY;
@@ -97,7 +97,7 @@ StatusCode parse_start_spec(const char* value, StartSpec* out) {
   }
 
   std::string head;
-  StatusCode status = expand_logical_names(spec.text, &head);
+  StatusCode status = expand_logical_names(host, spec.text, &head);
   if (status != STS_NORMAL) return status;
 
   std::string dir_prefix;
@@ -129,7 +129,7 @@ StatusCode parse_start_spec(const char* value, StartSpec* out) {
   if (out->dirs.levels.empty()) {
     // Validated as the driver validates it: the directory with the name.
     std::string whole = out->prefix + name;
-    ResolveResult r = resolve_spec(whole.c_str(), resolved, sizeof resolved);
+    ResolveResult r = resolve_spec(host, whole.c_str(), resolved, sizeof resolved);
     if (r != RESOLVED_DIRECTORY && r != RESOLVED_FILE) return r;
     if (r == RESOLVED_DIRECTORY && out->pattern_is_fixed && !out->dirs.recursive) {
       out->prefix = whole + "\\";
@@ -139,7 +139,7 @@ StatusCode parse_start_spec(const char* value, StartSpec* out) {
       return dos_to_host(out->resolved, &out->host_base) ? STS_NORMAL : STS_INVDIRECTORY;
     }
   }
-  ResolveResult r = resolve_spec(out->prefix.c_str(), resolved, sizeof resolved);
+  ResolveResult r = resolve_spec(host, out->prefix.c_str(), resolved, sizeof resolved);
   if (r == RESOLVED_FILE) return STS_INVDIRECTORY;
   if (r != RESOLVED_DIRECTORY) return r;
   out->resolved = resolved;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/status.h"
+#include "platform/host.h"
 
 // Which directories below a base are meant, by their components below it.
 struct DirPattern {
@@ -43,4 +44,4 @@ struct StartSpec {
 // STS_NORMAL, or the status to report with the value: STS_INVDIRECTORY for
 // a misplaced marker (or a value over 80 characters), else the status of the
 // resolution (STS_NOTENV, STS_INVDRIVE, STS_INVDIRECTORY, STS_INVFILE).
-StatusCode parse_start_spec(const char* value, StartSpec* out);
+StatusCode parse_start_spec(Host& host, const char* value, StartSpec* out);

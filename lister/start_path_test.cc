@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 
+#include "tests/testutil/fault_host.h"
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 
@@ -62,19 +64,19 @@ class StartSpecTest : public ::testing::Test {
     c_.mkdir("WORK/SUB");
     c_.write("WORK/FILE.TXT", "x");
     c_.mkdir("USERS/bob/DOCS");
-    setenv("TMP", "C:\\WORK\\", 1);
-    unsetenv("NOVAR");
+    host_.fix_env("TMP", "C:\\WORK\\");
+    host_.fix_env("NOVAR", std::nullopt);
     drives_init_from("C=" + c_.path(), c_.at("WORK"));
   }
-  void TearDown() override { unsetenv("TMP"); }
   testutil::TempTree c_;
+  testutil::FaultHost host_;
 };
 
 TEST_F(StartSpecTest, Table) {
   for (const SpecCase& c : kCases) {
     SCOPED_TRACE(c.value);
     StartSpec s;
-    ASSERT_EQ(parse_start_spec(c.value, &s), c.status);
+    ASSERT_EQ(parse_start_spec(host_, c.value, &s), c.status);
     if (c.status != STS_NORMAL) continue;
     EXPECT_EQ(s.written, c.value);
     EXPECT_EQ(s.prefix, c.prefix);

@@ -27,9 +27,9 @@ bool write_string(BinaryWriter& out, const std::string& s) {
 
 }  // namespace
 
-std::unique_ptr<ArchiveWriter> ArchiveWriter::create(const std::string& archive_host_path) {
+std::unique_ptr<ArchiveWriter> ArchiveWriter::create(Host& host, const std::string& archive_host_path) {
   std::unique_ptr<BinaryWriter> f = BinaryWriter::create_replacing(
-      archive_host_path, ArchiveLock::scratch_path(archive_host_path), kNewArchiveMode);
+      host, archive_host_path, ArchiveLock::scratch_path(archive_host_path), kNewArchiveMode);
   if (!f) return nullptr;
   return std::unique_ptr<ArchiveWriter>(new ArchiveWriter(std::move(f)));
 }

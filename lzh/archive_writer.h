@@ -26,7 +26,7 @@ enum class AddOutcome { kOk, kSourceError, kSourceChanged, kTooLarge, kWriteErro
 
 class ArchiveWriter {
  public:
-  static std::unique_ptr<ArchiveWriter> create(const std::string& archive_host_path);
+  static std::unique_ptr<ArchiveWriter> create(Host& host, const std::string& archive_host_path);
   // The new archive keeps the permissions of the one it replaces (else it
   // gets kNewArchiveMode, whatever the umask).
   void keep_mode(uint32_t mode) { out_->set_mode(mode); }

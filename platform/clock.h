@@ -1,5 +1,5 @@
-// The local date and time conversions. Tests fix the date through
-// clock_set_fixed_date, not through the environment.
+// The local date and time conversions. Today's date comes from the Host
+// (platform/host.h), so that tests can fix it.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@ struct LocalDateTime {
   int year, month, day, hour, minute, second;
 };
 
-LocalDate clock_today();
-// Fixes clock_today() to *date; null returns to the system clock.
-void clock_set_fixed_date(const LocalDate* date);
 
 // Local time <-> Unix seconds (DST as the host's time zone says).
 int64_t clock_local_to_unix(const LocalDateTime& t);

@@ -2,33 +2,6 @@
 
 #include <time.h>
 
-#include <mutex>
-
-namespace {
-
-std::mutex& clock_mutex() {
-  static std::mutex m;
-  return m;
-}
-bool g_fixed = false;
-LocalDate g_fixed_date{};
-
-}  // namespace
-
-LocalDate clock_today() {
-  {
-    std::lock_guard<std::mutex> lock(clock_mutex());
-    if (g_fixed) return g_fixed_date;
-  }
-  LocalDateTime t = clock_unix_to_local(static_cast<int64_t>(::time(nullptr)));
-  return LocalDate{t.year, t.month, t.day};
-}
-
-void clock_set_fixed_date(const LocalDate* date) {
-  std::lock_guard<std::mutex> lock(clock_mutex());
-  g_fixed = date != nullptr;
-  if (date) g_fixed_date = *date;
-}
 
 int64_t clock_local_to_unix(const LocalDateTime& t) {
   struct tm tm = {};

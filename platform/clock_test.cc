@@ -6,20 +6,6 @@
 
 namespace {
 
-TEST(ClockTest, FixedDateAndBack) {
-  LocalDate fixed{2024, 2, 29};
-  clock_set_fixed_date(&fixed);
-  LocalDate d = clock_today();
-  EXPECT_EQ(d.year, 2024);
-  EXPECT_EQ(d.month, 2);
-  EXPECT_EQ(d.day, 29);
-  clock_set_fixed_date(nullptr);
-  d = clock_today();
-  EXPECT_GE(d.year, 2024);
-  EXPECT_GE(d.month, 1);
-  EXPECT_LE(d.month, 12);
-}
-
 TEST(ClockTest, LocalTimeRoundTrips) {
   const LocalDateTime cases[] = {{1980, 1, 1, 0, 0, 0}, {2026, 12, 20, 23, 59, 58}, {2038, 6, 1, 12, 30, 0}};
   for (const auto& c : cases) {

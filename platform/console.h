@@ -30,12 +30,6 @@ int console_columns(ConsoleStream s);
 bool messages_in_english();
 // The same decision from the three values (null: unset).
 bool messages_in_english_for(const char* lc_all, const char* lc_messages, const char* lang);
-// Test hook: the language decided as given, whatever the environment.
-void force_messages_in_english(bool english);
-
-// Test hook: convert to UTF-8 (true) or write bytes unchanged (false),
-// colour included, whatever the stream, locale and NO_COLOR are.
-void console_force_conversion(ConsoleStream s, bool convert);
 
 // Shortcuts: write and flush standard error; write standard output.
 inline void err_write(std::string_view b) { console_write(ConsoleStream::kErr, b); console_flush(ConsoleStream::kErr); }

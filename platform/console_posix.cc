@@ -12,6 +12,7 @@
 
 #include "common/cp932.h"
 #include "common/sjis.h"
+#include "platform/console_test_support.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/cp932.h"
+#include "platform/console_test_support.h"
 
 namespace {
 

@@ -92,8 +92,7 @@ StatusCode parse_yy_mm_dd(char* text, DateArg* date) {
   return date_is_valid(date->year, date->month, date->day);
 }
 
-StatusCode parse_date_arg(char* text, DateArg* date) {
-  LocalDate today = clock_today();
+StatusCode parse_date_arg(char* text, const LocalDate& today, DateArg* date) {
   date->year = static_cast<int16_t>(today.year % 100);
   date->month = static_cast<int16_t>(today.month);
   date->day = static_cast<int16_t>(today.day);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cli/status.h"
+#include "platform/clock.h"
 
 struct DateArg {
   int16_t year;   // 0..99 for today and the keywords; as typed otherwise
@@ -22,8 +23,9 @@ extern const char* const DATE_KEYWORDS[];
 constexpr int16_t kDateKeywordCount = 3;
 
 // 1 when *date holds a valid date, else STS_INVTIME or the keyword lookup's
-// STS_INVVALUE / STS_AMBOPT. `text` may be changed. Today from clock_today().
-StatusCode parse_date_arg(char* text, DateArg* date);
+// STS_INVVALUE / STS_AMBOPT, against `today` (the Host's date). `text` may
+// be changed.
+StatusCode parse_date_arg(char* text, const LocalDate& today, DateArg* date);
 // YY-MM-DD over *date, which holds today's date. 1 or STS_INVTIME.
 StatusCode parse_yy_mm_dd(char* text, DateArg* date);
 // 1 or STS_INVTIME (Gregorian leap rule on the full year).

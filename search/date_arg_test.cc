@@ -8,13 +8,11 @@
 
 namespace {
 
+LocalDate today{};  // what set_today fixed
+
 class DateArgs : public ::testing::Test {
  protected:
-  void TearDown() override { clock_set_fixed_date(nullptr); }
-  void set_today(int year, int month, int day) {
-    LocalDate d{year, month, day};
-    clock_set_fixed_date(&d);
-  }
+  void set_today(int year, int month, int day) { today = LocalDate{year, month, day}; }
 };
 
 struct Case {
@@ -23,15 +21,15 @@ struct Case {
   DateArg date;  // checked when result is 1
 };
 
-void check(const Case& c, const char* today) {
+void check(const Case& c, const char* today_text) {
   std::string text = c.text;
   DateArg d{-1, -1, -1};
-  StatusCode r = parse_date_arg(text.data(), &d);
-  EXPECT_EQ(r, c.result) << c.text << " on " << today;
+  StatusCode r = parse_date_arg(text.data(), today, &d);
+  EXPECT_EQ(r, c.result) << c.text << " on " << today_text;
   if (r == 1 && c.result == 1) {
-    EXPECT_EQ(d.year, c.date.year) << c.text << " on " << today;
-    EXPECT_EQ(d.month, c.date.month) << c.text << " on " << today;
-    EXPECT_EQ(d.day, c.date.day) << c.text << " on " << today;
+    EXPECT_EQ(d.year, c.date.year) << c.text << " on " << today_text;
+    EXPECT_EQ(d.month, c.date.month) << c.text << " on " << today_text;
+    EXPECT_EQ(d.day, c.date.day) << c.text << " on " << today_text;
   }
 }
 
@@ -116,10 +114,9 @@ TEST_F(DateArgs, YesterdayAndTomorrowAcrossBoundaries) {
       {{2026, 4, 30}, "TOMORROW", {26, 5, 1}},
   };
   for (const Step& s : steps) {
-    clock_set_fixed_date(&s.today);
     std::string text = s.keyword;
     DateArg d{};
-    ASSERT_EQ(parse_date_arg(text.data(), &d), 1);
+    ASSERT_EQ(parse_date_arg(text.data(), s.today, &d), 1);
     EXPECT_EQ(d.year, s.expected.year) << s.keyword << " " << s.today.year << "-" << s.today.month << "-" << s.today.day;
     EXPECT_EQ(d.month, s.expected.month) << s.keyword << " " << s.today.year;
     EXPECT_EQ(d.day, s.expected.day) << s.keyword << " " << s.today.year;

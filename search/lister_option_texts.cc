@@ -68,12 +68,12 @@ int build_lister_option_texts(int16_t* sort_given, char* sort_text,
                               int16_t* since_given, char* since_text,
                               int16_t* before_given, char* before_text,
                               int16_t* exclude_count, char* exclude_text,
-                              const char* facility) {
+                              Host& host, const char* facility) {
   // One run calls this once; starting afresh keeps a second call (a test)
   // from seeing the first one's /NOSORT.
   static SearchOptions options;
   options = SearchOptions{};
-  if (!parse_search_options(&options, facility)) return 0;
+  if (!parse_search_options(host, &options, facility)) return 0;
   if (!write_lister_texts(options, sort_given, sort_text, since_given, since_text, before_given,
                           before_text, exclude_count, exclude_text)) {
     report_status(STS_OVER, facility, 0);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/host.h"
+
 // Room for five keys of five letters ("/SORT=(RNAME,...)") and the NUL.
 constexpr size_t kSortTextSize = 38;
 constexpr size_t kDateTextSize = 20;
@@ -17,4 +19,4 @@ int build_lister_option_texts(int16_t* sort_given, char* sort_text,
                               int16_t* since_given, char* since_text,
                               int16_t* before_given, char* before_text,
                               int16_t* exclude_count, char* exclude_text,
-                              const char* facility);
+                              Host& host, const char* facility);

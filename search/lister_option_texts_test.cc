@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/testutil/fault_host.h"
 #include "platform/clock.h"
 #include "platform/dosview/drives.h"
 #include "search/lister_texts.h"
 #include "search/search_test_table.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
+
 
 struct Texts {
   int16_t sort_given = -1;
@@ -31,11 +34,9 @@ class ListerOptions : public ::testing::Test {
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
     drives_init_from("", tree_.path());
-    LocalDate today{2026, 12, 20};
-    clock_set_fixed_date(&today);
+    host_.fix_date(LocalDate{2026, 12, 20});
   }
   void TearDown() override {
-    clock_set_fixed_date(nullptr);
     drives_init_from("", saved_cwd_);
   }
 
@@ -45,7 +46,7 @@ class ListerOptions : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     int r = build_lister_option_texts(&t->sort_given, t->sort_text, &t->since_given, t->since_text,
                                       &t->before_given, t->before_text, &t->exclude_count, t->exclude_text,
-                                      "ZARBEL");
+                                      host_, "ZARBEL");
     err_ = ::testing::internal::GetCapturedStderr();
     cli_release();
     return r;
@@ -53,6 +54,7 @@ class ListerOptions : public ::testing::Test {
 
   testutil::TempTree tree_;
   std::string saved_cwd_;
+  testutil::FaultHost host_;
   std::vector<CommandDef> table_;
   std::string err_;
 };

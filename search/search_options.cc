@@ -58,7 +58,7 @@ StatusCode read_sort(SearchOptions* o) {
   return 1;
 }
 
-StatusCode read_date(const char* name, int16_t* on, DateArg* date) {
+StatusCode read_date(const char* name, const LocalDate& today, int16_t* on, DateArg* date) {
   if (cli_present(name) != STS_PRESENT) {
     *on = 0;
     return 1;
@@ -67,10 +67,10 @@ StatusCode read_date(const char* name, int16_t* on, DateArg* date) {
   StatusCode got = get_value(name, value, sizeof value);
   if (got != STS_NORMAL && got != STS_DEFAULTED) return got;
   *on = 1;
-  return parse_date_arg(value, date);
+  return parse_date_arg(value, today, date);
 }
 
-StatusCode read_exclusions(SearchOptions* o) {
+StatusCode read_exclusions(Host& host, SearchOptions* o) {
   int16_t count = 0;
   if (cli_present("EXCLUDE") == STS_PRESENT) {
     char value[kSearchValueSize];
@@ -81,7 +81,7 @@ StatusCode read_exclusions(SearchOptions* o) {
       ExcludeSpec& spec = o->exclusions[count];
       spec = ExcludeSpec{};
       std::memcpy(spec.raw, value, std::strlen(value) + 1);
-      if (!validate_exclusion(value, &spec)) return STS_INVDIRECTORY;
+      if (!validate_exclusion(host, value, &spec)) return STS_INVDIRECTORY;
       ++count;
     } while (count < kMaxExclusions && more_follow(got));
   }
@@ -103,21 +103,22 @@ int fail(StatusCode s, const char* option, const char* facility) {
 
 }  // namespace
 
-int parse_search_options(SearchOptions* options, const char* facility) {
+int parse_search_options(Host& host, SearchOptions* options, const char* facility) {
+  const LocalDate today = host.today();
   g_last_value.clear();
   const char* option = "SORT";
   StatusCode s = read_sort(options);
   if (s == 1) {
     option = "SINCE";
-    s = read_date(option, &options->since_on, &options->since_date);
+    s = read_date(option, today, &options->since_on, &options->since_date);
   }
   if (s == 1) {
     option = "BEFORE";
-    s = read_date(option, &options->before_on, &options->before_date);
+    s = read_date(option, today, &options->before_on, &options->before_date);
   }
   if (s == 1) {
     option = "EXCLUDE";
-    s = read_exclusions(options);
+    s = read_exclusions(host, options);
   }
   return s == 1 ? 1 : fail(s, option, facility);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "filespec/file_spec.h"
+#include "platform/host.h"
 #include "search/date_arg.h"
 
 constexpr int kMaxSortKeys = 5;
@@ -28,7 +29,8 @@ struct SearchOptions {
 
 // Fills *options in the order SORT, SINCE, BEFORE, EXCLUDE. Without /SORT
 // the keys are NAME and DIR. At most kMaxSortKeys keys and kMaxExclusions
-// exclusions are read; further values are not looked at. The first failure
+// exclusions are read; further values are not looked at. Dates are read
+// against `host`'s today, names resolved through it. The first failure
 // is reported with report_status (facility given) and gives 0 at once;
 // else 1.
-int parse_search_options(SearchOptions* options, const char* facility);
+int parse_search_options(Host& host, SearchOptions* options, const char* facility);

@@ -6,24 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/testutil/fault_host.h"
 #include "common/cp932.h"
 #include "platform/clock.h"
 #include "platform/dosview/drives.h"
 #include "search/search_test_table.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
+
 
 class SearchOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
     drives_init_from("", tree_.path());
-    LocalDate today{2026, 12, 20};
-    clock_set_fixed_date(&today);
+    host_.fix_date(LocalDate{2026, 12, 20});
   }
   void TearDown() override {
-    clock_set_fixed_date(nullptr);
     drives_init_from("", saved_cwd_);
   }
 
@@ -34,7 +35,7 @@ class SearchOptionsTest : public ::testing::Test {
     EXPECT_EQ(cli_parse(table_.data(), text.c_str()), STS_NORMAL) << text;
     options_ = SearchOptions{};
     ::testing::internal::CaptureStderr();
-    int r = parse_search_options(&options_, "ZARBEL");
+    int r = parse_search_options(host_, &options_, "ZARBEL");
     err_ = ::testing::internal::GetCapturedStderr();
     cli_release();
     return r;
@@ -46,6 +47,7 @@ class SearchOptionsTest : public ::testing::Test {
 
   testutil::TempTree tree_;
   std::string saved_cwd_;
+  testutil::FaultHost host_;
   std::vector<CommandDef> table_;
   SearchOptions options_;
   std::string err_;

@@ -147,7 +147,7 @@ bool open_target(const LhaSwitches& o, AddTarget* t) {
 // files the run itself makes beside the archive must not be found by it.
 class AddRun {
  public:
-  AddRun(const LhaSwitches& o, AddTarget& t, ArchiveWriter& w)
+  AddRun(Host& host, const LhaSwitches& o, AddTarget& t, ArchiveWriter& w)
       : o_(o),
         t_(t),
         w_(w),
@@ -156,7 +156,7 @@ class AddRun {
         tasks_(inputs_, t.method, o.store_dirs),
         streaming_(!t.exists && !o.recurse),
         archive_dir_(host_dir_of(t.host)),
-        pc_(tasks_, compressor_threads(), archive_dir_, kMemberMemoryCap, streaming_),
+        pc_(tasks_, compressor_threads(host), host, archive_dir_, kMemberMemoryCap, streaming_),
         progress_(RunKind::kAdd, !o.no_progress, snapshot_bytes_read) {}
 
   int run();
@@ -411,10 +411,10 @@ int AddRun::run() {
 
 }  // namespace
 
-int command_add(const LhaSwitches& o) {
+int command_add(Host& host, const LhaSwitches& o) {
   AddTarget t;
   if (!open_target(o, &t)) return kExitFailed;
-  std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(t.host);
+  std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(host, t.host);
   if (!w) {
     report(Msg::kArchiveNotWritten, o.archive, "cannot create a file beside it");
     return kExitFailed;
@@ -426,6 +426,6 @@ int command_add(const LhaSwitches& o) {
   } else if (t.exists) {
     report(Msg::kArchiveModeReset, o.archive);
   }
-  AddRun run(o, t, *w);
+  AddRun run(host, o, t, *w);
   return run.run();
 }

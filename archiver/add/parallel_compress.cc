@@ -78,8 +78,8 @@ CodecResult encode(const Method& m, ByteSource& in, ByteSink& out, uint64_t size
 }
 }  // namespace
 
-MemberBuffer::MemberBuffer(size_t memory_cap, std::string scratch_dir, uint64_t give_up_at)
-    : cap_(memory_cap), scratch_dir_(std::move(scratch_dir)), give_up_at_(give_up_at) {}
+MemberBuffer::MemberBuffer(size_t memory_cap, Host& host, std::string scratch_dir, uint64_t give_up_at)
+    : cap_(memory_cap), host_(host), scratch_dir_(std::move(scratch_dir)), give_up_at_(give_up_at) {}
 
 bool MemberBuffer::put(const uint8_t* data, size_t n) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -102,7 +102,7 @@ bool MemberBuffer::put(const uint8_t* data, size_t n) {
   }
   mem_.insert(mem_.end(), data, data + to_mem);
   if (to_mem == n) return true;
-  if (!scratch_) scratch_ = BinaryWriter::create_scratch(scratch_dir_);
+  if (!scratch_) scratch_ = BinaryWriter::create_scratch(host_, scratch_dir_);
   if (!scratch_ || !scratch_->write(data + to_mem, n - to_mem)) {
     scratch_failed_ = true;
     return false;
@@ -153,7 +153,7 @@ bool MemberBuffer::drain_locked(BinaryWriter& out) {
   return true;
 }
 
-CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap,
+CompressResult compress_one(const CompressTask& t, Host& host, const std::string& scratch_dir, size_t memory_cap,
                             ChunkPool* chunks, uint64_t rank, const OnEncode& opened) {
   CompressResult res;
   std::unique_ptr<SnapshotInput> f;
@@ -188,7 +188,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
   MemorySource mem_src(small.data(), small.size());
   ByteSource& src = size <= kSmallFile ? static_cast<ByteSource&>(mem_src) : file_src;
   if (t.method && size > 0) {
-    res.data = std::make_shared<MemberBuffer>(memory_cap, scratch_dir, size);
+    res.data = std::make_shared<MemberBuffer>(memory_cap, host, scratch_dir, size);
     if (opened && size > memory_cap) opened(res.info, res.data);
     res.codec = encode(*t.method, src, *res.data, size, chunks, rank);
     if (!res.data->gave_up()) {
@@ -216,7 +216,7 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
       return res;
     }
   }
-  res.data = std::make_shared<MemberBuffer>(memory_cap, scratch_dir, UINT64_MAX);
+  res.data = std::make_shared<MemberBuffer>(memory_cap, host, scratch_dir, UINT64_MAX);
   res.codec = copy_stored(src, *res.data);
   if (res.codec.status == CodecStatus::kOk) {
     res.outcome = CompressResult::kStored;
@@ -229,9 +229,9 @@ CompressResult compress_one(const CompressTask& t, const std::string& scratch_di
   return res;
 }
 
-ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, std::string scratch_dir,
+ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host& host, std::string scratch_dir,
                                        size_t memory_cap, bool open_list)
-    : tasks_(tasks), count_(0), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap), closed_(!open_list) {
+    : tasks_(tasks), count_(0), host_(host), scratch_dir_(std::move(scratch_dir)), memory_cap_(memory_cap), closed_(!open_list) {
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads < 1) threads = 1;
   take_in_locked();
@@ -374,7 +374,7 @@ void ParallelCompressor::work() {
       if (awaited) done_cv_.notify_one();
     };
     r = std::make_unique<CompressResult>(
-        compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, chunks_.get(), idx, opened));
+        compress_one(tasks_.task(idx), host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened));
     if (r->outcome == CompressResult::kCompressed || r->outcome == CompressResult::kStored)
       r->member = tasks_.describe(idx, r->info);
   }
@@ -394,7 +394,7 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
         if (BinaryWriter* out = direct(info)) buf->attach(*out);
       };
     }
-    return compress_one(tasks_.task(idx), scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
+    return compress_one(tasks_.task(idx), host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
   }
   std::unique_ptr<CompressResult> r;
   bool wake = false;
@@ -430,13 +430,13 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
   return std::move(*r);
 }
 
-int compressor_threads() {
-  std::optional<std::string> v = env_get("LHA_THREADS");
+int compressor_threads(Host& host) {
+  std::optional<std::string> v = host.env_get("LHA_THREADS");
   if (v && !v->empty()) {
     char* end = nullptr;
     long n = std::strtol(v->c_str(), &end, 10);
     if (end && *end == '\0' && n >= 1) return n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
   }
-  int n = usable_cpus();
+  int n = host.usable_cpus();
   return n > kMaxThreads ? kMaxThreads : n;
 }

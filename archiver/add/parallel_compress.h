@@ -31,7 +31,7 @@ constexpr size_t kMemberMemoryCap = 1 << 20;
 class MemberBuffer : public ByteSink {
  public:
   // Output that reaches `give_up_at` bytes stops the encoder (put fails).
-  MemberBuffer(size_t memory_cap, std::string scratch_dir, uint64_t give_up_at);
+  MemberBuffer(size_t memory_cap, Host& host, std::string scratch_dir, uint64_t give_up_at);
   bool put(const uint8_t* data, size_t n) override;
   bool gave_up() const { return gave_up_; }
   bool scratch_failed() const { return scratch_failed_; }
@@ -51,6 +51,7 @@ class MemberBuffer : public ByteSink {
   mutable std::mutex mu_;
   BinaryWriter* direct_ = nullptr;
   size_t cap_;
+  Host& host_;
   std::string scratch_dir_;
   uint64_t give_up_at_;
   uint64_t size_ = 0;
@@ -116,7 +117,7 @@ class ChunkPool;
 // `opened`, when set, is told of the output buffer of a member that may
 // outgrow the memory cap, before the encoder starts.
 using OnEncode = std::function<void(const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf)>;
-CompressResult compress_one(const CompressTask& t, const std::string& scratch_dir, size_t memory_cap,
+CompressResult compress_one(const CompressTask& t, Host& host, const std::string& scratch_dir, size_t memory_cap,
                             ChunkPool* chunks = nullptr, uint64_t rank = 0,
                             const OnEncode& opened = nullptr);
 
@@ -126,7 +127,7 @@ class ParallelCompressor {
   // `open_list` the list grows while the work goes on: one thread appends
   // to `tasks` and hands the new ones over with more_tasks(), and says
   // no_more_tasks() at the end; workers only ever read tasks handed over.
-  ParallelCompressor(const TaskList& tasks, int threads, std::string scratch_dir,
+  ParallelCompressor(const TaskList& tasks, int threads, Host& host, std::string scratch_dir,
                      size_t memory_cap = kMemberMemoryCap, bool open_list = false);
   ~ParallelCompressor();
   ParallelCompressor(const ParallelCompressor&) = delete;
@@ -154,6 +155,7 @@ class ParallelCompressor {
   bool pick(size_t* idx);
   const TaskList& tasks_;
   size_t count_;
+  Host& host_;
   std::string scratch_dir_;
   size_t memory_cap_;
   size_t waiting_bytes_ = 0;
@@ -186,5 +188,5 @@ class ParallelCompressor {
 };
 
 // Worker count: LHA_THREADS when set to a number >= 1, else the CPUs this
-// process may run on.
-int compressor_threads();
+// process may run on, both as `host` tells them.
+int compressor_threads(Host& host);

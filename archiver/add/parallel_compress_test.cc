@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_posix.h"
 #include "platform/process/cpus.h"
+#include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {
+
+PosixHost host;
 
 // A TaskList over a vector.
 class VectorTasks : public TaskList {
@@ -26,7 +30,7 @@ class VectorTasks : public TaskList {
 
 // Reads all of a result's bytes back through a scratch file.
 std::string bytes_of(MemberBuffer& b, const std::string& dir) {
-  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_scratch(dir);
+  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_scratch(host, dir);
   EXPECT_TRUE(w && b.drain_to(*w));
   std::string s(w->position(), '\0');
   EXPECT_EQ(w->read_at(0, reinterpret_cast<uint8_t*>(&s[0]), s.size()), static_cast<long>(s.size()));
@@ -58,10 +62,10 @@ TEST(ParallelCompressTest, ResultsComeInOrderAndMatchOneThread) {
   tasks.push_back({t.at("f3"), nullptr, 0});  // no method: stored as it is
   // A tiny memory bound makes every result spill to a scratch file.
   VectorTasks list(tasks);
-  ParallelCompressor many(list, 8, t.path(), 1000);
+  ParallelCompressor many(list, 8, host, t.path(), 1000);
   for (const CompressTask& task : tasks) {
     CompressResult got = many.take_next();
-    CompressResult want = compress_one(task, t.path(), kMemberMemoryCap);
+    CompressResult want = compress_one(task, host, t.path(), kMemberMemoryCap);
     ASSERT_EQ(got.outcome, want.outcome) << task.host_path;
     if (want.outcome == CompressResult::kOpenFailed) {
       EXPECT_EQ(got.open_status, SnapshotOpen::kMissing);
@@ -100,8 +104,8 @@ TEST(ParallelCompressTest, DirectOutputMatchesBufferedOutput) {
   }
   for (int threads : {1, 8}) {
     VectorTasks list(tasks);
-    ParallelCompressor pc(list, threads, t.path(), 1000);
-    std::unique_ptr<BinaryWriter> out = BinaryWriter::create_scratch(t.path());
+    ParallelCompressor pc(list, threads, host, t.path(), 1000);
+    std::unique_ptr<BinaryWriter> out = BinaryWriter::create_scratch(host, t.path());
     ASSERT_TRUE(out);
     int attached = 0;
     for (const CompressTask& task : tasks) {
@@ -113,7 +117,7 @@ TEST(ParallelCompressTest, DirectOutputMatchesBufferedOutput) {
         asked = true;
         return out->write(mark, sizeof mark) ? out.get() : nullptr;
       });
-      CompressResult want = compress_one(task, t.path(), kMemberMemoryCap);
+      CompressResult want = compress_one(task, host, t.path(), kMemberMemoryCap);
       ASSERT_EQ(got.outcome, want.outcome) << task.host_path;
       EXPECT_EQ(got.codec.crc, want.codec.crc);
       if (got.data->attached()) {
@@ -142,18 +146,20 @@ TEST(ParallelCompressTest, StopsEarlyWhenDestroyed) {
   testutil::TempTree t;
   t.write("a", std::string(100000, 'a'));
   VectorTasks tasks(std::vector<CompressTask>(50, CompressTask{t.at("a"), find_method("-lh7-"), 100000}));
-  ParallelCompressor pc(tasks, 4, t.path());
+  ParallelCompressor pc(tasks, 4, host, t.path());
   EXPECT_EQ(pc.take_next().outcome, CompressResult::kCompressed);
   // The destructor joins the workers without taking the rest.
 }
 
 TEST(ParallelCompressTest, ThreadCountFromTheEnvironment) {
-  setenv("LHA_THREADS", "3", 1);
-  EXPECT_EQ(compressor_threads(), 3);
-  setenv("LHA_THREADS", "zero", 1);
-  EXPECT_EQ(compressor_threads(), usable_cpus());
-  unsetenv("LHA_THREADS");
-  EXPECT_EQ(compressor_threads(), usable_cpus());
+  testutil::FaultHost h;
+  h.fix_cpus(5);
+  h.fix_env("LHA_THREADS", "3");
+  EXPECT_EQ(compressor_threads(h), 3);
+  h.fix_env("LHA_THREADS", "zero");
+  EXPECT_EQ(compressor_threads(h), 5);
+  h.fix_env("LHA_THREADS", std::nullopt);
+  EXPECT_EQ(compressor_threads(h), 5);
 }
 
 // A file that grows while it is read is stored at the size it had when it
@@ -184,7 +190,7 @@ TEST(ParallelCompressTest, ReadsNoFurtherThanTheSizeAtOpen) {
     EXPECT_TRUE(f->changed());
     // And through the compressor, for a file that no longer changes.
     Appender one(t.at("grows"), method);
-    ParallelCompressor pc(one, 1, t.path());
+    ParallelCompressor pc(one, 1, host, t.path());
     CompressResult r = pc.take_next();
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(r.codec.in_bytes, r.info.size);
@@ -220,11 +226,11 @@ TEST(ParallelCompressTest, AnOpenListGivesTheSameResults) {
   for (int threads : {1, 6}) {
     SCOPED_TRACE(threads);
     growing.v.clear();
-    ParallelCompressor pc(growing, threads, t.path(), kMemberMemoryCap, /*open_list=*/true);
+    ParallelCompressor pc(growing, threads, host, t.path(), kMemberMemoryCap, /*open_list=*/true);
     size_t taken = 0;
     size_t handed = 0;
     auto check = [&](CompressResult& got) {
-      CompressResult want = compress_one(all[taken], t.path(), kMemberMemoryCap);
+      CompressResult want = compress_one(all[taken], host, t.path(), kMemberMemoryCap);
       ASSERT_EQ(got.outcome, want.outcome) << taken;
       EXPECT_EQ(got.codec.crc, want.codec.crc) << taken;
       EXPECT_EQ(got.codec.out_bytes, want.codec.out_bytes) << taken;

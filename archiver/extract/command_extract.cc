@@ -130,7 +130,7 @@ std::string job_lane(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-int command_extract(const LhaSwitches& o) {
+int command_extract(Host& host, const LhaSwitches& o) {
   std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
   if (!r) return kExitFailed;
   std::string target;
@@ -151,7 +151,7 @@ int command_extract(const LhaSwitches& o) {
   // Small decoded members are made on the pool; anything else first takes
   // back every pooled job, so the tree and the messages change in member
   // order as if each member were made in turn.
-  const int pool_threads = std::min(compressor_threads(), kExtractThreads);
+  const int pool_threads = std::min(compressor_threads(host), kExtractThreads);
   std::unique_ptr<ExtractPool> pool;
   if (pool_threads > 1) pool = std::make_unique<ExtractPool>(pool_threads);
   std::deque<MemberHeader> pooled;

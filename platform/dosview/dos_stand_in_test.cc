@@ -11,6 +11,8 @@
 #include "platform/dosview/drives.h"
 #include "platform/dosview/folder_forms.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
+#include "platform/dosview/folder_forms_test_support.h"
 
 namespace {
 

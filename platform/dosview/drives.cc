@@ -12,6 +12,7 @@
 #include "platform/dosview/dos_names.h"
 #include "platform/host_fs.h"
 #include "platform/host_env.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 
@@ -276,9 +277,9 @@ std::vector<std::string> host_path_parts(std::string_view path) {
   return parts;
 }
 
-void drives_init() {
+void drives_init(Host& host) {
   std::lock_guard<std::recursive_mutex> lock(state_mutex());
-  ensure_ready();
+  if (!state().ready) init_locked(host.env_get("DOSDRIVES").value_or(""), host_getcwd());
 }
 
 void drives_init_from(const std::string& dosdrives, const std::string& host_cwd) {

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "platform/dosview/dos_names.h"  // the host names' DOS forms
+#include "platform/host.h"
 
 constexpr int kDriveCount = 26;          // A..Z, numbered 1..26
 constexpr size_t kFullDirMax = 256;      // longest full current directory text we build
 
-// Reads DOSDRIVES and the host working directory once; later calls do nothing.
-// Bad entries are named in one warning line on stderr and ignored.
-void drives_init();
-// For tests: forget the state and start again from these values.
-void drives_init_from(const std::string& dosdrives, const std::string& host_cwd);
+// Reads DOSDRIVES from `host` and the host working directory once; later
+// calls do nothing. Bad entries are named in one warning line on stderr and
+// ignored. (Code that asks before any core called this reads the process's
+// own DOSDRIVES.)
+void drives_init(Host& host);
 
 bool drive_exists(int drive);            // 1 = A
 // Host folder of a drive (no trailing '/', except the root "/"); empty if none.

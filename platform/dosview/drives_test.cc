@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

@@ -44,10 +44,8 @@ std::string search_path_to_dos(const std::string& v) {
   return out;
 }
 
-}  // namespace
-
-std::optional<std::string> env_get(const char* name) {
-  std::optional<std::string> v = host_env_get(name);
+// A value as the DOS side sees it.
+std::optional<std::string> dos_form(const char* name, std::optional<std::string> v) {
   if (!v || v->empty()) return v;
   if (std::string(name) == "PATH") {
     if (is_host_search_path(*v)) return search_path_to_dos(*v);
@@ -58,9 +56,15 @@ std::optional<std::string> env_get(const char* name) {
   return v;
 }
 
+}  // namespace
+
+std::optional<std::string> env_get(Host& host, const char* name) { return dos_form(name, host.env_get(name)); }
+
+std::optional<std::string> env_get_inherited(const char* name) { return dos_form(name, host_env_get(name)); }
+
 std::vector<std::string> env_path_dirs() {
   std::vector<std::string> dirs;
-  std::optional<std::string> v = env_get("PATH");
+  std::optional<std::string> v = env_get_inherited("PATH");
   if (!v) return dirs;
   size_t i = 0;
   while (i <= v->size()) {

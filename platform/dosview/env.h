@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
-// Exact, case-sensitive name. nullopt when unset.
-std::optional<std::string> env_get(const char* name);
-// PATH entries in DOS form, in order.
+#include "platform/host.h"
+
+// A variable of `host`'s environment: exact, case-sensitive name; nullopt
+// when unset.
+std::optional<std::string> env_get(Host& host, const char* name);
+// The same from this process's own environment, the one its children
+// inherit: for what decides the program a child runs (PATH, COMSPEC), which
+// must be what the child itself sees.
+std::optional<std::string> env_get_inherited(const char* name);
+// PATH entries in DOS form, in order (the inherited PATH).
 std::vector<std::string> env_path_dirs();
 
 // A variable set (nullopt: removed) for the children started while this

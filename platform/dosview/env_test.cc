@@ -9,7 +9,9 @@
 
 #include "common/cp932.h"
 #include "platform/dosview/drives.h"
+#include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 
@@ -24,14 +26,20 @@ class EnvTest : public ::testing::Test {
   }
   void TearDown() override {
     setenv("PATH", saved_path_.c_str(), 1);
-    unsetenv("ZB_TEST_VAR");
     drives_init_from("C=/", "/");
   }
   std::optional<std::string> with(const char* name, const std::string& value) {
+    host_.fix_env(name, value);
+    return env_get(host_, name);
+  }
+  // PATH decides what a child runs, so it is read from the environment the
+  // children inherit.
+  std::optional<std::string> inherited(const char* name, const std::string& value) {
     setenv(name, value.c_str(), 1);
-    return env_get(name);
+    return env_get_inherited(name);
   }
   TempTree t_;
+  testutil::FaultHost host_;
   std::string saved_path_;
 };
 
@@ -50,8 +58,8 @@ TEST_F(EnvTest, HostPathsReadInDosForm) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(with("ZB_TEST_VAR", c.value), c.seen);
   }
-  unsetenv("ZB_TEST_VAR");
-  EXPECT_EQ(env_get("ZB_TEST_VAR"), std::nullopt);
+  host_.fix_env("ZB_TEST_VAR", std::nullopt);
+  EXPECT_EQ(env_get(host_, "ZB_TEST_VAR"), std::nullopt);
 }
 
 TEST_F(EnvTest, ValuesOutsideEveryDriveStayUnchanged) {
@@ -62,14 +70,14 @@ TEST_F(EnvTest, ValuesOutsideEveryDriveStayUnchanged) {
 
 TEST_F(EnvTest, HostPathBecomesDosSearchPath) {
   drives_init_from("C=" + t_.at("d") + ";E=/usr", t_.at("d"));
-  EXPECT_EQ(with("PATH", "/usr/bin:" + t_.at("d") + "/bin:relative::/opt/x"), "E:\\bin;C:\\bin");
+  EXPECT_EQ(inherited("PATH", "/usr/bin:" + t_.at("d") + "/bin:relative::/opt/x"), "E:\\bin;C:\\bin");
   EXPECT_EQ(env_path_dirs(), (std::vector<std::string>{"E:\\bin", "C:\\bin"}));
 }
 
 TEST_F(EnvTest, DosSearchPathStaysAsItIs) {
-  EXPECT_EQ(with("PATH", "C:\\BIN;;D:\\TOOLS;"), "C:\\BIN;;D:\\TOOLS;");
+  EXPECT_EQ(inherited("PATH", "C:\\BIN;;D:\\TOOLS;"), "C:\\BIN;;D:\\TOOLS;");
   EXPECT_EQ(env_path_dirs(), (std::vector<std::string>{"C:\\BIN", "D:\\TOOLS"}));
-  EXPECT_EQ(with("PATH", "C:/BIN"), "C:/BIN");
+  EXPECT_EQ(inherited("PATH", "C:/BIN"), "C:/BIN");
   unsetenv("PATH");
   EXPECT_TRUE(env_path_dirs().empty());
 }

@@ -8,6 +8,7 @@
 #include "platform/dosview/dos_stand_in.h"
 #include "platform/dosview/folder_stamp.h"
 #include "platform/host_fs.h"
+#include "platform/dosview/folder_forms_test_support.h"
 
 namespace {
 

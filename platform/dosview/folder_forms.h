@@ -15,5 +15,3 @@ bool folder_entry_form(const std::string& host_dir, std::string_view host_name, 
 // The forms of `names`, the entries of `host_dir` as the caller read them;
 // kept in the cache for the lookups that follow.
 std::vector<std::string> cached_folder_forms(const std::string& host_dir, const std::vector<std::string>& names);
-// For tests: how many times a folder was read to find its forms.
-unsigned long folder_forms_reads();

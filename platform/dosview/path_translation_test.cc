@@ -6,6 +6,7 @@
 #include "platform/dosview/drives.h"
 #include "platform/files/files.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

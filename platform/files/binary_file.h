@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 struct HostStat {
   bool exists = false;
   bool is_dir = false;
@@ -74,16 +76,17 @@ class BinaryWriter {
   // (exclusively, never through a link); with `unnamed`, without a name until
   // commit where the host allows it, so that even a killed run leaves nothing.
   // Null on failure.
-  static std::unique_ptr<BinaryWriter> create_beside(const std::string& target_host_path, bool unnamed = false);
+  static std::unique_ptr<BinaryWriter> create_beside(Host& host, const std::string& target_host_path, bool unnamed = false);
   // For a writer that alone may use `scratch_path` (it holds the target's
   // lock): a new file in the target's folder with permission bits `mode`
   // whatever the umask, without a name until commit where the host allows
   // it. Commit gives it `scratch_path`, replacing whatever a killed run left
   // there, and renames it over the target. Null on failure.
-  static std::unique_ptr<BinaryWriter> create_replacing(const std::string& target_host_path,
+  // Every byte goes out through `host`, and so does the rename on commit.
+  static std::unique_ptr<BinaryWriter> create_replacing(Host& host, const std::string& target_host_path,
                                                         const std::string& scratch_path, uint32_t mode);
   // A scratch file without a name, in `host_dir`; it vanishes when closed.
-  static std::unique_ptr<BinaryWriter> create_scratch(const std::string& host_dir);
+  static std::unique_ptr<BinaryWriter> create_scratch(Host& host, const std::string& host_dir);
   ~BinaryWriter();
   BinaryWriter(const BinaryWriter&) = delete;
   BinaryWriter& operator=(const BinaryWriter&) = delete;
@@ -122,11 +125,12 @@ class BinaryWriter {
   bool out_of_room() const;
 
  private:
-  BinaryWriter(int fd, std::string temp, std::string target)
-      : fd_(fd), temp_path_(std::move(temp)), target_(std::move(target)) {}
+  BinaryWriter(Host& host, int fd, std::string temp, std::string target)
+      : host_(host), fd_(fd), temp_path_(std::move(temp)), target_(std::move(target)) {}
   bool flush();
   void note_error();
   bool fail();  // notes errno, marks the writer failed; false
+  Host& host_;
   int fd_;
   int error_ = 0;
   std::string scratch_folder_;
@@ -142,10 +146,6 @@ class BinaryWriter {
   bool has_mtime_ = false;
   int64_t mtime_ = 0;
 };
-
-// For tests: called with the file's name after commit has named it and
-// before it replaces the target (where a kill would leave it). Null: none.
-void binary_writer_set_commit_hook(void (*hook)(const std::string& named_path));
 
 // Creates one folder (its parent must exist). True when it exists afterwards
 // as a real folder (a link to a folder does not count).

@@ -34,22 +34,7 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool write_all(int fd, const uint8_t* p, size_t n, uint64_t offset) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-    offset += static_cast<uint64_t>(w);
-  }
-  return true;
-}
-
 std::atomic<unsigned> g_temp_counter{0};
-void (*g_commit_hook)(const std::string&) = nullptr;
 
 }  // namespace
 
@@ -134,13 +119,13 @@ std::string temp_name(const std::string& dir) {
 }
 }  // namespace
 
-std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(const std::string& target_host_path, bool unnamed) {
+std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(Host& host, const std::string& target_host_path, bool unnamed) {
   std::string dir = parent_of(target_host_path);
 #ifdef O_TMPFILE
   if (unnamed && ::access("/proc/self/fd", X_OK) == 0) {
     int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
     if (fd >= 0) {
-      std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, "", target_host_path));
+      std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, "", target_host_path));
       w->unnamed_ = true;
       return w;
     }
@@ -151,13 +136,13 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(const std::string& tar
   for (int i = 0; i < kTempAttempts; ++i) {
     std::string temp = temp_name(dir);
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return std::unique_ptr<BinaryWriter>(new BinaryWriter(fd, temp, target_host_path));
+    if (fd >= 0) return std::unique_ptr<BinaryWriter>(new BinaryWriter(host, fd, temp, target_host_path));
     if (errno != EEXIST) return nullptr;
   }
   return nullptr;
 }
 
-std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(const std::string& target_host_path,
+std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(Host& host, const std::string& target_host_path,
                                                             const std::string& scratch_path, uint32_t mode) {
   int fd = -1;
   bool unnamed = false;
@@ -173,18 +158,18 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(const std::string& 
     fd = ::open(scratch_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
   }
-  std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, unnamed ? "" : scratch_path, target_host_path));
+  std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, unnamed ? "" : scratch_path, target_host_path));
   w->unnamed_ = unnamed;
   w->fixed_scratch_ = scratch_path;
   if (!w->set_mode(mode)) return nullptr;
   return w;
 }
 
-std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(const std::string& host_dir) {
+std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(Host& host, const std::string& host_dir) {
 #ifdef O_TMPFILE
   int fd = ::open(host_dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, "", ""));
+    std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, "", ""));
     w->scratch_folder_ = host_dir;
     return w;
   }
@@ -195,7 +180,7 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(const std::string& ho
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::unlink(temp.c_str());
-      std::unique_ptr<BinaryWriter> w(new BinaryWriter(fd, "", ""));
+      std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, "", ""));
       w->scratch_folder_ = host_dir;
       return w;
     }
@@ -220,7 +205,7 @@ bool BinaryWriter::out_of_room() const { return error_ == ENOSPC || error_ == ED
 
 bool BinaryWriter::flush() {
   if (buf_.empty()) return !failed_;
-  if (!failed_ && !write_all(fd_, buf_.data(), buf_.size(), buf_start_)) fail();
+  if (!failed_ && !host_.write(fd_, buf_.data(), buf_.size(), static_cast<int64_t>(buf_start_))) fail();
   buf_.clear();
   return !failed_;
 }
@@ -232,7 +217,7 @@ bool BinaryWriter::write(const uint8_t* data, size_t n) {
     if (!flush()) return false;
     buf_start_ = pos_;
     if (n >= kWriteBuffer) {
-      if (!write_all(fd_, data, n, pos_)) return fail();
+      if (!host_.write(fd_, data, n, static_cast<int64_t>(pos_))) return fail();
       pos_ += n;
       end_ = std::max(end_, pos_);
       return true;
@@ -246,7 +231,7 @@ bool BinaryWriter::write(const uint8_t* data, size_t n) {
 
 bool BinaryWriter::write_at(uint64_t offset, const uint8_t* data, size_t n) {
   if (!flush() || fd_ < 0) return false;
-  if (!write_all(fd_, data, n, offset)) return fail();
+  if (!host_.write(fd_, data, n, static_cast<int64_t>(offset))) return fail();
   end_ = std::max(end_, offset + n);
   return true;
 }
@@ -321,9 +306,8 @@ bool BinaryWriter::commit(bool durable) {
     ok = false;
   }
   fd_ = -1;
-  if (ok && g_commit_hook) g_commit_hook(temp_path_);
   // rename replaces a link at the target itself; it never writes through it.
-  if (ok && ::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+  if (ok && !host_.rename(temp_path_, target_)) {
     note_error();
     ok = false;
   }
@@ -354,7 +338,6 @@ void BinaryWriter::discard() {
   buf_.clear();
 }
 
-void binary_writer_set_commit_hook(void (*hook)(const std::string& named_path)) { g_commit_hook = hook; }
 
 bool host_make_dir(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;

@@ -10,15 +10,19 @@
 
 #include <vector>
 
+#include "platform/host_posix.h"
+#include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {
+
+PosixHost host;
 
 TEST(BinaryFileTest, WriterReplacesTheTargetOnlyOnCommit) {
   testutil::TempTree t;
   t.write("A.LZH", "old");
   {
-    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("A.LZH"));
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(host, t.at("A.LZH"));
     ASSERT_TRUE(w);
     const uint8_t data[] = {'n', 'e', 'w', '!', '!'};
     ASSERT_TRUE(w->write(data, 5));
@@ -43,7 +47,7 @@ TEST(BinaryFileTest, UncommittedFilesVanish) {
   for (bool unnamed : {false, true}) {
     SCOPED_TRACE(unnamed);
     {
-      std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("A.LZH"), unnamed);
+      std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(host, t.at("A.LZH"), unnamed);
       ASSERT_TRUE(w);
       const uint8_t data[] = {'x'};
       ASSERT_TRUE(w->write(data, 1));
@@ -62,7 +66,7 @@ TEST(BinaryFileTest, CommitReplacesALinkNotItsTarget) {
   testutil::TempTree t;
   t.write("victim", "keep");
   ASSERT_EQ(symlink(t.at("victim").c_str(), t.at("link").c_str()), 0);
-  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(t.at("link"), /*unnamed=*/true);
+  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_beside(host, t.at("link"), /*unnamed=*/true);
   ASSERT_TRUE(w);
   const uint8_t data[] = {'n'};
   ASSERT_TRUE(w->write(data, 1));
@@ -76,7 +80,7 @@ TEST(BinaryFileTest, CommitReplacesALinkNotItsTarget) {
 
 TEST(BinaryFileTest, ScratchReadsBackLargeWrites) {
   testutil::TempTree t;
-  std::unique_ptr<BinaryWriter> s = BinaryWriter::create_scratch(t.path());
+  std::unique_ptr<BinaryWriter> s = BinaryWriter::create_scratch(host, t.path());
   ASSERT_TRUE(s);
   std::string big(1 << 20, 'q');
   big[12345] = 'Z';
@@ -132,10 +136,11 @@ TEST(BinaryFileTest, ReplacingWithAChosenScratchName) {
   for (mode_t mask : {022, 000, 0277}) {
     SCOPED_TRACE(mask);
     testutil::TempTree t;
+    testutil::FaultHost faults;
     t.write("A.LZH", "old");
     t.write(".A.LZH.new", std::string(5000, 'k'));  // what a killed run left
     mode_t before = umask(mask);
-    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_replacing(t.at("A.LZH"), t.at(".A.LZH.new"), 0600);
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_replacing(faults, t.at("A.LZH"), t.at(".A.LZH.new"), 0600);
     umask(before);
     ASSERT_TRUE(w);
     const uint8_t data[] = {'n', 'e', 'w'};
@@ -145,11 +150,9 @@ TEST(BinaryFileTest, ReplacingWithAChosenScratchName) {
     EXPECT_EQ(names, (std::vector<std::string>{".A.LZH.new", "A.LZH"}));
     EXPECT_EQ(t.read("A.LZH"), "old");
 
-    static std::string seen;
-    seen.clear();
-    binary_writer_set_commit_hook([](const std::string& named) { seen = named; });
+    std::string seen;
+    faults.before_rename([&seen](const std::string& from, const std::string&) { seen = from; });
     ASSERT_TRUE(w->commit(false));
-    binary_writer_set_commit_hook(nullptr);
     EXPECT_EQ(seen, t.at(".A.LZH.new"));
     EXPECT_EQ(t.read("A.LZH"), "new");
     struct stat st;
@@ -164,7 +167,7 @@ TEST(BinaryFileTest, DiscardedReplacementLeavesTheTargetAlone) {
   testutil::TempTree t;
   t.write("A.LZH", "old");
   {
-    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_replacing(t.at("A.LZH"), t.at(".s"), 0600);
+    std::unique_ptr<BinaryWriter> w = BinaryWriter::create_replacing(host, t.at("A.LZH"), t.at(".s"), 0600);
     ASSERT_TRUE(w);
     const uint8_t data[] = {'x'};
     ASSERT_TRUE(w->write(data, 1));
@@ -210,11 +213,11 @@ TEST(BinaryFileTest, AWriterThatRanOutOfRoomNamesItsFile) {
     struct rlimit lim = {4096, 4096};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
     std::vector<uint8_t> big(1 << 17, 'x');
-    auto w = BinaryWriter::create_beside(target, true);
+    auto w = BinaryWriter::create_beside(host, target, true);
     if (!w || w->error() != 0 || w->is_scratch()) _exit(11);
     bool wrote = w->write(big.data(), big.size());
     if ((wrote && w->commit()) || !w->out_of_room() || w->target() != target) _exit(12);
-    auto s = BinaryWriter::create_scratch(t.path());
+    auto s = BinaryWriter::create_scratch(host, t.path());
     if (!s || !s->is_scratch() || s->scratch_folder() != t.path()) _exit(13);
     if (s->write(big.data(), big.size()) && s->read_at(0, big.data(), 1) == 1) _exit(14);
     if (!s->out_of_room()) _exit(15);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/files/own_file.h"
+#include "platform/host.h"
 
 class InputFile {
  public:
@@ -44,10 +45,10 @@ class OutputFile {
   // component, never writes another user's file or anything but a plain
   // file (open_own_output in own_file.h). Null when it cannot be created,
   // with the reason in *why when given.
-  static std::unique_ptr<OutputFile> create(const char* dos_path, OwnFileStatus* why = nullptr);
+  static std::unique_ptr<OutputFile> create(Host& host, const char* dos_path, OwnFileStatus* why = nullptr);
   // An intermediate file of this run (create_work_file in own_file.h):
   // new, mode 0600, and readable back through read_back().
-  static std::unique_ptr<OutputFile> create_work(const char* dos_path, OwnFileStatus* why = nullptr);
+  static std::unique_ptr<OutputFile> create_work(Host& host, const char* dos_path, OwnFileStatus* why = nullptr);
   ~OutputFile();  // closes (a failure then goes unreported: call close())
   // False when the write failed (or an earlier one did).
   bool write(std::string_view bytes);
@@ -61,8 +62,9 @@ class OutputFile {
   bool close();
 
  private:
-  OutputFile(int fd) : fd_(fd) {}
+  OutputFile(Host& host, int fd) : host_(host), fd_(fd) {}
   bool flush();
+  Host& host_;  // every byte goes out through it
   int fd_;
   bool failed_ = false;
   std::string buf_;
@@ -85,6 +87,3 @@ struct PathParts {
 PathParts split_path(std::string_view path);
 std::string join_path(const PathParts& parts);
 
-// Test hook: the next `count`-th OutputFile::write (1 = the next one) fails.
-// 0 turns it off. Lets tests inject one failure at a time.
-void files_fail_write_after(int count);

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "platform/dosview/drives.h"
 #include "platform/host_fs.h"
 
@@ -17,30 +15,6 @@ constexpr size_t kWriteBufferMax = 65536;
 // New text files, under the umask: never writable by group or others, since
 // a list that someone else may change is no list to act on.
 constexpr unsigned kNewTextFileMode = 0644;
-
-std::atomic<int> g_fail_countdown{0};
-
-// True when this write is the one the test hook chose to fail.
-bool injected_failure() {
-  int n = g_fail_countdown.load();
-  while (n > 0) {
-    if (g_fail_countdown.compare_exchange_weak(n, n - 1)) return n == 1;
-  }
-  return false;
-}
-
-bool write_all(int fd, const char* p, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -116,28 +90,28 @@ bool InputFile::read_line(std::string* out, size_t max) {
   return !out->empty();
 }
 
-std::unique_ptr<OutputFile> OutputFile::create(const char* dos_path, OwnFileStatus* why) {
+std::unique_ptr<OutputFile> OutputFile::create(Host& host, const char* dos_path, OwnFileStatus* why) {
   OwnFileStatus ignored;
   if (!why) why = &ignored;
   *why = OwnFileStatus::kFailed;
-  std::string host;
-  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  std::string host_path;
+  if (!dos_path || !dos_to_host(dos_path, &host_path)) return nullptr;
   int fd = -1;
-  *why = open_own_output(host, kNewTextFileMode, &fd);
+  *why = open_own_output(host_path, kNewTextFileMode, &fd);
   if (*why != OwnFileStatus::kOk) return nullptr;
-  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+  return std::unique_ptr<OutputFile>(new OutputFile(host, fd));
 }
 
-std::unique_ptr<OutputFile> OutputFile::create_work(const char* dos_path, OwnFileStatus* why) {
+std::unique_ptr<OutputFile> OutputFile::create_work(Host& host, const char* dos_path, OwnFileStatus* why) {
   OwnFileStatus ignored;
   if (!why) why = &ignored;
   *why = OwnFileStatus::kFailed;
-  std::string host;
-  if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
+  std::string host_path;
+  if (!dos_path || !dos_to_host(dos_path, &host_path)) return nullptr;
   int fd = -1;
-  *why = create_work_file(host, &fd);
+  *why = create_work_file(host_path, &fd);
   if (*why != OwnFileStatus::kOk) return nullptr;
-  return std::unique_ptr<OutputFile>(new OutputFile(fd));
+  return std::unique_ptr<OutputFile>(new OutputFile(host, fd));
 }
 
 std::unique_ptr<InputFile> OutputFile::read_back() {
@@ -165,7 +139,7 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::write(std::string_view bytes) {
-  if (fd_ < 0 || injected_failure()) failed_ = true;
+  if (fd_ < 0) failed_ = true;
   if (failed_) return false;
   buf_.append(bytes.data(), bytes.size());
   if (buf_.size() >= kWriteBufferMax) return flush();
@@ -173,7 +147,7 @@ bool OutputFile::write(std::string_view bytes) {
 }
 
 bool OutputFile::flush() {
-  if (!buf_.empty() && !failed_ && !write_all(fd_, buf_.data(), buf_.size())) failed_ = true;
+  if (!buf_.empty() && !failed_ && !host_.write(fd_, buf_.data(), buf_.size(), Host::kAtPosition)) failed_ = true;
   buf_.clear();
   return !failed_;
 }
@@ -207,4 +181,3 @@ bool dir_exists(const char* dos_path) {
   return host_kind(host) == HostKind::kDir;
 }
 
-void files_fail_write_after(int count) { g_fail_countdown.store(count > 0 ? count : 0); }

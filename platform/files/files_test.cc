@@ -9,7 +9,9 @@
 
 #include "common/cp932.h"
 #include "platform/dosview/drives.h"
+#include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 
@@ -22,9 +24,9 @@ class FilesTest : public ::testing::Test {
     drives_init_from("C=" + t_.at("c"), t_.at("c/work"));
   }
   void TearDown() override {
-    files_fail_write_after(0);
     drives_init_from("C=/", "/");
   }
+  testutil::FaultHost host_;
   std::vector<std::string> lines(const char* dos, size_t max) {
     std::vector<std::string> out;
     auto f = InputFile::open(dos);
@@ -58,12 +60,12 @@ TEST_F(FilesTest, CrLfAcrossTheReadBufferEdge) {
 TEST_F(FilesTest, OpenFailures) {
   EXPECT_EQ(InputFile::open("MISSING.TXT"), nullptr);
   EXPECT_EQ(InputFile::open("C:\\WORK"), nullptr);  // a directory
-  EXPECT_EQ(OutputFile::create("NOSUCH\\OUT.TXT"), nullptr);
+  EXPECT_EQ(OutputFile::create(host_, "NOSUCH\\OUT.TXT"), nullptr);
 }
 
 TEST_F(FilesTest, WritesAndTruncates) {
   t_.write("c/work/out.txt", "old content that is long");
-  auto f = OutputFile::create("OUT.TXT");
+  auto f = OutputFile::create(host_, "OUT.TXT");
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->write("line 1\n"));
   EXPECT_TRUE(f->write(cp932_text("日本\n")));
@@ -74,35 +76,45 @@ TEST_F(FilesTest, WritesAndTruncates) {
 TEST_F(FilesTest, RefusesASymlinkAtTheLastComponent) {
   t_.write("c/victim.txt", "keep");
   ASSERT_EQ(symlink(t_.at("c/victim.txt").c_str(), t_.at("c/work/link.txt").c_str()), 0);
-  EXPECT_EQ(OutputFile::create("LINK.TXT"), nullptr);
+  EXPECT_EQ(OutputFile::create(host_, "LINK.TXT"), nullptr);
   EXPECT_EQ(t_.read("c/victim.txt"), "keep");
   // A link earlier in the path is followed: the user named it.
   ASSERT_EQ(symlink(t_.at("c/work").c_str(), t_.at("c/alias").c_str()), 0);
-  auto f = OutputFile::create("C:\\ALIAS\\NEW.TXT");
+  auto f = OutputFile::create(host_, "C:\\ALIAS\\NEW.TXT");
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->close());
   EXPECT_TRUE(t_.exists("c/work/NEW.TXT"));
 }
 
-TEST_F(FilesTest, WriteFaultHookFailsTheChosenWrite) {
-  files_fail_write_after(2);
-  auto f = OutputFile::create("OUT.TXT");
+TEST_F(FilesTest, AFailedWriteFailsTheFileOnly) {
+  host_.fail_write(1);
+  auto f = OutputFile::create(host_, "OUT.TXT");
   ASSERT_NE(f, nullptr);
-  EXPECT_TRUE(f->write("a"));
-  EXPECT_FALSE(f->write("b"));
-  EXPECT_FALSE(f->write("c"));  // the file stays failed
+  EXPECT_TRUE(f->write("a"));  // buffered: the host sees it at the close
   EXPECT_FALSE(f->close());
-  // The hook fired once; the next file writes normally.
-  auto g = OutputFile::create("OUT2.TXT");
+  EXPECT_EQ(host_.writes(), 1);
+  // The fault came once; the next file writes normally.
+  auto g = OutputFile::create(host_, "OUT2.TXT");
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->write("x"));
   EXPECT_TRUE(g->close());
+  EXPECT_EQ(t_.read("c/work/OUT2.TXT"), "x");
+}
+
+TEST_F(FilesTest, AFullDiskFailsTheWriteThatCrossesIt) {
+  host_.fill_disk_after(3);
+  auto f = OutputFile::create(host_, "OUT.TXT");
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->write(std::string(70000, 'z')));  // more than is buffered: written now
+  EXPECT_FALSE(f->write("more"));                  // the file stays failed
+  EXPECT_FALSE(f->close());
+  EXPECT_EQ(t_.read("c/work/OUT.TXT"), "zzz");
 }
 
 TEST_F(FilesTest, CloseReportsAFailedFlush) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   drives_init_from("C=" + t_.at("c") + ";X=/dev", t_.at("c"));
-  auto f = OutputFile::create("X:\\FULL");
+  auto f = OutputFile::create(host_, "X:\\FULL");
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->write("buffered"));
   EXPECT_FALSE(f->close());

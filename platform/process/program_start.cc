@@ -32,7 +32,7 @@ int program_start(const std::vector<std::string>& argv) {
     return run_in_child([&args] { return interpreter_run(args); });
   }
   if (dos_name_equal_ci(split_path(found).ext, ".BAT")) {
-    std::optional<std::string> comspec = env_get("COMSPEC");
+    std::optional<std::string> comspec = env_get_inherited("COMSPEC");
     if (!comspec || comspec->empty()) return kStartFailed;
     std::vector<std::string> via{*comspec, "/c", found};
     via.insert(via.end(), argv.begin() + 1, argv.end());

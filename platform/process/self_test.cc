@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dosview/drives.h"
+#include "platform/dosview/drives_test_support.h"
 
 TEST(SelfTest, OwnPathIsThisTestProgramInDosForm) {
   drives_init_from("C=/", "/");

@@ -23,6 +23,7 @@
 #include "tests/testutil/reachable_bin.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/dosview/drives_test_support.h"
 
 namespace {
 

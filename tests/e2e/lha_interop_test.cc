@@ -15,6 +15,7 @@
 #include "codec/common/codec_test_support.h"
 #include "tests/e2e/lha_test_peers.h"
 #include "common/cp932.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -230,7 +231,8 @@ TEST(InteropTest, ExactNamesAndModesReachThePeers) {
     std::string why;
     std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(archive, &why);
     ASSERT_TRUE(lock) << why;
-    std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(archive);
+    PosixHost host;
+    std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(host, archive);
     ASSERT_TRUE(w);
     for (size_t i = 0; i < members.size(); ++i) {
       const Member& m = members[i];

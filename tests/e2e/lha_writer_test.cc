@@ -21,6 +21,7 @@
 #include "tests/e2e/lha_test_peers.h"
 #include "platform/files/binary_file.h"
 #include "platform/host_fs.h"
+#include "tests/testutil/fault_host.h"
 
 namespace {
 
@@ -229,16 +230,17 @@ TEST_F(WriterTest, KilledRunLeavesNothingForGood) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      binary_writer_set_commit_hook([](const std::string&) { raise(SIGKILL); });
+      testutil::FaultHost faults;
+      faults.before_rename([](const std::string&, const std::string&) { raise(SIGKILL); });
       std::string why;
       std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(host, &why);
-      std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(host);
+      std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(faults, host);
       if (!lock || !w) _exit(3);
       MemberInfo mi;
       mi.name.name = "KILLED.TXT";
       if (lzh_test::add_stored_bytes(*w, mi, codec_test::to_bytes(big)) != AddOutcome::kOk) _exit(4);
       w->finish();
-      _exit(5);  // not reached: the hook kills the run
+      _exit(5);  // not reached: the rename step kills the run
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
