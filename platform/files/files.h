@@ -63,6 +63,9 @@ class OutputFile {
 
  private:
   OutputFile(Host& host, int fd) : host_(host), fd_(fd) {}
+  // The DOS path opened on the host by `open`, which says why it refused.
+  static std::unique_ptr<OutputFile> open_with(Host& host, const char* dos_path, OwnFileStatus* why,
+                                               OwnFileStatus (*open)(const std::string&, int*));
   bool flush();
   Host& host_;  // every byte goes out through it
   int fd_;

@@ -90,28 +90,26 @@ bool InputFile::read_line(std::string* out, size_t max) {
   return !out->empty();
 }
 
-std::unique_ptr<OutputFile> OutputFile::create(Host& host, const char* dos_path, OwnFileStatus* why) {
+std::unique_ptr<OutputFile> OutputFile::open_with(Host& host, const char* dos_path, OwnFileStatus* why,
+                                                  OwnFileStatus (*open)(const std::string&, int*)) {
   OwnFileStatus ignored;
   if (!why) why = &ignored;
   *why = OwnFileStatus::kFailed;
   std::string host_path;
   if (!dos_path || !dos_to_host(dos_path, &host_path)) return nullptr;
   int fd = -1;
-  *why = open_own_output(host_path, kNewTextFileMode, &fd);
+  *why = open(host_path, &fd);
   if (*why != OwnFileStatus::kOk) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(host, fd));
 }
 
+std::unique_ptr<OutputFile> OutputFile::create(Host& host, const char* dos_path, OwnFileStatus* why) {
+  return open_with(host, dos_path, why,
+                   [](const std::string& path, int* fd) { return open_own_output(path, kNewTextFileMode, fd); });
+}
+
 std::unique_ptr<OutputFile> OutputFile::create_work(Host& host, const char* dos_path, OwnFileStatus* why) {
-  OwnFileStatus ignored;
-  if (!why) why = &ignored;
-  *why = OwnFileStatus::kFailed;
-  std::string host_path;
-  if (!dos_path || !dos_to_host(dos_path, &host_path)) return nullptr;
-  int fd = -1;
-  *why = create_work_file(host_path, &fd);
-  if (*why != OwnFileStatus::kOk) return nullptr;
-  return std::unique_ptr<OutputFile>(new OutputFile(host, fd));
+  return open_with(host, dos_path, why, create_work_file);
 }
 
 std::unique_ptr<InputFile> OutputFile::read_back() {
