@@ -187,7 +187,10 @@ TEST_P(Beneath, AFolderFlippedToALinkNeverYieldsTheSecret) {
     flip_forever(t_.at("u/d"), t_.at("u/alt"));
   }
   int seen_ok = 0, seen_link = 0, naive_secret = 0, leaked = 0;
-  for (int i = 0; i < kMaxTrials && (i < kMinTrials || seen_ok == 0 || seen_link == 0); ++i) {
+  // Go on until the swap has been seen every way, or the bound is reached: a
+  // loaded machine may need more trials before a plain open meets the link.
+  for (int i = 0; i < kMaxTrials && (i < kMinTrials || seen_ok == 0 || seen_link == 0 || naive_secret == 0);
+       ++i) {
     std::string content;
     BeneathStatus st = open_read("u/d/f", &content);
     if (st == BeneathStatus::kOk) {
