@@ -176,6 +176,20 @@ HeaderStatus read_level1(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::
   return HeaderStatus::kOk;
 }
 
+// The extensions of a level-2 or level-3 header: each one's size field
+// (`width` bytes: 2 or 4) counts the extension with the next size field,
+// which ends it. False when a size does not fit in the header's `total`.
+bool take_ext_chain(const uint8_t* b, size_t total, size_t pos, size_t next, size_t width, RawHeader* raw) {
+  while (next != 0) {
+    if (next < width + 1 || next > total || pos + next > total) return false;
+    take_ext(b + pos, next - width, pos, &raw->x);
+    const size_t following = width == 2 ? get_u16(b + pos + next - 2) : get_u32(b + pos + next - 4);
+    pos += next;
+    next = following;
+  }
+  return true;
+}
+
 HeaderStatus read_level2(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::string* why) {
   HeaderStatus st = HeaderStatus::kOk;
   size_t total = get_u16(raw->bytes.data());
@@ -184,14 +198,8 @@ HeaderStatus read_level2(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::
   const uint8_t* b = raw->bytes.data();
   h->crc = get_u16(b + 21);
   h->os_id = b[23];
-  size_t pos = kLevel2BaseBytes;
-  size_t next = get_u16(b + 24);
-  while (next != 0) {
-    if (next < 3 || pos + next > total) return bad(why, "bad extended header size");
-    take_ext(b + pos, next - 2, pos, &raw->x);
-    size_t following = get_u16(b + pos + next - 2);
-    pos += next;
-    next = following;
+  if (!take_ext_chain(b, total, kLevel2BaseBytes, get_u16(b + 24), 2, raw)) {
+    return bad(why, "bad extended header size");
   }
   h->mtime = raw->stamp;
   h->header_size = total;
@@ -208,14 +216,8 @@ HeaderStatus read_level3(HeaderInput& in, RawHeader* raw, MemberHeader* h, std::
   const uint8_t* b = raw->bytes.data();
   h->crc = get_u16(b + 21);
   h->os_id = b[23];
-  size_t pos = kLevel3BaseBytes;
-  size_t next = get_u32(b + 28);
-  while (next != 0) {
-    if (next < 5 || next > total || pos + next > total) return bad(why, "bad extended header size");
-    take_ext(b + pos, next - 4, pos, &raw->x);
-    size_t following = get_u32(b + pos + next - 4);
-    pos += next;
-    next = following;
+  if (!take_ext_chain(b, total, kLevel3BaseBytes, get_u32(b + 28), 4, raw)) {
+    return bad(why, "bad extended header size");
   }
   h->mtime = raw->stamp;
   h->header_size = total;
