@@ -12,7 +12,7 @@
 #include "platform/host_fs.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -29,12 +29,15 @@ std::string random_bytes(size_t n) {
 class LhaRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    drives_init_from("C=" + t_.path(), t_.path());
+    testutil::map_drives("C=" + t_.path(), t_.path());
     t_.write("A.TXT", "first member\n");
   }
-  void TearDown() override { drives_init_from("C=/", "/"); }
+  void TearDown() override { testutil::map_drives("C=/", "/"); }
 
-  int add(Host& host, const std::string& name) {
+  int add(testutil::FaultHost& host, const std::string& name) {
+    // The run makes its drive map from its host, as a program's start does.
+    host.fix_env("DOSDRIVES", "C=" + t_.path());
+    host.fix_cwd(t_.path());
     std::vector<std::string> words{"LHA.EXE", "a", "-n", "C:\\ARC.LZH", "C:\\" + name};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

@@ -12,7 +12,7 @@
 #include "cli/message_format.h"
 #include "common/cp932.h"
 #include "platform/console.h"
-#include "platform/console_test_support.h"
+#include "tests/testutil/console_setup.h"
 
 namespace {
 
@@ -158,8 +158,8 @@ bool is_ascii(const std::string& s) {
 }
 
 struct EnglishScope {
-  EnglishScope() { force_messages_in_english(true); }
-  ~EnglishScope() { force_messages_in_english(false); }
+  EnglishScope() { testutil::console_language(true); }
+  ~EnglishScope() { testutil::console_language(false); }
 };
 
 }  // namespace

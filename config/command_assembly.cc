@@ -52,9 +52,9 @@ int read_option_lines(LineFile* file, CommandText* text) {
   return 0;
 }
 
-int read_command_file(const char* base_name, const char* file_name, CommandText* text) {
+int read_command_file(Host& host, const char* base_name, const char* file_name, CommandText* text) {
   LineFile file;
-  if (!lf_open(&file, file_name, "r")) {
+  if (!lf_open(host, &file, file_name, "r")) {
     report_status(STS_NOTOPEND, base_name, 1, file_name);
     return 0;
   }
@@ -79,14 +79,14 @@ int read_command_file(const char* base_name, const char* file_name, CommandText*
   return 1;
 }
 
-int assemble_command_text(int argc, char** argv, CommandText* text) {
+int assemble_command_text(Host& host, int argc, char** argv, CommandText* text) {
   std::string base = program_base_name(argc > 0 ? argv[0] : nullptr);
   text->append(" ");
   for (int i = 1; i < argc && !text->overflowed(); ++i) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;
     if (arg[0] == '@') {
-      if (!read_command_file(base.c_str(), arg + 1, text)) return 0;
+      if (!read_command_file(host, base.c_str(), arg + 1, text)) return 0;
     } else {
       std::string piece(arg);
       piece += ' ';

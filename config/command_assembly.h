@@ -14,13 +14,13 @@ constexpr size_t kBaseNameMax = 8;
 // text that would pass kCommandTextMax, here or already in config_read
 // (STS_OVER, facility "ZARBEL"). Arguments after a failure are not looked at.
 // Else 1.
-int assemble_command_text(int argc, char** argv, CommandText* text);
+int assemble_command_text(Host& host, int argc, char** argv, CommandText* text);
 
 // Option lines of a command file: those above its first header when its
 // first significant line is no header, else those of the first section
 // whose header begins with base_name. 1 read (used or not), 0 cannot open
 // (STS_NOTOPEND printed with base_name as the facility).
-int read_command_file(const char* base_name, const char* file_name, CommandText* text);
+int read_command_file(Host& host, const char* base_name, const char* file_name, CommandText* text);
 
 // Appends the option lines ('/' first) up to the next section header (pushed
 // back, 1) or the end of the file (0): cut at '#', trailing white space

@@ -9,7 +9,8 @@
 #include "common/cp932.h"
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ class Assembly : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
-    drives_init_from("", tree_.path());
+    testutil::map_drives("", tree_.path());
   }
-  void TearDown() override { drives_init_from("", saved_cwd_); }
+  void TearDown() override { testutil::map_drives("", saved_cwd_); }
 
   // Runs assemble_command_text on argv0 "/opt/zb/zarbel" and `args`;
   // stderr in *err.
@@ -31,7 +32,7 @@ class Assembly : public ::testing::Test {
     for (auto& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
-    int r = assemble_command_text(static_cast<int>(owned.size()), argv.data(), text);
+    int r = assemble_command_text(posix_host(), static_cast<int>(owned.size()), argv.data(), text);
     *err = ::testing::internal::GetCapturedStderr();
     return r;
   }
@@ -161,7 +162,7 @@ TEST_F(Assembly, LongOptionLineInACommandFile) {
 TEST_F(Assembly, ReadOptionLinesStopsAtAHeader) {
   tree_.write("s.ini", "/A\nx\n[next]\n/B\n");
   LineFile file;
-  ASSERT_EQ(lf_open(&file, "s.ini", "r"), 1);
+  ASSERT_EQ(lf_open(posix_host(), &file, "s.ini", "r"), 1);
   CommandText text;
   EXPECT_EQ(read_option_lines(&file, &text), 1);
   EXPECT_STREQ(text.c_str(), "/A ");

@@ -46,18 +46,18 @@ int read_common_settings(LineFile* file, int16_t* debug) {
   return 0;
 }
 
-int config_read(const char* argv0, CommandText* text) {
+int config_read(Host& host, const char* argv0, CommandText* text) {
   // The record refers to the path text, so the text outlives it.
   std::string beside_program;
   LineFile file;
   // Settings from a folder that others may write into are not taken.
-  if (!current_dir_trusted() || !lf_open(&file, kConfigFileName, "r")) {
+  if (!current_dir_trusted() || !lf_open(host, &file, kConfigFileName, "r")) {
     // A program folder that cannot be told would mean the current directory
     // again, which has had its turn.
-    std::string dir = program_directory(argv0);
+    std::string dir = program_directory(host, argv0);
     if (dir.empty()) return 0;
     beside_program = dir + kConfigFileName;
-    if (!lf_open(&file, beside_program.c_str(), "r")) return 0;
+    if (!lf_open(host, &file, beside_program.c_str(), "r")) return 0;
   }
   g_options_target = text;
   int result = read_sections(&file, SECTION_TABLE, kSectionTableCount, nullptr);

@@ -19,7 +19,7 @@ constexpr int16_t kSectionTableCount = 2;
 // (argv0; none when that cannot be told). Appends the [zarbel] option lines
 // to *text.
 // 0 when no configuration file could be opened, else 1. Prints nothing.
-int config_read(const char* argv0, CommandText* text);
+int config_read(Host& host, const char* argv0, CommandText* text);
 
 // The [peltix] handler: a "DEBUG" key sets *debug to 1 for the value "ON"
 // (exactly), else to 0; other keys are passed over. 1 at a header (pushed

@@ -8,7 +8,8 @@
 
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -19,15 +20,15 @@ class ConfigFile : public ::testing::Test {
     saved_cwd_ = std::filesystem::current_path().string();
     tree_.mkdir("cwd");
     tree_.mkdir("bin");
-    drives_init_from("", tree_.at("cwd"));
+    testutil::map_drives("", tree_.at("cwd"));
     argv0_ = tree_.at("bin/zarbel");
   }
-  void TearDown() override { drives_init_from("", saved_cwd_); }
+  void TearDown() override { testutil::map_drives("", saved_cwd_); }
 
   std::string read_with(const std::string& content, int* result = nullptr) {
     tree_.write("cwd/PELTIX.INI", content);
     CommandText text;
-    int r = config_read(argv0_.c_str(), &text);
+    int r = config_read(posix_host(), argv0_.c_str(), &text);
     if (result) *result = r;
     EXPECT_FALSE(text.overflowed());
     return text.c_str();
@@ -42,7 +43,7 @@ TEST_F(ConfigFile, CurrentDirectoryWinsOverTheProgramsDirectory) {
   tree_.write("cwd/PELTIX.INI", "[zarbel]\n/HERE\n");
   tree_.write("bin/PELTIX.INI", "[zarbel]\n/THERE\n");
   CommandText text;
-  EXPECT_EQ(config_read(argv0_.c_str(), &text), 1);
+  EXPECT_EQ(config_read(posix_host(), argv0_.c_str(), &text), 1);
   EXPECT_STREQ(text.c_str(), "/HERE ");
 }
 
@@ -50,21 +51,21 @@ TEST_F(ConfigFile, ProgramsDirectoryWhenTheCurrentOneHasNone) {
   tree_.write("bin/PELTIX.INI", "[zarbel]\n/THERE\n");
   for (const std::string& argv0 : {argv0_, std::string("../bin/zarbel")}) {
     CommandText text;
-    EXPECT_EQ(config_read(argv0.c_str(), &text), 1) << argv0;
+    EXPECT_EQ(config_read(posix_host(), argv0.c_str(), &text), 1) << argv0;
     EXPECT_STREQ(text.c_str(), "/THERE ") << argv0;
   }
   // A folder named PELTIX.INI cannot be read: the next place is tried.
   tree_.mkdir("cwd/PELTIX.INI");
   CommandText text;
-  EXPECT_EQ(config_read(argv0_.c_str(), &text), 1);
+  EXPECT_EQ(config_read(posix_host(), argv0_.c_str(), &text), 1);
   EXPECT_STREQ(text.c_str(), "/THERE ");
 }
 
 TEST_F(ConfigFile, NoFileAnywhereIsNoError) {
   CommandText text;
-  EXPECT_EQ(config_read(argv0_.c_str(), &text), 0);
+  EXPECT_EQ(config_read(posix_host(), argv0_.c_str(), &text), 0);
   EXPECT_STREQ(text.c_str(), "");
-  EXPECT_EQ(config_read("", &text), 0);
+  EXPECT_EQ(config_read(posix_host(), "", &text), 0);
 }
 
 TEST_F(ConfigFile, ReadsEveryZarbelSectionInFileOrder) {
@@ -133,7 +134,7 @@ TEST_F(ConfigFile, LongOptionLineIsRefusedNotCut) {
   // The second piece would otherwise be lost, or read as a line of its own.
   tree_.write("cwd/PELTIX.INI", "[zarbel]\n/A\n/EXCLUDE=" + std::string(290, 'x') + " /NOEXEC\n/B\n");
   CommandText text;
-  EXPECT_EQ(config_read(argv0_.c_str(), &text), 1);
+  EXPECT_EQ(config_read(posix_host(), argv0_.c_str(), &text), 1);
   EXPECT_TRUE(text.overflowed());
 
   // A long line whose rest is only comment loses nothing.
@@ -164,7 +165,7 @@ TEST_F(ConfigFile, ReadSectionsDispatchesHeadersAndDefaults) {
   tree_.write("cwd/T.INI", "top\n[X]\na\n[y]\nb\n[xx]\n");
   const SectionEntry table[] = {{"x", count_x, 7}};
   LineFile file;
-  ASSERT_EQ(lf_open(&file, "T.INI", "r"), 1);
+  ASSERT_EQ(lf_open(posix_host(), &file, "T.INI", "r"), 1);
   EXPECT_EQ(read_sections(&file, table, 1, count_default), 1);
   lf_close(&file);
   EXPECT_EQ(g_x_calls, 2);       // [X] and [xx]
@@ -172,7 +173,7 @@ TEST_F(ConfigFile, ReadSectionsDispatchesHeadersAndDefaults) {
 
   // Without a default handler, lines outside the sections are passed over.
   g_x_calls = 0;
-  ASSERT_EQ(lf_open(&file, "T.INI", "r"), 1);
+  ASSERT_EQ(lf_open(posix_host(), &file, "T.INI", "r"), 1);
   EXPECT_EQ(read_sections(&file, table, 1, nullptr), 1);
   lf_close(&file);
   EXPECT_EQ(g_x_calls, 2);

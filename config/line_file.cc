@@ -56,10 +56,10 @@ void start_open(LineFile* file, const char* path) {
 
 }  // namespace
 
-int lf_open(LineFile* file, const char* path, const char* mode) {
+int lf_open(Host& host, LineFile* file, const char* path, const char* mode) {
   start_open(file, path);
   if (path == nullptr || mode == nullptr || std::strcmp(mode, "r") != 0) return 0;
-  file->input = InputFile::open(path);
+  file->input = InputFile::open(host, path);
   if (file->input) file->open_status = OwnFileStatus::kOk;
   return file->input ? 1 : 0;
 }
@@ -76,14 +76,14 @@ int lf_open_write(Host& host, LineFile* file, const char* path, const char* mode
   return 0;
 }
 
-int lf_open_own(LineFile* file, const char* path, const FileIdentity* expect) {
+int lf_open_own(Host& host, LineFile* file, const char* path, const FileIdentity* expect) {
   file->path = path;
   file->input.reset();
   file->output.reset();
   reset_reading(file);
   file->open_status = OwnFileStatus::kFailed;
   if (path == nullptr) return 0;
-  file->input = InputFile::open_own(path, expect, true, &file->open_status);
+  file->input = InputFile::open_own(host, path, expect, true, &file->open_status);
   return file->input ? 1 : 0;
 }
 

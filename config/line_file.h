@@ -38,7 +38,7 @@ struct LineFile {
 
 // mode "r" (read). 1 open, 0 not (no stream kept, nothing printed; the
 // reason in open_status).
-int lf_open(LineFile* file, const char* path, const char* mode);
+int lf_open(Host& host, LineFile* file, const char* path, const char* mode);
 // mode "w" (create or truncate; never another user's file nor anything but
 // a plain file, see OutputFile::create), or "wx": an intermediate file of
 // this run, made new with mode 0600 (an earlier one of the running user's is
@@ -50,7 +50,7 @@ int lf_open_write(Host& host, LineFile* file, const char* path, const char* mode
 // run wrote, or one an earlier run left. With `expect` known (identity of a
 // "wx" file): only that very file, of that size. 1 open, 0 not (reason in
 // open_status).
-int lf_open_own(LineFile* file, const char* path, const FileIdentity* expect);
+int lf_open_own(Host& host, LineFile* file, const char* path, const FileIdentity* expect);
 // Closes the stream. 1, or 0 when buffered writes failed at the close (a full
 // disk must not pass for success).
 int lf_close(LineFile* file);

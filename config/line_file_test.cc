@@ -25,7 +25,7 @@ std::string dos(const std::string& host) {
 std::vector<std::string> read_all(const std::string& dos_path) {
   LineFile f;
   std::vector<std::string> lines;
-  if (!lf_open(&f, dos_path.c_str(), "r")) return {"<not opened>"};
+  if (!lf_open(posix_host(), &f, dos_path.c_str(), "r")) return {"<not opened>"};
   char buf[kLineBufferSize];
   while (lf_next_line(&f, buf)) lines.push_back(buf);
   lf_close(&f);
@@ -64,7 +64,7 @@ TEST(LineFile, PushbackReturnsTheLineThenGoesOn) {
   tree.write("in.ini", "/A\n[zarbel]\n/B\n");
   LineFile f;
   std::string path = dos(tree.at("in.ini"));
-  ASSERT_EQ(lf_open(&f, path.c_str(), "r"), 1);
+  ASSERT_EQ(lf_open(posix_host(), &f, path.c_str(), "r"), 1);
   char buf[kLineBufferSize];
   ASSERT_EQ(lf_next_line(&f, buf), 1);
   ASSERT_EQ(lf_next_line(&f, buf), 1);
@@ -118,7 +118,7 @@ TEST(LineFile, MarksCutLinesAndTheirRest) {
     tree.write("in.txt", c.content);
     std::string path = dos(tree.at("in.txt"));
     LineFile f;
-    ASSERT_EQ(lf_open(&f, path.c_str(), "r"), 1);
+    ASSERT_EQ(lf_open(posix_host(), &f, path.c_str(), "r"), 1);
     char buf[kLineBufferSize];
     std::vector<std::pair<int, int>> got;
     while (lf_next_line(&f, buf)) got.emplace_back(f.line_cut, f.line_rest);
@@ -138,7 +138,7 @@ TEST(LineFile, PiecesComeAsTheyAreWithTheirFlags) {
   tree.write("in.txt", "\n  # note\n" + a255 + b255 + "  \n" + a255 + "  #x\nz");
   std::string path = dos(tree.at("in.txt"));
   LineFile f;
-  ASSERT_EQ(lf_open(&f, path.c_str(), "r"), 1);
+  ASSERT_EQ(lf_open(posix_host(), &f, path.c_str(), "r"), 1);
   char buf[kLineBufferSize];
   std::vector<Piece> got;
   while (lf_next_piece(&f, buf)) got.push_back({buf, f.line_cut, f.line_rest});
@@ -158,7 +158,7 @@ TEST(LineFile, AReadErrorIsToldFromTheEnd) {
   std::string path;
   if (!host_to_dos("/proc/self/mem", &path)) GTEST_SKIP() << "/proc not reachable";
   LineFile f;
-  if (!lf_open(&f, path.c_str(), "r")) GTEST_SKIP() << "/proc/self/mem cannot be opened";
+  if (!lf_open(posix_host(), &f, path.c_str(), "r")) GTEST_SKIP() << "/proc/self/mem cannot be opened";
   char buf[kLineBufferSize];
   EXPECT_EQ(lf_next_piece(&f, buf), 0);
   EXPECT_EQ(lf_read_failed(&f), 1);
@@ -169,13 +169,13 @@ TEST(LineFile, OpenFailuresLeaveNoStream) {
   testutil::TempTree tree;
   std::string missing = dos(tree.at("missing.txt"));
   LineFile f;
-  EXPECT_EQ(lf_open(&f, missing.c_str(), "r"), 0);
+  EXPECT_EQ(lf_open(posix_host(), &f, missing.c_str(), "r"), 0);
   EXPECT_FALSE(f.input);
   char buf[kLineBufferSize];
   EXPECT_EQ(lf_next_line(&f, buf), 0);
   tree.write("there.txt", "x\n");
   std::string there = dos(tree.at("there.txt"));
-  EXPECT_EQ(lf_open(&f, there.c_str(), "a"), 0);
+  EXPECT_EQ(lf_open(posix_host(), &f, there.c_str(), "a"), 0);
   EXPECT_FALSE(f.input);
   EXPECT_FALSE(f.output);
   std::string in_missing_dir = dos(tree.at("no/such/dir.txt"));
@@ -213,7 +213,7 @@ TEST(LineFile, WritingModesNeedAHost) {
   testutil::TempTree tree;
   std::string path = dos(tree.at("out.res"));
   LineFile f;
-  EXPECT_EQ(lf_open(&f, path.c_str(), "w"), 0);
+  EXPECT_EQ(lf_open(posix_host(), &f, path.c_str(), "w"), 0);
   EXPECT_FALSE(tree.exists("out.res"));
 }
 
@@ -247,21 +247,21 @@ TEST(LineFile, AWorkFileIsReadBackOnlyAsThisRunLeftIt) {
 
   LineFile r;
   char buf[kLineBufferSize];
-  ASSERT_EQ(lf_open_own(&r, path.c_str(), &w.identity), 1);
+  ASSERT_EQ(lf_open_own(posix_host(), &r, path.c_str(), &w.identity), 1);
   ASSERT_EQ(lf_next_line(&r, buf), 1);
   EXPECT_STREQ(buf, "C:\\DATA\\A.TXT");
   lf_close(&r);
   // One line more than this run wrote: not this run's list.
   tree.write("_LHA_.RES", "C:\\DATA\\A.TXT\nC:\\etc\\shadow\n");
-  EXPECT_EQ(lf_open_own(&r, path.c_str(), &w.identity), 0);
+  EXPECT_EQ(lf_open_own(posix_host(), &r, path.c_str(), &w.identity), 0);
   EXPECT_EQ(r.open_status, OwnFileStatus::kChanged);
   EXPECT_FALSE(r.input);
   // Without an identity: any of the user's own files no one else may write.
   ::chmod(tree.at("_LHA_.RES").c_str(), 0600);
-  EXPECT_EQ(lf_open_own(&r, path.c_str(), nullptr), 1);
+  EXPECT_EQ(lf_open_own(posix_host(), &r, path.c_str(), nullptr), 1);
   lf_close(&r);
   ::chmod(tree.at("_LHA_.RES").c_str(), 0622);
-  EXPECT_EQ(lf_open_own(&r, path.c_str(), nullptr), 0);
+  EXPECT_EQ(lf_open_own(posix_host(), &r, path.c_str(), nullptr), 0);
   EXPECT_EQ(r.open_status, OwnFileStatus::kOpenToOthers);
   // A link in the file's place is no work file.
   ::unlink(tree.at("_LHA_.RES").c_str());

@@ -20,7 +20,7 @@ bool has_separator(const char* s) {
 
 }  // namespace
 
-std::string program_directory(const char* argv0) {
+std::string program_directory(Host& host, const char* argv0) {
   if (argv0 == nullptr || argv0[0] == '\0') return "";
   if (argv0[0] == '/') {
     // An absolute host path may lie on any drive, not only the current one.
@@ -31,7 +31,7 @@ std::string program_directory(const char* argv0) {
   // A relative host path reads as the same relative DOS path ('/' separates
   // as '\' does), and the current directory is still the one we started in.
   if (has_separator(argv0)) return drive_and_dir(argv0);
-  for (const std::string& dir : env_path_dirs()) {
+  for (const std::string& dir : env_path_dirs(host)) {
     if (dir.empty()) continue;
     std::string with_sep = dir;
     char last = with_sep.back();

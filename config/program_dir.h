@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "platform/host.h"
+
 // Drive and directory (with its trailing backslash) of the program that
 // argv0 names: a host path ("/opt/zb/bin/zarbel", "bin/zarbel"), a DOS path
 // ("C:\BIN\ZARBEL.EXE"), or a bare name, which the shell found on PATH.
 // Empty when it cannot be told.
-std::string program_directory(const char* argv0);
+std::string program_directory(Host& host, const char* argv0);

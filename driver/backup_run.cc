@@ -15,6 +15,7 @@
 #include "filespec/markers.h"
 #include "platform/dosview/env.h"
 #include "platform/files/files.h"
+#include "platform/forwarding_host.h"
 #include "platform/process/process.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool stopped() {
 }
 
 // Runs the lister. Removes what /KEEP does not keep.
-Step run_lister(const RunSettings& s, const std::string& command_line, const std::string& lister_name,
+Step run_lister(Host& host, const RunSettings& s, const std::string& command_line, const std::string& lister_name,
                 const std::string& response_path, const std::string& list_path) {
   // Words past the runner's limit would be dropped: refuse rather than run
   // the lister on part of the start directories.
@@ -65,10 +66,10 @@ Step run_lister(const RunSettings& s, const std::string& command_line, const std
   // on when it is not.
   int result;
   {
-    ChildVariable state(kStateArchiveVariable, s.opt_xdir == 1 ? std::optional<std::string>(archive_file_name(
-                                                                     s.archive_name[0].text))
-                                                               : std::nullopt);
-    result = run_command(command_line);
+    EnvOverlayHost lister_host(host, {{kStateArchiveVariable, s.opt_xdir == 1 ? std::optional<std::string>(archive_file_name(
+                                                                                    s.archive_name[0].text))
+                                                                              : std::nullopt}});
+    result = run_command(lister_host, command_line);
   }
 
   bool stop = stopped();
@@ -125,7 +126,7 @@ bool convert_list(ListReader* list, const std::string& list_path, const OwnFiles
 
 // Runs LHA. The response file stays after a fault, so that the user can run
 // LHA again by hand; it goes after a stop unless /KEEP.
-Step run_lha(const RunSettings& s, const std::string& response_path) {
+Step run_lha(Host& host, const RunSettings& s, const std::string& response_path) {
   std::string command_line = lha_command_line(s, response_path);
   // Dropped words would lose the archive or response name.
   if (count_command_words(command_line) > kMaxCommandWords) {
@@ -134,7 +135,7 @@ Step run_lha(const RunSettings& s, const std::string& response_path) {
   }
   print_pipeline_message(PipelineMsg::kStartingLha, {command_line});
   bool direct = false;
-  int result = run_command(command_line, &direct);
+  int result = run_command(host, command_line, &direct);
   if (stopped()) {
     if (!s.opt_keep) remove_file(response_path);
     return Step::kStop;
@@ -206,7 +207,7 @@ BackupResult run_backup(Host& host, const RunSettings& s) {
     if (i > 0) command_line += " ";
     command_line += s.start_dirs[i].raw;
   }
-  Step listed = run_lister(s, command_line, lister_name, lister_response, list_path);
+  Step listed = run_lister(host, s, command_line, lister_name, lister_response, list_path);
   if (listed == Step::kStop) return BackupResult::kFailed;
 
   std::string response_path = lha_response_path(s);
@@ -219,7 +220,7 @@ BackupResult run_backup(Host& host, const RunSettings& s) {
 
   // The list is read only when no one but this user can have written it.
   ListReader list;
-  if (!list.open(list_path)) {
+  if (!list.open(host, list_path)) {
     print_pipeline_message(PipelineMsg::kNothingToBackUp);
     report_not_own(list.open_status(), list_path);
     return BackupResult::kFailed;
@@ -251,13 +252,13 @@ BackupResult run_backup(Host& host, const RunSettings& s) {
   if (s.opt_exec == 1) {
     // LHA reads the file by name: it must still be the very file written.
     LineFile check;
-    if (!lf_open_own(&check, response_path.c_str(), &response.identity)) {
+    if (!lf_open_own(host, &check, response_path.c_str(), &response.identity)) {
       print_pipeline_message(PipelineMsg::kLhaResponseNotOpened, {response_path});
       report_not_own(check.open_status, response_path);
       return BackupResult::kFailed;
     }
     lf_close(&check);
-    archived = run_lha(s, response_path);
+    archived = run_lha(host, s, response_path);
     if (archived == Step::kStop) return BackupResult::kFailed;
   }
   // After LHA left files out, its response file stays for a rerun by hand.

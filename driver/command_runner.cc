@@ -57,7 +57,7 @@ bool needs_interpreter(std::string_view text, std::string_view first_word) {
          find_at_char(first_word, ".BAT") != std::string_view::npos;
 }
 
-int run_command(std::string_view text, bool* direct) {
+int run_command(Host& host, std::string_view text, bool* direct) {
   if (direct) *direct = false;
   std::vector<std::string> words = split_command_words(text);
   if (words.empty()) return 0;
@@ -68,11 +68,11 @@ int run_command(std::string_view text, bool* direct) {
   slots.insert(slots.end(), words.begin(), words.end());
 
   if (!needs_interpreter(text, words.front())) {
-    int result = program_start(words);
+    int result = program_start(host, words);
     if (result != kStartFailed) {
       if (direct) *direct = true;
       return result;
     }
   }
-  return program_start(slots);
+  return program_start(host, slots);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+
 constexpr int kMaxCommandWords = 30;                  // words passed on; later ones are dropped
 constexpr int kArgSlots = 2 + kMaxCommandWords + 1;   // "command", "/c", the words, the end
 
@@ -26,7 +28,7 @@ bool needs_interpreter(std::string_view text, std::string_view first_word);
 
 // 0 when the text holds only blanks (nothing started); otherwise the
 // program's exit code 0..255, kStartFailed when neither the program nor the
-// interpreter could be started, kKilledBySignal when the child was killed.
+// interpreter could be started (through `host`), kKilledBySignal when the child was killed.
 // *direct (when given) tells whether the program itself was started, not
 // the interpreter, whose own faults also end in exit code 1.
-int run_command(std::string_view text, bool* direct = nullptr);
+int run_command(Host& host, std::string_view text, bool* direct = nullptr);

@@ -9,7 +9,8 @@
 #include "platform/dosview/drives.h"
 #include "platform/process/process.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
+#include "tests/testutil/fault_host.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(NeedsInterpreter, Table) {
 class RunCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    drives_init_from("C=/", tree_.path());
+    testutil::map_drives("C=/", tree_.path());
     testutil::write_script(tree_.at("REC.EXE"),
                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                                tree_.at("args.txt") + "\"\nexit ${REC_EXIT:-0}\n");
@@ -100,35 +101,35 @@ class RunCommandTest : public ::testing::Test {
     return out;
   }
   testutil::TempTree tree_;
+  testutil::FaultHost host_;
 };
 
 TEST_F(RunCommandTest, BlankTextStartsNothing) {
-  EXPECT_EQ(run_command("   \t "), 0);
+  EXPECT_EQ(run_command(host_, "   \t "), 0);
   EXPECT_FALSE(tree_.exists("args.txt"));
 }
 
 TEST_F(RunCommandTest, DirectStartPassesTheWords) {
-  EXPECT_EQ(run_command(dos("REC.EXE") + "  @" + "R.RES\tC:\\A  C:\\B "), 0);
+  EXPECT_EQ(run_command(host_, dos("REC.EXE") + "  @" + "R.RES\tC:\\A  C:\\B "), 0);
   EXPECT_EQ(tree_.read("args.txt"), "@R.RES\nC:\\A\nC:\\B\n");
 }
 
 TEST_F(RunCommandTest, ExitCodeIsReturned) {
-  setenv("REC_EXIT", "1", 1);
-  EXPECT_EQ(run_command(dos("REC.EXE") + " X"), 1);
-  setenv("REC_EXIT", "7", 1);
-  EXPECT_EQ(run_command(dos("REC.EXE") + " X"), 7);
-  unsetenv("REC_EXIT");
+  host_.fix_env("REC_EXIT", "1");
+  EXPECT_EQ(run_command(host_, dos("REC.EXE") + " X"), 1);
+  host_.fix_env("REC_EXIT", "7");
+  EXPECT_EQ(run_command(host_, dos("REC.EXE") + " X"), 7);
 }
 
 TEST_F(RunCommandTest, RedirectionGoesThroughTheInterpreter) {
-  EXPECT_EQ(run_command(dos("REC.EXE") + " A >" + dos("out.txt")), 0);
+  EXPECT_EQ(run_command(host_, dos("REC.EXE") + " A >" + dos("out.txt")), 0);
   EXPECT_EQ(tree_.read("args.txt"), "A\n");
   EXPECT_TRUE(tree_.exists("out.txt"));
 }
 
 TEST_F(RunCommandTest, MissingProgramIsTriedByTheInterpreter) {
   // The interpreter stand-in answers an unknown program with 1.
-  EXPECT_EQ(run_command(dos("NOSUCH.EXE") + " A"), 1);
+  EXPECT_EQ(run_command(host_, dos("NOSUCH.EXE") + " A"), 1);
 }
 
 TEST_F(RunCommandTest, BatchFilesRunThroughComspec) {
@@ -136,19 +137,18 @@ TEST_F(RunCommandTest, BatchFilesRunThroughComspec) {
                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                              tree_.at("shell.txt") + "\"\n");
   tree_.write("JOB.BAT", "");
-  setenv("COMSPEC", tree_.at("SHELL.EXE").c_str(), 1);
+  host_.fix_env("COMSPEC", tree_.at("SHELL.EXE"));
   // Lower case is tried directly, upper case goes to the interpreter first:
   // both end in COMSPEC.
   for (const char* name : {"job.bat", "JOB.BAT"}) {
-    EXPECT_EQ(run_command(dos(name) + " A  B"), 0) << name;
+    EXPECT_EQ(run_command(host_, dos(name) + " A  B"), 0) << name;
     EXPECT_EQ(tree_.read("shell.txt"), "/c\n" + dos("JOB.BAT") + "\nA\nB\n") << name;
   }
-  unsetenv("COMSPEC");
 }
 
 TEST_F(RunCommandTest, KilledChildIsNoExitCode) {
   testutil::write_script(tree_.at("DIE.EXE"), "kill -9 $$\n");
-  EXPECT_EQ(run_command(dos("DIE.EXE")), kKilledBySignal);
+  EXPECT_EQ(run_command(host_, dos("DIE.EXE")), kKilledBySignal);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "driver/command_table.h"
 #include "platform/console.h"
-#include "platform/console_test_support.h"
+#include "tests/testutil/console_setup.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ TEST(HelpScreen, SameOutputEveryTime) { EXPECT_EQ(captured_help(), captured_help
 }  // namespace
 
 TEST(HelpScreen, EnglishListsEveryOptionOfTheCommandTable) {
-  force_messages_in_english(true);
+  testutil::console_language(true);
   const std::string out = captured_help();
-  force_messages_in_english(false);
+  testutil::console_language(false);
   std::vector<std::string> lines = split_lines(out);
   ASSERT_EQ(lines.size(), kHelpLineCountEnglish);
   EXPECT_EQ(lines[0], "ZARBEL Version 1.2");

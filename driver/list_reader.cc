@@ -43,11 +43,11 @@ std::optional<long> parse_left_out(const std::string& line) {
   return n;
 }
 
-bool ListReader::open(const std::string& dos_path) {
+bool ListReader::open(Host& host, const std::string& dos_path) {
   close();
   path_ = dos_path;
   left_out_.reset();
-  open_ = lf_open_own(&file_, path_.c_str(), nullptr) == 1;
+  open_ = lf_open_own(host, &file_, path_.c_str(), nullptr) == 1;
   return open_;
 }
 

@@ -27,7 +27,7 @@ class ListReader {
 
   // False when the list cannot be opened, or is not one that only the
   // running user can have written (open_status says which).
-  bool open(const std::string& dos_path);
+  bool open(Host& host, const std::string& dos_path);
   OwnFileStatus open_status() const { return file_.open_status; }
   void close();
   ListLine next(std::string* line);

@@ -7,7 +7,8 @@
 
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "platform/host_posix.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ TEST(ParseLeftOut, Table) {
 
 class ListReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { drives_init_from("C=" + t_.path(), t_.path()); }
-  void TearDown() override { drives_init_from("C=/", "/"); }
+  void SetUp() override { testutil::map_drives("C=" + t_.path(), t_.path()); }
+  void TearDown() override { testutil::map_drives("C=/", "/"); }
 
   // Every line until the end, each tagged with what came back.
   std::vector<std::string> read_all(const std::string& content, ListReader* reader) {
     t_.write("LIST.DAT", content);
-    EXPECT_TRUE(reader->open("C:\\LIST.DAT"));
+    EXPECT_TRUE(reader->open(posix_host(), "C:\\LIST.DAT"));
     std::vector<std::string> out;
     std::string line;
     for (;;) {
@@ -77,7 +78,7 @@ TEST_F(ListReaderTest, LengthIsJudgedAfterTrimming) {
 
 TEST_F(ListReaderTest, MissingListDoesNotOpen) {
   ListReader r;
-  EXPECT_FALSE(r.open("C:\\NONE.DAT"));
+  EXPECT_FALSE(r.open(posix_host(), "C:\\NONE.DAT"));
   std::string line;
   EXPECT_EQ(r.next(&line), ListLine::kEnd);
 }

@@ -25,10 +25,10 @@ std::vector<std::string> lister_response_lines(const RunSettings& s, const std::
   return lines;
 }
 
-std::string find_lister() {
+std::string find_lister(Host& host) {
   std::string found;
   for (const char* name : LISTER_NAMES) {
-    if (search_file(name, &found)) return name;
+    if (search_file(host, name, &found)) return name;
   }
   return "";
 }
@@ -61,7 +61,7 @@ int write_lister_response(Host& host, const RunSettings& s, std::string* command
     return 0;
   }
 
-  std::string lister = find_lister();
+  std::string lister = find_lister(host);
   if (lister.empty()) {
     print_pipeline_message(PipelineMsg::kNoLister);
     delete_file(response_path->c_str());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 #include "platform/host_fs.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
@@ -87,7 +87,7 @@ TEST(ListerResponseFile, AFailedWriteLeavesNoResponseFile) {
   };
   testutil::TempTree t;
   t.mkdir("work");
-  drives_init_from("C=" + t.path(), t.path());
+  testutil::map_drives("C=" + t.path(), t.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunSettings s = defaults();
@@ -104,7 +104,7 @@ TEST(ListerResponseFile, AFailedWriteLeavesNoResponseFile) {
     ASSERT_TRUE(host_list_dir(t.at("work"), &left));
     EXPECT_TRUE(left.empty()) << left.front();
   }
-  drives_init_from("C=/", "/");
+  testutil::map_drives("C=/", "/");
 }
 
 }  // namespace

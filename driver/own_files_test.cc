@@ -4,7 +4,7 @@
 
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(OwnFiles, SameFileUnderAnySpellingOnly) {
   t.mkdir("work");
   t.mkdir("data");
   t.write("work/_TEMP_.DAT", "");
-  drives_init_from("C=" + t.path(), t.at("data"));
+  testutil::map_drives("C=" + t.path(), t.at("data"));
   OwnFiles own;
   own.add("C:\\work\\_TEMP_.DAT");
   own.add("C:\\work\\_LHA_.RES");  // not made yet
@@ -37,7 +37,7 @@ TEST(OwnFiles, SameFileUnderAnySpellingOnly) {
       {"C:\\nowhere\\x\\_TEMP_.DAT", false},
   };
   for (const auto& c : cases) EXPECT_EQ(own.names_own_file(c.entry), c.own) << c.entry;
-  drives_init_from("C=/", "/");
+  testutil::map_drives("C=/", "/");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "common/cp932.h"
 #include "platform/console.h"
-#include "platform/console_test_support.h"
+#include "tests/testutil/console_setup.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ TEST(PipelineMessage, EveryFailureIsYellow) {
 
 TEST(PipelineMessage, EveryMessageHasItsEnglishForm) {
   struct EnglishScope {
-    EnglishScope() { force_messages_in_english(true); }
-    ~EnglishScope() { force_messages_in_english(false); }
+    EnglishScope() { testutil::console_language(true); }
+    ~EnglishScope() { testutil::console_language(false); }
   };
   // Every id, with the values each names (none where the system's own text has none).
   const std::pair<PipelineMsg, std::vector<std::string>> cases[] = {

@@ -18,6 +18,7 @@
 #include "driver/run_summary.h"
 #include "driver/work_dir.h"
 #include "filespec/dir_parameter.h"
+#include "platform/console.h"
 #include "platform/dosview/drives.h"
 #include "platform/process/process.h"
 #include "platform/process/self.h"
@@ -97,9 +98,9 @@ int prepare(Host& host, int argc, char** argv, RunSettings* s) {
   // PELTIX.INI beside the program: where the host says the program is, since
   // argv0 may be a bare name found on PATH or a symbolic link.
   std::string own_path;
-  if (!program_own_path(&own_path)) own_path = argc > 0 ? argv[0] : "";
-  config_read(own_path.c_str(), &s->command_text);  // a missing file is no fault
-  if (!assemble_command_text(argc, argv, &s->command_text)) return 0;
+  if (!program_own_path(host, &own_path)) own_path = argc > 0 ? argv[0] : "";
+  config_read(host, own_path.c_str(), &s->command_text);  // a missing file is no fault
+  if (!assemble_command_text(host, argc, argv, &s->command_text)) return 0;
 
   StatusCode sts = cli_parse(COMMAND_TABLE, s->command_text.c_str());
   if (sts != STS_NORMAL) {
@@ -133,9 +134,9 @@ int prepare(Host& host, int argc, char** argv, RunSettings* s) {
 }
 
 // Takes the work directory for this run alone. 1, or 0 after a message.
-int lock_work_dir(const RunSettings& s, WorkLock* lock) {
+int lock_work_dir(Host& host, const RunSettings& s, WorkLock* lock) {
   std::string path = std::string(s.work_dir) + kWorkLockName;
-  switch (lock->take(path)) {
+  switch (lock->take(host, path)) {
     case WorkLockState::kHeld:
       return 1;
     case WorkLockState::kBusy:
@@ -158,12 +159,13 @@ int zarbel_run(Host& host, int argc, char** argv) {
   catch_stop_signals();
   const auto started = std::chrono::steady_clock::now();
   drives_init(host);
+  console_init(host);
   RunSettings& s = run_settings();
   int ready = prepare(host, argc, argv, &s);
   cli_release();  // also after a failure: the parser's storage goes in every case
   if (!ready) return kExitFailed;
   WorkLock lock;  // held until the last intermediate file is gone
-  if (!lock_work_dir(s, &lock)) return kExitFailed;
+  if (!lock_work_dir(host, s, &lock)) return kExitFailed;
   BackupResult result = run_backup(host, s);
   print_run_summary(result, s, started);
   return result == BackupResult::kDone ? kExitFinished : kExitFailed;

@@ -12,7 +12,7 @@
 #include "platform/dosview/drives.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 // "表" in code page 932: its second byte is a backslash.
 constexpr const char* kOmote = "\x95\x5C";
@@ -51,7 +51,7 @@ class DriveFixture : public ::testing::Test {
     c_.mkdir("LongDirectoryName");
     c_.mkdir("表/中");
     d_.mkdir("DATA/OLD");
-    drives_init_from("C=" + c_.path() + ";D=" + d_.path(), c_.at("WORK"));
+    testutil::map_drives("C=" + c_.path() + ";D=" + d_.path(), c_.at("WORK"));
     // D keeps a directory of its own, so restoring it is put to the test.
     ASSERT_EQ(0, change_to_path("D:\\DATA"));
     ASSERT_EQ(0, change_to_path("C:\\WORK"));

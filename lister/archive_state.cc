@@ -95,10 +95,10 @@ bool key_less(uint64_t ahi, uint64_t alo, uint64_t bhi, uint64_t blo) { return a
 
 }  // namespace
 
-ArchiveState::Load ArchiveState::load(const std::string& host_path, std::string* why) {
+ArchiveState::Load ArchiveState::load(Host& host, const std::string& host_path, std::string* why) {
   entries_.clear();
   EntryStat st{};
-  if (!host_stat(host_path, true, &st)) return Load::kNone;
+  if (!host_stat(host, host_path, true, &st)) return Load::kNone;
   archive_mtime_ns_ = st.mtime_ns;
   std::unique_ptr<ArchiveReader> r = ArchiveReader::open(host_path);
   if (!r) {

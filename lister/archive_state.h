@@ -19,7 +19,7 @@ class ArchiveState {
     kRead,     // every member read
     kDamaged,  // the members before the damage read; *why says where
   };
-  Load load(const std::string& host_path, std::string* why);
+  Load load(Host& host, const std::string& host_path, std::string* why);
 
   // Whether the archive holds the file that the list line folder+name names
   // (its stored name found by the rule "a" uses, with folder names) as

@@ -41,7 +41,7 @@ bool load_state(Host& host, const ListerOptions& options, ArchiveState* state) {
   if (archive.empty() || !options.dates.active()) return false;
   std::string archive_host, why;
   if (!dos_to_host(archive, &archive_host)) return false;
-  switch (state->load(archive_host, &why)) {
+  switch (state->load(host, archive_host, &why)) {
     case ArchiveState::Load::kNone:
       return false;
     case ArchiveState::Load::kDamaged:
@@ -59,9 +59,10 @@ bool load_state(Host& host, const ListerOptions& options, ArchiveState* state) {
 
 int kolp_run(Host& host, int argc, char** argv) {
   drives_init(host);
+  console_init(host);
   std::string text;
   ListerOptions options;
-  if (!build_command_text(argc, argv, &text) || !read_lister_options(host, text, &options)) return kExitError;
+  if (!build_command_text(host, argc, argv, &text) || !read_lister_options(host, text, &options)) return kExitError;
   if (options.help) {
     print_usage(true);
     return kExitListed;
@@ -93,8 +94,9 @@ int kolp_run(Host& host, int argc, char** argv) {
   if (!writer.open(host, options.out_path)) {
     // A name that holds another user's file or no plain file is left
     // alone: say why, beside the usual line.
-    std::string host;
-    OwnFileStatus why = dos_to_host(options.out_path, &host) ? own_output_refusal(host) : OwnFileStatus::kFailed;
+    std::string out_host;
+    OwnFileStatus why =
+        dos_to_host(options.out_path, &out_host) ? own_output_refusal(host, out_host) : OwnFileStatus::kFailed;
     std::string text = "cannot create the list file";
     if (why == OwnFileStatus::kOtherOwner || why == OwnFileStatus::kNotPlain) {
       text += std::string(" (") + own_file_status_text(why) + ")";
@@ -111,7 +113,7 @@ int kolp_run(Host& host, int argc, char** argv) {
   settings.readable = !options.format.bare;
   settings.count_bytes = options.format.trail;
   if (with_state) settings.state = &state;
-  TreeWalk walk(settings, &exclusions, &writer);
+  TreeWalk walk(host, settings, &exclusions, &writer);
   for (const StartSpec& s : starts) {
     writer.header(s.written);
     if (!walk.run(s)) ok = false;

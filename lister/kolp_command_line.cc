@@ -40,8 +40,8 @@ void append_piece(std::string* text, const std::string& piece) {
   *text += ' ';
 }
 
-bool append_file_lines(const char* name, std::string* text) {
-  std::unique_ptr<InputFile> in = InputFile::open(name);
+bool append_file_lines(Host& host, const char* name, std::string* text) {
+  std::unique_ptr<InputFile> in = InputFile::open(host, name);
   if (!in) {
     report_error("OPEN", "cannot read the response file", name);
     return false;
@@ -134,11 +134,11 @@ bool parse(const std::string& text) {
 
 }  // namespace
 
-bool build_command_text(int argc, char** argv, std::string* text) {
+bool build_command_text(Host& host, int argc, char** argv, std::string* text) {
   text->clear();
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] == '@') {
-      if (!append_file_lines(argv[i] + 1, text)) return false;
+      if (!append_file_lines(host, argv[i] + 1, text)) return false;
     } else {
       append_piece(text, argv[i]);
     }

@@ -30,7 +30,7 @@ struct ListerOptions {
 // The arguments after the program name joined by blanks, each "@FILE"
 // replaced by the non-blank lines of FILE. False after a reported failure
 // (a file that cannot be read, a text longer than the parser takes).
-bool build_command_text(int argc, char** argv, std::string* text);
+bool build_command_text(Host& host, int argc, char** argv, std::string* text);
 
 // Parses the command text and reads every option. False after a reported
 // failure (the usage text is printed for a bad command line).

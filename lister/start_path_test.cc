@@ -7,7 +7,7 @@
 #include "tests/testutil/fault_host.h"
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ class StartSpecTest : public ::testing::Test {
     c_.mkdir("USERS/bob/DOCS");
     host_.fix_env("TMP", "C:\\WORK\\");
     host_.fix_env("NOVAR", std::nullopt);
-    drives_init_from("C=" + c_.path(), c_.at("WORK"));
+    testutil::map_drives("C=" + c_.path(), c_.at("WORK"));
   }
   testutil::TempTree c_;
   testutil::FaultHost host_;

@@ -50,7 +50,7 @@ bool TreeWalk::run(const StartSpec& start) {
     return false;
   }
   exclusions_->bind(start.host_base);
-  ScanDir base;
+  ScanDir base(host_);
   if (!base.open(start.host_base)) {
     report_error("NOTREAD", "cannot read directory (" + base.error_text() + ")", start.written);
     return false;
@@ -229,7 +229,7 @@ void TreeWalk::descend(ScanDir& dir, const Level& lv, const ListItem& item, size
     leave_out("TOODEEP", "directory too deep, its contents are not listed", display_path(dos));
     return;
   }
-  ScanDir child;
+  ScanDir child(host_);
   const ScanEntry& e = lv.listing.entries[item.entry];
   if (!child.open_at(dir, lv.listing.name(e))) {
     if (child.error_is_missing()) return;  // gone since the directory was read

@@ -39,8 +39,9 @@ struct WalkSettings {
 
 class TreeWalk {
  public:
-  TreeWalk(const WalkSettings& settings, ExclusionSet* exclusions, ListWriter* writer)
-      : settings_(settings), exclusions_(exclusions), writer_(writer) {}
+  // Folders are read through `host`.
+  TreeWalk(Host& host, const WalkSettings& settings, ExclusionSet* exclusions, ListWriter* writer)
+      : host_(host), settings_(settings), exclusions_(exclusions), writer_(writer) {}
   // Lists one start; what it leaves out below it is counted by the writer.
   // False when the start itself cannot be listed (reported).
   bool run(const StartSpec& start);
@@ -72,6 +73,7 @@ class TreeWalk {
   bool dates_take(ScanDir& dir, const char* host, std::string_view dos, const EntryStat& st);
   Level& level(size_t depth);
 
+  Host& host_;
   WalkSettings settings_;
   ExclusionSet* exclusions_;
   ListWriter* writer_;

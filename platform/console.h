@@ -12,7 +12,19 @@
 
 #include <string_view>
 
+#include "platform/host.h"
+
 enum class ConsoleStream { kOut, kErr };
+
+// The console asks `host` for the variables above and for whether a stream
+// is a terminal (each program's core calls this at its start; before it,
+// the real host answers). What it decides from them is decided afresh on
+// first use after this call, and then holds for the program: it is
+// process-wide, as the streams are.
+void console_init(Host& host);
+// `host` is going away: if the console asks it, the real host answers from
+// now on.
+void console_forget_host(const Host& host);
 
 void console_write(ConsoleStream s, std::string_view cp932_bytes);
 void console_flush(ConsoleStream s);
@@ -26,7 +38,7 @@ int console_columns(ConsoleStream s);
 // set and not empty decides, installed locale or not. Unset, C and POSIX
 // (with any .charset or @modifier) and Japanese (ja, ja_*) keep the
 // system's own Japanese texts; every other locale reads English. Decided
-// once per process.
+// once per program (see console_init).
 bool messages_in_english();
 // The same decision from the three values (null: unset).
 bool messages_in_english_for(const char* lc_all, const char* lc_messages, const char* lang);

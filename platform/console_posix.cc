@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/cp932.h"
 #include "common/sjis.h"
-#include "platform/console_test_support.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -34,6 +35,28 @@ std::mutex& console_mutex() {
   return m;
 }
 
+// What the console asks the host (the environment, whether a stream is a
+// terminal), set by console_init; the real host before it. The decisions
+// from it are made once per program, on first use, under console_mutex.
+struct Decisions {
+  Host* host = nullptr;
+  int utf8 = -1;      // -1: not decided yet
+  int english = -1;
+};
+
+Decisions& decisions() {
+  static Decisions d;
+  return d;
+}
+
+Host& console_host() {
+  Host* h = decisions().host;
+  return h ? *h : posix_host();
+}
+
+// A variable as the console's host has it; empty when unset.
+std::string variable(const char* name) { return console_host().env_get(name).value_or(""); }
+
 Stream& stream(ConsoleStream s) {
   static Stream out(1);
   static Stream err(2);
@@ -53,15 +76,19 @@ bool names_utf8(const char* value) {
   return false;
 }
 
-bool locale_is_utf8() {
-  static const bool utf8 = [] {
+bool locale_is_utf8_locked() {
+  int& utf8 = decisions().utf8;
+  if (utf8 < 0) {
+    utf8 = 0;
     for (const char* name : kLocaleVariables) {
-      const char* v = getenv(name);
-      if (v && *v) return names_utf8(v);
+      const std::string v = variable(name);
+      if (!v.empty()) {
+        utf8 = names_utf8(v.c_str()) ? 1 : 0;
+        break;
+      }
     }
-    return false;
-  }();
-  return utf8;
+  }
+  return utf8 == 1;
 }
 
 // The variables that choose the language, strongest first.
@@ -81,21 +108,18 @@ bool keeps_japanese(const char* value) {
   return base == "ja" || base.compare(0, 3, "ja_") == 0;
 }
 
-int& forced_language() {
-  static int forced = -1;  // -1: from the environment
-  return forced;
+bool english_locked() {
+  int& english = decisions().english;
+  if (english < 0) {
+    std::optional<std::string> v[3];
+    for (int i = 0; i < 3; ++i) v[i] = console_host().env_get(kLanguageVariables[i]);
+    auto c = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
+    english = messages_in_english_for(c(v[0]), c(v[1]), c(v[2])) ? 1 : 0;
+  }
+  return english == 1;
 }
 
-bool english_from_environment() {
-  static const bool english = messages_in_english_for(getenv(kLanguageVariables[0]), getenv(kLanguageVariables[1]),
-                                                      getenv(kLanguageVariables[2]));
-  return english;
-}
-
-bool colour_refused() {
-  const char* v = getenv(kNoColourVariable);
-  return v && *v;
-}
+bool colour_refused() { return !variable(kNoColourVariable).empty(); }
 
 // Length of the colour sequence ESC [ digits-and-semicolons m at text[i],
 // 0 when there is none, or kIncomplete when the text ends inside one.
@@ -210,11 +234,11 @@ void flush_all_at_exit() {
 void decide(Stream& st) {
   if (st.decided) return;
   st.decided = true;
-  const bool terminal = ::isatty(st.fd) == 1;
+  const bool terminal = console_host().isatty(st.fd);
   // Standard error holds messages only; standard output may carry a list
   // that another program reads, so its bytes follow the terminal rule alone.
-  const bool english_messages = st.fd == 2 && messages_in_english();
-  st.convert = (terminal && locale_is_utf8()) || english_messages;
+  const bool english_messages = st.fd == 2 && english_locked();
+  st.convert = (terminal && locale_is_utf8_locked()) || english_messages;
   st.strip_colour = !terminal || colour_refused();
   static bool registered = false;
   if (!registered) {
@@ -242,29 +266,37 @@ void console_flush(ConsoleStream s) {
   flush_locked(stream(s));
 }
 
-bool messages_in_english() {
-  const int forced = forced_language();
-  return forced >= 0 ? forced == 1 : english_from_environment();
+void console_init(Host& host) {
+  std::lock_guard<std::mutex> lock(console_mutex());
+  for (ConsoleStream s : {ConsoleStream::kOut, ConsoleStream::kErr}) {
+    Stream& st = stream(s);
+    flush_locked(st);  // what is written stays as it was decided
+    st.decided = false;
+  }
+  Decisions& d = decisions();
+  d = Decisions();
+  d.host = &host;
 }
 
-void force_messages_in_english(bool english) { forced_language() = english ? 1 : 0; }
+void console_forget_host(const Host& host) {
+  std::lock_guard<std::mutex> lock(console_mutex());
+  if (decisions().host == &host) decisions().host = nullptr;
+}
+
+bool messages_in_english() {
+  std::lock_guard<std::mutex> lock(console_mutex());
+  return english_locked();
+}
 
 bool console_is_terminal(ConsoleStream s) {
-  return ::isatty(s == ConsoleStream::kOut ? 1 : 2) == 1;
+  std::lock_guard<std::mutex> lock(console_mutex());
+  return console_host().isatty(s == ConsoleStream::kOut ? 1 : 2);
 }
 
 int console_columns(ConsoleStream s) {
   struct winsize ws;
   if (::ioctl(s == ConsoleStream::kOut ? 1 : 2, TIOCGWINSZ, &ws) != 0) return 0;
   return ws.ws_col;
-}
-
-void console_force_conversion(ConsoleStream s, bool convert) {
-  std::lock_guard<std::mutex> lock(console_mutex());
-  Stream& st = stream(s);
-  decide(st);
-  st.convert = convert;
-  st.strip_colour = false;
 }
 
 void console_write_host(ConsoleStream s, std::string_view host_bytes) {

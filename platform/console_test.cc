@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "common/cp932.h"
-#include "platform/console_test_support.h"
+#include "tests/testutil/console_setup.h"
 
 namespace {
 
 std::string captured_out(bool convert, const std::string& a, const std::string& b = "") {
-  console_force_conversion(ConsoleStream::kOut, convert);
+  testutil::console_terminal(ConsoleStream::kOut, convert);
   testing::internal::CaptureStdout();
   console_write(ConsoleStream::kOut, a);
   console_write(ConsoleStream::kOut, b);
@@ -43,7 +43,7 @@ TEST(ConsoleTest, ConvertsToUtf8ForATerminal) {
 }
 
 TEST(ConsoleTest, StandardErrorWritesThrough) {
-  console_force_conversion(ConsoleStream::kErr, false);
+  testutil::console_terminal(ConsoleStream::kErr, false);
   testing::internal::CaptureStderr();
   err_write("message\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message\n");

@@ -1,59 +1,72 @@
 #include "platform/host_fs.h"
 
 #include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
-HostKind host_kind(const std::string& path) {
+#include "platform/host_posix.h"
+
+namespace {
+
+// One folder read fills this much; a few reads cover most folders.
+constexpr size_t kFolderReadSize = 32 * 1024;
+
+// The record getdents64 fills (the kernel's linux_dirent64).
+struct FolderRecord {
+  uint64_t ino;
+  int64_t off;
+  unsigned short reclen;
+  unsigned char type;
+  char name[1];
+};
+
+}  // namespace
+
+HostKind host_kind(Host& host, const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return HostKind::kNone;
+  if (host.stat(path.c_str(), &st) != 0) return HostKind::kNone;
   if (S_ISDIR(st.st_mode)) return HostKind::kDir;
   if (S_ISREG(st.st_mode)) return HostKind::kFile;
   return HostKind::kOther;
 }
 
-bool host_lexists(const std::string& path) {
+bool host_lexists(Host& host, const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return host.lstat(path.c_str(), &st) == 0;
 }
 
-bool host_executable(const std::string& path) {
-  return ::access(path.c_str(), X_OK) == 0;
-}
+bool host_executable(Host& host, const std::string& path) { return host.access(path.c_str(), X_OK) == 0; }
 
-bool host_list_dir(const std::string& path, std::vector<std::string>* names) {
-  names->clear();
-  DIR* d = ::opendir(path.c_str());
-  if (!d) return false;
-  while (struct dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    names->push_back(std::move(n));
+bool host_read_names(Host& host, int fd, std::vector<std::string>* names) {
+  alignas(8) static thread_local char buf[kFolderReadSize];
+  for (;;) {
+    long n = host.read_folder(fd, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    for (long at = 0; at < n;) {
+      const FolderRecord* r = reinterpret_cast<const FolderRecord*>(buf + at);
+      at += r->reclen;
+      if (std::strcmp(r->name, ".") == 0 || std::strcmp(r->name, "..") == 0) continue;
+      names->emplace_back(r->name);
+    }
   }
-  ::closedir(d);
+}
+
+bool host_list_dir(Host& host, const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  int fd = host.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  host_read_names(host, fd, names);  // as readdir: an error ends the list
+  ::close(fd);
   std::sort(names->begin(), names->end());
   return true;
 }
 
-bool host_chdir(const std::string& path) { return ::chdir(path.c_str()) == 0; }
-
-std::string host_getcwd() {
-  std::string buf(PATH_MAX, '\0');
-  if (!::getcwd(&buf[0], buf.size())) return std::string();
-  buf.resize(buf.find('\0'));
-  return buf;
-}
-
-std::string host_realpath(const std::string& path) {
-  char* r = ::realpath(path.c_str(), nullptr);
-  if (!r) return std::string();
-  std::string s = r;
-  ::free(r);
-  return s;
+bool host_list_dir(const std::string& path, std::vector<std::string>* names) {
+  return host_list_dir(posix_host(), path, names);
 }
 
 std::string host_join(const std::string& dir, const std::string& name) {

@@ -12,7 +12,7 @@
 #include "platform/dosview/drives.h"
 #include "search/search_test_table.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ class SearchOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_cwd_ = std::filesystem::current_path().string();
-    drives_init_from("", tree_.path());
+    testutil::map_drives("", tree_.path());
     host_.fix_date(LocalDate{2026, 12, 20});
   }
   void TearDown() override {
-    drives_init_from("", saved_cwd_);
+    testutil::map_drives("", saved_cwd_);
   }
 
   // Parses `text` with the driver's rows, then the search options; the

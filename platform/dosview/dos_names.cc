@@ -4,6 +4,7 @@
 #include "common/sjis.h"
 #include "platform/dosview/dos_stand_in.h"
 #include "platform/dosview/folder_forms.h"
+#include "platform/dosview/view_host.h"
 #include "platform/host_fs.h"
 
 namespace {
@@ -50,12 +51,12 @@ bool find_host_name(const std::string& host_dir, std::string_view dos_name,
                     std::string* host_name) {
   std::string utf8;
   bool converts = cp932_to_utf8(dos_name, &utf8);
-  if (converts && host_lexists(host_join(host_dir, utf8))) {
+  if (converts && host_lexists(view_host(), host_join(host_dir, utf8))) {
     *host_name = utf8;
     return true;
   }
   std::string raw(dos_name);
-  if ((!converts || raw != utf8) && host_lexists(host_join(host_dir, raw))) {
+  if ((!converts || raw != utf8) && host_lexists(view_host(), host_join(host_dir, raw))) {
     *host_name = raw;
     return true;
   }

@@ -11,8 +11,7 @@
 #include "platform/dosview/drives.h"
 #include "platform/dosview/folder_forms.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
-#include "platform/dosview/folder_forms_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -112,21 +111,21 @@ TEST(DosStandIn, FolderNamesMatchTheDriveLayerAndReadEachFolderOnce) {
   const int kFiles = 300;
   for (int i = 0; i < kFiles; ++i) t.write("big/f" + std::to_string(i) + ":x", "");
   t.write("big/F0:X", "");
-  drives_init_from("C=" + t.path(), t.path());
+  testutil::FaultHost& host = testutil::map_drives("C=" + t.path(), t.path());
   std::vector<std::string> names = {"F0:X"};
   for (int i = 0; i < kFiles; ++i) names.push_back("f" + std::to_string(i) + ":x");
   std::sort(names.begin(), names.end());
   std::vector<std::string> forms = dos_names_in_folder(t.at("big"), names);
   ASSERT_EQ(forms, forms_of(names));
-  const unsigned long before = folder_forms_reads();
+  const int before = host.folder_reads();
   for (size_t i = 0; i < names.size(); ++i) {
     std::string host;
     ASSERT_TRUE(dos_to_host("C:\\big\\" + forms[i], &host)) << forms[i];
     EXPECT_EQ(host, t.at("big/" + names[i]));
   }
   // The forms given to the caller were kept: no folder was read again.
-  EXPECT_EQ(folder_forms_reads(), before);
-  drives_init_from("C=/", "/");
+  EXPECT_EQ(host.folder_reads(), before);
+  testutil::map_drives("C=/", "/");
 }
 
 }  // namespace

@@ -10,9 +10,8 @@
 #include "common/sjis.h"
 #include "platform/console.h"
 #include "platform/dosview/dos_names.h"
+#include "platform/dosview/view_host.h"
 #include "platform/host_fs.h"
-#include "platform/host_env.h"
-#include "platform/dosview/drives_test_support.h"
 
 namespace {
 
@@ -39,6 +38,8 @@ State& state() {
   static State s;
   return s;
 }
+
+Host& map_host() { return view_host(); }
 
 
 std::string host_from_parts(const std::vector<std::string>& a, const std::vector<std::string>& b = {}) {
@@ -115,9 +116,9 @@ void parse_dosdrives(const std::string& text, bool seen[kDriveCount]) {
     Drive& d = s.drives[idx];
     d.root_parts = host_path_parts(folder);
     d.root = host_from_parts(d.root_parts);
-    if (host_kind(d.root) != HostKind::kDir) continue;  // no such drive
+    if (host_kind(map_host(), d.root) != HostKind::kDir) continue;  // no such drive
     d.exists = true;
-    std::string real = host_realpath(d.root);
+    std::string real = map_host().realpath(d.root.c_str());
     d.real_parts = real.empty() ? d.root_parts : host_path_parts(real);
   }
 }
@@ -125,15 +126,18 @@ void parse_dosdrives(const std::string& text, bool seen[kDriveCount]) {
 bool enter_current_locked() {
   State& s = state();
   Drive& d = s.drives[s.current];
-  if (host_chdir(drive_host_path(d, d.dir))) return true;
+  if (map_host().chdir(drive_host_path(d, d.dir).c_str()) == 0) return true;
   d.dir.clear();
-  return host_chdir(d.root);
+  return map_host().chdir(d.root.c_str()) == 0;
 }
 
-void init_locked(const std::string& dosdrives, const std::string& host_cwd) {
+void init_locked(Host* host) {
   State& s = state();
   s = State();
   s.ready = true;
+  view_host_bind(host);
+  const std::string dosdrives = map_host().env_get("DOSDRIVES").value_or("");
+  const std::string host_cwd = map_host().getcwd();
   bool seen[kDriveCount] = {};
   parse_dosdrives(dosdrives, seen);
   const int c = 'C' - 'A';
@@ -165,7 +169,7 @@ void init_locked(const std::string& dosdrives, const std::string& host_cwd) {
 }
 
 void ensure_ready() {
-  if (!state().ready) init_locked(host_env_get("DOSDRIVES").value_or(""), host_getcwd());
+  if (!state().ready) init_locked(nullptr);
 }
 
 int drive_index(char letter) {
@@ -201,7 +205,7 @@ bool resolve(std::string_view dos, Want want, int* drive, std::vector<std::strin
     std::string folder = drive_host_path(d, names);
     std::string name;
     if (find_host_name(folder, part, &name)) {
-      if ((!last || want == Want::kDir) && host_kind(host_join(folder, name)) != HostKind::kDir)
+      if ((!last || want == Want::kDir) && host_kind(map_host(), host_join(folder, name)) != HostKind::kDir)
         return false;
       names.push_back(name);
     } else {
@@ -251,8 +255,8 @@ int change_locked(const char* path) {
   if (!resolve(p, Want::kDir, &idx, &names)) return -1;
   State& s = state();
   std::string host = drive_host_path(s.drives[idx], names);
-  if (!host_executable(host)) return -1;
-  if (idx == s.current && !host_chdir(host)) return -1;
+  if (!host_executable(map_host(), host)) return -1;
+  if (idx == s.current && map_host().chdir(host.c_str()) != 0) return -1;
   s.drives[idx].dir = std::move(names);
   if (names_drive) return select_locked(idx + 1);
   return 0;
@@ -279,13 +283,10 @@ std::vector<std::string> host_path_parts(std::string_view path) {
 
 void drives_init(Host& host) {
   std::lock_guard<std::recursive_mutex> lock(state_mutex());
-  if (!state().ready) init_locked(host.env_get("DOSDRIVES").value_or(""), host_getcwd());
+  init_locked(&host);
 }
 
-void drives_init_from(const std::string& dosdrives, const std::string& host_cwd) {
-  std::lock_guard<std::recursive_mutex> lock(state_mutex());
-  init_locked(dosdrives, host_cwd);
-}
+void drives_forget_host(const Host& host) { view_host_forget(host); }
 
 bool drive_exists(int drive) {
   std::lock_guard<std::recursive_mutex> lock(state_mutex());

@@ -15,11 +15,17 @@
 constexpr int kDriveCount = 26;          // A..Z, numbered 1..26
 constexpr size_t kFullDirMax = 256;      // longest full current directory text we build
 
-// Reads DOSDRIVES from `host` and the host working directory once; later
-// calls do nothing. Bad entries are named in one warning line on stderr and
-// ignored. (Code that asks before any core called this reads the process's
-// own DOSDRIVES.)
+// Makes the drive map afresh from DOSDRIVES and the working folder as
+// `host` has them, and reaches the host through `host` from then on (see
+// view_host.h): each program's core calls it once at its start. Bad entries
+// are named in one warning line on stderr and ignored. (Code that asks
+// before any core called this gets the map of the real host.) The map is
+// process-wide: it is made once per program, and threading it through every
+// DOS path would touch every caller for nothing.
 void drives_init(Host& host);
+// `host` is going away: if the map reaches the host through it, the real
+// host serves from now on (the map itself stays).
+void drives_forget_host(const Host& host);
 
 bool drive_exists(int drive);            // 1 = A
 // Host folder of a drive (no trailing '/', except the root "/"); empty if none.

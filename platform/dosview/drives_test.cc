@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ class DrivesTest : public ::testing::Test {
     t_.mkdir("c/Other");
     t_.mkdir("d/DATA/deep");
     map_ = "C=" + t_.at("c") + ";D=" + t_.at("d");
-    drives_init_from(map_, t_.at("c"));
+    testutil::map_drives(map_, t_.at("c"));
   }
-  void TearDown() override { drives_init_from("C=/", "/"); }
+  void TearDown() override { testutil::map_drives("C=/", "/"); }
 
   std::string cwd() {
     char buf[4096];
@@ -38,7 +38,7 @@ class DrivesTest : public ::testing::Test {
 };
 
 TEST_F(DrivesTest, StartsOnTheDriveHoldingTheWorkingDirectory) {
-  drives_init_from(map_, t_.at("d/DATA/deep"));
+  testutil::map_drives(map_, t_.at("d/DATA/deep"));
   EXPECT_EQ(current_drive(), 4);
   EXPECT_EQ(full(), "D:\\DATA\\deep");
   EXPECT_EQ(full(3), "C:\\");
@@ -46,35 +46,35 @@ TEST_F(DrivesTest, StartsOnTheDriveHoldingTheWorkingDirectory) {
 }
 
 TEST_F(DrivesTest, LongestContainingFolderWins) {
-  drives_init_from("C=/;E=" + t_.at("c/WORK"), t_.at("c/WORK/SUB"));
+  testutil::map_drives("C=/;E=" + t_.at("c/WORK"), t_.at("c/WORK/SUB"));
   EXPECT_EQ(current_drive(), 5);
   EXPECT_EQ(full(), "E:\\SUB");
 }
 
 TEST_F(DrivesTest, AFolderMappedThroughALinkHoldsTheWorkingDirectory) {
   ASSERT_EQ(symlink(t_.at("d").c_str(), t_.at("dlink").c_str()), 0);
-  drives_init_from("C=/;D=" + t_.at("dlink") + "/", t_.at("d/DATA"));
+  testutil::map_drives("C=/;D=" + t_.at("dlink") + "/", t_.at("d/DATA"));
   EXPECT_EQ(current_drive(), 4);
   EXPECT_EQ(full(), "D:\\DATA");
   EXPECT_EQ(drive_host_root(4), t_.at("dlink"));
 }
 
 TEST_F(DrivesTest, OutsideEveryDriveStartsAtCRoot) {
-  drives_init_from(map_, "/");
+  testutil::map_drives(map_, "/");
   EXPECT_EQ(current_drive(), 3);
   EXPECT_EQ(full(), "C:\\");
   EXPECT_EQ(cwd(), t_.at("c"));
 }
 
 TEST_F(DrivesTest, CDefaultsToHostRoot) {
-  drives_init_from("D=" + t_.at("d"), "/");
+  testutil::map_drives("D=" + t_.at("d"), "/");
   EXPECT_EQ(drive_host_root(3), "/");
   EXPECT_EQ(drive_host_root(4), t_.at("d"));
   EXPECT_FALSE(drive_exists(5));
 }
 
 TEST_F(DrivesTest, CMappedToAMissingFolderIsNoDrive) {
-  drives_init_from("c=" + t_.at("missing") + ";d=" + t_.at("d"), "/");
+  testutil::map_drives("c=" + t_.at("missing") + ";d=" + t_.at("d"), "/");
   EXPECT_FALSE(drive_exists(3));
   EXPECT_EQ(current_drive(), 4);  // the first drive there is
   EXPECT_EQ(change_to_path("C:\\"), -1);
@@ -87,7 +87,7 @@ TEST_F(DrivesTest, BadEntriesAreWarnedOnceAndIgnored) {
   for (const auto& e : entries) text += ";" + e;
   text += ";;H=" + t_.at("missing");
   testing::internal::CaptureStderr();
-  drives_init_from(text, t_.at("c"));
+  testutil::map_drives(text, t_.at("c"));
   std::string err = testing::internal::GetCapturedStderr();
   for (const auto& e : entries) {
     SCOPED_TRACE(e);

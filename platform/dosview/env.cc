@@ -1,7 +1,6 @@
 #include "platform/dosview/env.h"
 
 #include "platform/dosview/drives.h"
-#include "platform/host_env.h"
 
 namespace {
 
@@ -60,11 +59,9 @@ std::optional<std::string> dos_form(const char* name, std::optional<std::string>
 
 std::optional<std::string> env_get(Host& host, const char* name) { return dos_form(name, host.env_get(name)); }
 
-std::optional<std::string> env_get_inherited(const char* name) { return dos_form(name, host_env_get(name)); }
-
-std::vector<std::string> env_path_dirs() {
+std::vector<std::string> env_path_dirs(Host& host) {
   std::vector<std::string> dirs;
-  std::optional<std::string> v = env_get_inherited("PATH");
+  std::optional<std::string> v = env_get(host, "PATH");
   if (!v) return dirs;
   size_t i = 0;
   while (i <= v->size()) {
@@ -75,10 +72,3 @@ std::vector<std::string> env_path_dirs() {
   }
   return dirs;
 }
-
-ChildVariable::ChildVariable(const char* name, const std::optional<std::string>& value)
-    : name_(name), saved_(host_env_get(name)) {
-  host_env_set(name, value);
-}
-
-ChildVariable::~ChildVariable() { host_env_set(name_, saved_); }

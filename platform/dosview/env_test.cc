@@ -1,7 +1,6 @@
 #include "platform/dosview/env.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
@@ -11,7 +10,7 @@
 #include "platform/dosview/drives.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -21,26 +20,15 @@ class EnvTest : public ::testing::Test {
  protected:
   void SetUp() override {
     t_.mkdir("d/bin");
-    saved_path_ = getenv("PATH") ? getenv("PATH") : "";
-    drives_init_from("C=/;D=" + t_.at("d"), "/");
+    testutil::map_drives("C=/;D=" + t_.at("d"), "/");
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    drives_init_from("C=/", "/");
-  }
+  void TearDown() override { testutil::map_drives("C=/", "/"); }
   std::optional<std::string> with(const char* name, const std::string& value) {
     host_.fix_env(name, value);
     return env_get(host_, name);
   }
-  // PATH decides what a child runs, so it is read from the environment the
-  // children inherit.
-  std::optional<std::string> inherited(const char* name, const std::string& value) {
-    setenv(name, value.c_str(), 1);
-    return env_get_inherited(name);
-  }
   TempTree t_;
   testutil::FaultHost host_;
-  std::string saved_path_;
 };
 
 TEST_F(EnvTest, HostPathsReadInDosForm) {
@@ -63,23 +51,23 @@ TEST_F(EnvTest, HostPathsReadInDosForm) {
 }
 
 TEST_F(EnvTest, ValuesOutsideEveryDriveStayUnchanged) {
-  drives_init_from("C=" + t_.at("d"), t_.at("d"));
+  testutil::map_drives("C=" + t_.at("d"), t_.at("d"));
   EXPECT_EQ(with("ZB_TEST_VAR", "/etc"), "/etc");
   EXPECT_EQ(with("ZB_TEST_VAR", t_.at("d") + "/bin"), "C:\\bin");
 }
 
 TEST_F(EnvTest, HostPathBecomesDosSearchPath) {
-  drives_init_from("C=" + t_.at("d") + ";E=/usr", t_.at("d"));
-  EXPECT_EQ(inherited("PATH", "/usr/bin:" + t_.at("d") + "/bin:relative::/opt/x"), "E:\\bin;C:\\bin");
-  EXPECT_EQ(env_path_dirs(), (std::vector<std::string>{"E:\\bin", "C:\\bin"}));
+  testutil::map_drives("C=" + t_.at("d") + ";E=/usr", t_.at("d"));
+  EXPECT_EQ(with("PATH", "/usr/bin:" + t_.at("d") + "/bin:relative::/opt/x"), "E:\\bin;C:\\bin");
+  EXPECT_EQ(env_path_dirs(host_), (std::vector<std::string>{"E:\\bin", "C:\\bin"}));
 }
 
 TEST_F(EnvTest, DosSearchPathStaysAsItIs) {
-  EXPECT_EQ(inherited("PATH", "C:\\BIN;;D:\\TOOLS;"), "C:\\BIN;;D:\\TOOLS;");
-  EXPECT_EQ(env_path_dirs(), (std::vector<std::string>{"C:\\BIN", "D:\\TOOLS"}));
-  EXPECT_EQ(inherited("PATH", "C:/BIN"), "C:/BIN");
-  unsetenv("PATH");
-  EXPECT_TRUE(env_path_dirs().empty());
+  EXPECT_EQ(with("PATH", "C:\\BIN;;D:\\TOOLS;"), "C:\\BIN;;D:\\TOOLS;");
+  EXPECT_EQ(env_path_dirs(host_), (std::vector<std::string>{"C:\\BIN", "D:\\TOOLS"}));
+  EXPECT_EQ(with("PATH", "C:/BIN"), "C:/BIN");
+  host_.fix_env("PATH", std::nullopt);
+  EXPECT_TRUE(env_path_dirs(host_).empty());
 }
 
 }  // namespace

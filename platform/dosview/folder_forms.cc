@@ -7,8 +7,8 @@
 
 #include "platform/dosview/dos_stand_in.h"
 #include "platform/dosview/folder_stamp.h"
+#include "platform/dosview/view_host.h"
 #include "platform/host_fs.h"
-#include "platform/dosview/folder_forms_test_support.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ struct Cache {
   std::mutex mutex;
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders;
   std::deque<std::string> order;  // oldest first
-  unsigned long reads = 0;
 };
 
 Cache& cache() {
@@ -72,9 +71,8 @@ Folder* store(Cache& c, const std::string& dir, std::unique_ptr<Folder> f) {
 
 Folder* read_folder(Cache& c, const std::string& dir, const FolderStamp& stamp) {
   int64_t now = folder_stamp_now_ns();
-  ++c.reads;
   std::vector<std::string> names;
-  host_list_dir(dir, &names);   // a folder that cannot be read has no forms
+  host_list_dir(view_host(), dir, &names);   // a folder that cannot be read has no forms
   return store(c, dir, make_folder(stamp, now, std::move(names)));
 }
 
@@ -140,10 +138,4 @@ std::vector<std::string> cached_folder_forms(const std::string& host_dir, const 
   }
   Folder* f = store(c, host_dir, make_folder(stamp, folder_stamp_now_ns(), names));
   return f->forms;
-}
-
-unsigned long folder_forms_reads() {
-  Cache& c = cache();
-  std::lock_guard<std::mutex> lock(c.mutex);
-  return c.reads;
 }

@@ -6,7 +6,7 @@
 #include "platform/dosview/drives.h"
 #include "platform/files/files.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ class PathTranslationTest : public ::testing::Test {
   void SetUp() override {
     t_.mkdir("c/dir");
     t_.mkdir("d");
-    drives_init_from("C=" + t_.at("c") + ";D=" + t_.at("d"), t_.at("c"));
+    testutil::map_drives("C=" + t_.at("c") + ";D=" + t_.at("d"), t_.at("c"));
   }
-  void TearDown() override { drives_init_from("C=/", "/"); }
+  void TearDown() override { testutil::map_drives("C=/", "/"); }
 
   std::string host(const std::string& dos) {
     std::string h;
@@ -65,12 +65,12 @@ TEST_F(PathTranslationTest, ExactCaseWinsElseFirstInByteOrder) {
 }
 
 TEST_F(PathTranslationTest, HostToDosUsesClosestDrive) {
-  drives_init_from("C=/;D=" + t_.at("d") + ";E=" + t_.at("d"), t_.at("c"));
+  testutil::map_drives("C=/;D=" + t_.at("d") + ";E=" + t_.at("d"), t_.at("c"));
   EXPECT_EQ(dos(t_.at("d") + "/sub/f.txt"), "D:\\sub\\f.txt");
   EXPECT_EQ(dos(t_.at("d")), "D:\\");
   EXPECT_EQ(dos("/usr/./bin/../lib"), "C:\\usr\\lib");
   EXPECT_EQ(dos("relative/x"), "(none)");
-  drives_init_from("C=" + t_.at("c"), t_.at("c"));
+  testutil::map_drives("C=" + t_.at("c"), t_.at("c"));
   EXPECT_EQ(dos("/etc/passwd"), "(none)");
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 struct stat;
 
 enum class BeneathStatus {
@@ -61,7 +63,8 @@ BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st,
 
 // The target of the link `name` in the folder `dir`, whatever its length.
 // False with errno set when it is no link or cannot be read.
-bool read_link_at(int dir, const std::string& name, std::string* target);
+bool read_link_at(Host& host, int dir, const std::string& name, std::string* target);
+bool read_link_at(int dir, const std::string& name, std::string* target);  // until the archiver takes a Host
 
 // A whole host path: relative ones below the current directory, absolute
 // ones below "/", links on the way followed as `links` says.

@@ -1,4 +1,5 @@
 #include "platform/files/beneath.h"
+#include "platform/host_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -229,9 +230,13 @@ BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* f
 }
 
 bool read_link_at(int dir, const std::string& name, std::string* target) {
+  return read_link_at(posix_host(), dir, name, target);
+}
+
+bool read_link_at(Host& host, int dir, const std::string& name, std::string* target) {
   std::vector<char> buf(256);
   for (;;) {
-    ssize_t n = ::readlinkat(dir, name.c_str(), buf.data(), buf.size());
+    ssize_t n = host.readlinkat(dir, name.c_str(), buf.data(), buf.size());
     if (n < 0) return false;
     if (static_cast<size_t>(n) < buf.size()) {
       target->assign(buf.data(), static_cast<size_t>(n));

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+
 // kOther: a device.
 enum class EntryType : uint8_t { kUnknown, kFile, kDir, kLink, kFifo, kSocket, kOther };
 
@@ -45,8 +47,9 @@ struct EntryStat {
 
 class ScanDir {
  public:
-  ScanDir() = default;
-  ScanDir(ScanDir&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  // Every open, read and look goes through `host`, one call per system call.
+  explicit ScanDir(Host& host) : host_(&host) {}
+  ScanDir(ScanDir&& other) noexcept : host_(other.host_), fd_(other.fd_) { other.fd_ = -1; }
   ScanDir& operator=(ScanDir&& other) noexcept;
   ScanDir(const ScanDir&) = delete;
   ScanDir& operator=(const ScanDir&) = delete;
@@ -82,9 +85,10 @@ class ScanDir {
   bool error_is_missing() const;
 
  private:
+  Host* host_;
   int fd_ = -1;
   int error_ = 0;
 };
 
 // Metadata of a host path (follow: through a final symbolic link).
-bool host_stat(const std::string& host_path, bool follow, EntryStat* st);
+bool host_stat(Host& host, const std::string& host_path, bool follow, EntryStat* st);

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -65,9 +64,9 @@ char* dent_buffer() {
   return buffer.data();
 }
 
-bool stat_one(int dir_fd, const char* name, EntryStat* st) {
+bool stat_one(Host& host, int dir_fd, const char* name, EntryStat* st) {
   struct stat s;
-  if (::fstatat(dir_fd, name, &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (host.fstatat(dir_fd, name, &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
   fill_stat(s, st);
   return true;
 }
@@ -75,12 +74,13 @@ bool stat_one(int dir_fd, const char* name, EntryStat* st) {
 }  // namespace
 
 void ScanDir::stat_entries(const char* const* names, size_t count, EntryStat* out, uint8_t* ok) const {
-  for (size_t i = 0; i < count; ++i) ok[i] = stat_one(fd_, names[i], &out[i]);
+  for (size_t i = 0; i < count; ++i) ok[i] = stat_one(*host_, fd_, names[i], &out[i]);
 }
 
 ScanDir& ScanDir::operator=(ScanDir&& other) noexcept {
   if (this != &other) {
     close();
+    host_ = other.host_;
     fd_ = other.fd_;
     error_ = other.error_;
     other.fd_ = -1;
@@ -97,7 +97,7 @@ void ScanDir::close() {
 
 bool ScanDir::open(const std::string& host_path) {
   close();
-  fd_ = ::open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fd_ = host_->open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd_ < 0) {
     error_ = errno;
     return false;
@@ -107,7 +107,7 @@ bool ScanDir::open(const std::string& host_path) {
 
 bool ScanDir::open_at(const ScanDir& parent, const char* name) {
   close();
-  fd_ = ::openat(parent.fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  fd_ = host_->openat(parent.fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd_ < 0) {
     error_ = errno;
     return false;
@@ -119,7 +119,7 @@ bool ScanDir::read_all(DirListing* out) {
   out->clear();
   char* buf = dent_buffer();
   for (;;) {
-    long n = ::syscall(SYS_getdents64, fd_, buf, kDentBufferSize);
+    long n = host_->read_folder(fd_, buf, kDentBufferSize);
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -146,16 +146,16 @@ bool ScanDir::read_all(DirListing* out) {
   }
 }
 
-bool ScanDir::read_link(const char* name, std::string* target) const { return read_link_at(fd_, name, target); }
+bool ScanDir::read_link(const char* name, std::string* target) const { return read_link_at(*host_, fd_, name, target); }
 
 bool ScanDir::stat_entry(const char* name, bool follow, EntryStat* st) {
   if (!follow) {
-    if (stat_one(fd_, name, st)) return true;
+    if (stat_one(*host_, fd_, name, st)) return true;
     error_ = errno;
     return false;
   }
   struct stat s;
-  if (::fstatat(fd_, name, &s, 0) != 0) {
+  if (host_->fstatat(fd_, name, &s, 0) != 0) {
     error_ = errno;
     return false;
   }
@@ -177,9 +177,9 @@ std::string ScanDir::error_text() const { return std::strerror(error_); }
 
 bool ScanDir::error_is_missing() const { return error_ == ENOENT; }
 
-bool host_stat(const std::string& host_path, bool follow, EntryStat* st) {
+bool host_stat(Host& host, const std::string& host_path, bool follow, EntryStat* st) {
   struct stat s;
-  int rc = follow ? ::stat(host_path.c_str(), &s) : ::lstat(host_path.c_str(), &s);
+  int rc = follow ? host.stat(host_path.c_str(), &s) : host.lstat(host_path.c_str(), &s);
   if (rc != 0) return false;
   fill_stat(s, st);
   return true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/testutil/temp_tree.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(DirScan, ReadsEveryEntryWithTypesAndNoDots) {
   t.write("a.txt", "abc");
   t.mkdir("sub");
   ASSERT_EQ(::symlink("a.txt", t.at("link").c_str()), 0);
-  ScanDir d;
+  ScanDir d(posix_host());
   ASSERT_TRUE(d.open(t.path()));
   auto names = read_names(d);
   ASSERT_EQ(names.size(), 3u);
@@ -42,7 +43,7 @@ TEST(DirScan, LargeDirectoryNeedsSeveralBuffers) {
   const int kCount = 3000;  // well over one 64 KiB getdents buffer with long names
   std::string pad(40, 'x');
   for (int i = 0; i < kCount; ++i) t.write(pad + std::to_string(i), "");
-  ScanDir d;
+  ScanDir d(posix_host());
   ASSERT_TRUE(d.open(t.path()));
   EXPECT_EQ(read_names(d).size(), static_cast<size_t>(kCount));
 }
@@ -52,7 +53,7 @@ TEST(DirScan, StatRelativeToDirectoryAndFollowingLinks) {
   t.write("f", "12345");
   t.set_mtime("f", 1000000000);
   ASSERT_EQ(::symlink("f", t.at("l").c_str()), 0);
-  ScanDir d;
+  ScanDir d(posix_host());
   ASSERT_TRUE(d.open(t.path()));
   EntryStat st;
   ASSERT_TRUE(d.stat_entry("f", false, &st));
@@ -73,7 +74,7 @@ TEST(DirScan, StatEntriesInOneBatch) {
   t.write("a", "1");
   t.write("b", "22");
   ASSERT_EQ(::symlink("a", t.at("l").c_str()), 0);
-  ScanDir d;
+  ScanDir d(posix_host());
   ASSERT_TRUE(d.open(t.path()));
   const char* names[] = {"a", "gone", "b", "l"};
   EntryStat st[4];
@@ -90,7 +91,7 @@ TEST(DirScan, OpenAtNeverFollowsALinkToADirectory) {
   TempTree t;
   t.mkdir("real/inner");
   ASSERT_EQ(::symlink("real", t.at("alias").c_str()), 0);
-  ScanDir root, sub;
+  ScanDir root(posix_host()), sub(posix_host());
   ASSERT_TRUE(root.open(t.path()));
   EXPECT_TRUE(sub.open_at(root, "real"));
   EXPECT_EQ(read_names(sub).count("inner"), 1u);
@@ -103,13 +104,13 @@ TEST(DirScan, OpenAtNeverFollowsALinkToADirectory) {
 TEST(DirScan, OpenFailsOnFilesAndMissingPaths) {
   TempTree t;
   t.write("f", "");
-  ScanDir d;
+  ScanDir d(posix_host());
   EXPECT_FALSE(d.open(t.at("f")));
   EXPECT_FALSE(d.open(t.at("nope")));
   EXPECT_TRUE(d.error_is_missing());
   EntryStat st;
-  EXPECT_FALSE(host_stat(t.at("nope"), true, &st));
-  ASSERT_TRUE(host_stat(t.path(), true, &st));
+  EXPECT_FALSE(host_stat(posix_host(), t.at("nope"), true, &st));
+  ASSERT_TRUE(host_stat(posix_host(), t.path(), true, &st));
   EXPECT_EQ(st.type, EntryType::kDir);
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -58,11 +58,11 @@ TEST(DirTrust, TheCurrentDirectoryOfTheCurrentDrive) {
   t.mkdir("mine");
   ASSERT_EQ(chmod(t.at("open").c_str(), 01777), 0);
   ASSERT_EQ(chmod(t.at("mine").c_str(), 0700), 0);
-  drives_init_from("C=" + t.path(), t.at("open"));
+  testutil::map_drives("C=" + t.path(), t.at("open"));
   EXPECT_FALSE(current_dir_trusted());
-  drives_init_from("C=" + t.path(), t.at("mine"));
+  testutil::map_drives("C=" + t.path(), t.at("mine"));
   EXPECT_TRUE(current_dir_trusted());
-  drives_init_from("C=/", "/");
+  testutil::map_drives("C=/", "/");
   chmod(t.at("open").c_str(), 0700);
 }
 

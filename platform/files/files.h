@@ -15,11 +15,12 @@
 class InputFile {
  public:
   // Null when the file cannot be opened for reading (or is a directory).
-  static std::unique_ptr<InputFile> open(const char* dos_path);
+  static std::unique_ptr<InputFile> open(Host& host, const char* dos_path);
+  static std::unique_ptr<InputFile> open(const char* dos_path);  // until the archiver takes a Host
   // Only a file that no one but the running user can have written, and
   // when `expect` is known only that file (see open_own_input in
   // own_file.h). Null with *why otherwise.
-  static std::unique_ptr<InputFile> open_own(const char* dos_path, const FileIdentity* expect, bool check_size,
+  static std::unique_ptr<InputFile> open_own(Host& host, const char* dos_path, const FileIdentity* expect, bool check_size,
                                              OwnFileStatus* why);
   ~InputFile();
   // Reads one piece of a line: bytes up to and including the next '\n', at
@@ -65,7 +66,7 @@ class OutputFile {
   OutputFile(Host& host, int fd) : host_(host), fd_(fd) {}
   // The DOS path opened on the host by `open`, which says why it refused.
   static std::unique_ptr<OutputFile> open_with(Host& host, const char* dos_path, OwnFileStatus* why,
-                                               OwnFileStatus (*open)(const std::string&, int*));
+                                               OwnFileStatus (*open)(Host&, const std::string&, int*));
   bool flush();
   Host& host_;  // every byte goes out through it
   int fd_;
@@ -73,6 +74,7 @@ class OutputFile {
   std::string buf_;
 };
 
+// These three reach the host as the DOS view does (view_host.h).
 // Deletes a file; true when no file is there afterwards (also when there was
 // none). False for a directory, or when the file stays.
 bool delete_file(const char* dos_path);

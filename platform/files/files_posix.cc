@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "platform/dosview/drives.h"
+#include "platform/dosview/view_host.h"
 #include "platform/host_fs.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -18,10 +20,10 @@ constexpr unsigned kNewTextFileMode = 0644;
 
 }  // namespace
 
-std::unique_ptr<InputFile> InputFile::open(const char* dos_path) {
+std::unique_ptr<InputFile> InputFile::open(Host& h, const char* dos_path) {
   std::string host;
   if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = h.open(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -31,13 +33,15 @@ std::unique_ptr<InputFile> InputFile::open(const char* dos_path) {
   return std::unique_ptr<InputFile>(new InputFile(fd));
 }
 
-std::unique_ptr<InputFile> InputFile::open_own(const char* dos_path, const FileIdentity* expect, bool check_size,
+std::unique_ptr<InputFile> InputFile::open(const char* dos_path) { return open(posix_host(), dos_path); }
+
+std::unique_ptr<InputFile> InputFile::open_own(Host& h, const char* dos_path, const FileIdentity* expect, bool check_size,
                                                OwnFileStatus* why) {
   *why = OwnFileStatus::kFailed;
   std::string host;
   if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;
   int fd = -1;
-  *why = open_own_input(host, expect, check_size, &fd);
+  *why = open_own_input(h, host, expect, check_size, &fd);
   if (*why != OwnFileStatus::kOk) return nullptr;
   return std::unique_ptr<InputFile>(new InputFile(fd));
 }
@@ -91,21 +95,21 @@ bool InputFile::read_line(std::string* out, size_t max) {
 }
 
 std::unique_ptr<OutputFile> OutputFile::open_with(Host& host, const char* dos_path, OwnFileStatus* why,
-                                                  OwnFileStatus (*open)(const std::string&, int*)) {
+                                                  OwnFileStatus (*open)(Host&, const std::string&, int*)) {
   OwnFileStatus ignored;
   if (!why) why = &ignored;
   *why = OwnFileStatus::kFailed;
   std::string host_path;
   if (!dos_path || !dos_to_host(dos_path, &host_path)) return nullptr;
   int fd = -1;
-  *why = open(host_path, &fd);
+  *why = open(host, host_path, &fd);
   if (*why != OwnFileStatus::kOk) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(host, fd));
 }
 
 std::unique_ptr<OutputFile> OutputFile::create(Host& host, const char* dos_path, OwnFileStatus* why) {
   return open_with(host, dos_path, why,
-                   [](const std::string& path, int* fd) { return open_own_output(path, kNewTextFileMode, fd); });
+                   [](Host& h, const std::string& path, int* fd) { return open_own_output(h, path, kNewTextFileMode, fd); });
 }
 
 std::unique_ptr<OutputFile> OutputFile::create_work(Host& host, const char* dos_path, OwnFileStatus* why) {
@@ -161,21 +165,22 @@ bool OutputFile::close() {
 bool delete_file(const char* dos_path) {
   std::string host;
   if (!dos_path || !dos_to_host(dos_path, &host)) return false;
-  if (host_kind(host) == HostKind::kDir) return false;
-  if (::unlink(host.c_str()) == 0) return true;
-  return errno == ENOENT && !host_lexists(host);
+  Host& h = view_host();
+  if (host_kind(h, host) == HostKind::kDir) return false;
+  if (h.unlink(host.c_str()) == 0) return true;
+  return errno == ENOENT && !host_lexists(h, host);
 }
 
 bool file_exists(const char* dos_path) {
   std::string host;
   if (!dos_path || !dos_to_host(dos_path, &host)) return false;
-  HostKind k = host_kind(host);
+  HostKind k = host_kind(view_host(), host);
   return k == HostKind::kFile || k == HostKind::kOther;
 }
 
 bool dir_exists(const char* dos_path) {
   std::string host;
   if (!dos_path || !dos_to_host(dos_path, &host)) return false;
-  return host_kind(host) == HostKind::kDir;
+  return host_kind(view_host(), host) == HostKind::kDir;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/dosview/drives.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     t_.mkdir("c/work");
-    drives_init_from("C=" + t_.at("c"), t_.at("c/work"));
+    testutil::map_drives("C=" + t_.at("c"), t_.at("c/work"));
   }
   void TearDown() override {
-    drives_init_from("C=/", "/");
+    testutil::map_drives("C=/", "/");
   }
   testutil::FaultHost host_;
   std::vector<std::string> lines(const char* dos, size_t max) {
@@ -113,7 +113,7 @@ TEST_F(FilesTest, AFullDiskFailsTheWriteThatCrossesIt) {
 
 TEST_F(FilesTest, CloseReportsAFailedFlush) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  drives_init_from("C=" + t_.at("c") + ";X=/dev", t_.at("c"));
+  testutil::map_drives("C=" + t_.at("c") + ";X=/dev", t_.at("c"));
   auto f = OutputFile::create(host_, "X:\\FULL");
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->write("buffered"));

@@ -25,17 +25,17 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 bool shared(const struct stat& st) { return (st.st_mode & kOthersWrite) != 0 || st.st_nlink > 1; }
 
 // Removes the name only while it still holds the file judged.
-bool remove_if_same(const std::string& path, const struct stat& judged) {
+bool remove_if_same(Host& host, const std::string& path, const struct stat& judged) {
   struct stat now;
-  if (::lstat(path.c_str(), &now) != 0) return errno == ENOENT;
+  if (host.lstat(path.c_str(), &now) != 0) return errno == ENOENT;
   if (!same_file(now, judged)) return true;  // changed again: the next round judges it
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  return host.unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 // A character device (/dev/null, a terminal) is written as a shell writes
 // it: only root can make one, so none was planted by another user.
-OwnFileStatus open_device(const std::string& path, const struct stat& judged, int* fd) {
-  int f = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+OwnFileStatus open_device(Host& host, const std::string& path, const struct stat& judged, int* fd) {
+  int f = host.open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
   if (f < 0) return OwnFileStatus::kFailed;
   struct stat now;
   if (::fstat(f, &now) != 0 || !S_ISCHR(now.st_mode) || now.st_rdev != judged.st_rdev) {
@@ -73,15 +73,15 @@ FileIdentity identity_of(int fd) {
   return id;
 }
 
-OwnFileStatus create_work_file(const std::string& host_path, int* fd) {
+OwnFileStatus create_work_file(Host& host, const std::string& host_path, int* fd) {
   *fd = -1;
   for (int round = 0; round < kMaxRounds; ++round) {
     // The umask is no concern: fchmod sets the bits this file must have.
-    int f = ::open(host_path.c_str(), O_RDWR | kCreateFlags, kWorkFileMode);
+    int f = host.open(host_path.c_str(), O_RDWR | kCreateFlags, kWorkFileMode);
     if (f >= 0) {
       if (::fchmod(f, kWorkFileMode) != 0) {
         ::close(f);
-        ::unlink(host_path.c_str());
+        host.unlink(host_path.c_str());
         return OwnFileStatus::kFailed;
       }
       *fd = f;
@@ -89,41 +89,41 @@ OwnFileStatus create_work_file(const std::string& host_path, int* fd) {
     }
     if (errno != EEXIST) return OwnFileStatus::kFailed;
     struct stat st;
-    if (::lstat(host_path.c_str(), &st) != 0) {
+    if (host.lstat(host_path.c_str(), &st) != 0) {
       if (errno == ENOENT) continue;
       return OwnFileStatus::kFailed;
     }
     OwnFileStatus why = judge(st);
     if (why != OwnFileStatus::kOk) return why;
-    if (!remove_if_same(host_path, st)) return OwnFileStatus::kFailed;
+    if (!remove_if_same(host, host_path, st)) return OwnFileStatus::kFailed;
   }
   return OwnFileStatus::kFailed;
 }
 
-OwnFileStatus open_own_output(const std::string& host_path, unsigned new_mode, int* fd) {
+OwnFileStatus open_own_output(Host& host, const std::string& host_path, unsigned new_mode, int* fd) {
   *fd = -1;
   for (int round = 0; round < kMaxRounds; ++round) {
-    int f = ::open(host_path.c_str(), O_WRONLY | kCreateFlags, static_cast<mode_t>(new_mode));
+    int f = host.open(host_path.c_str(), O_WRONLY | kCreateFlags, static_cast<mode_t>(new_mode));
     if (f >= 0) {
       *fd = f;
       return OwnFileStatus::kOk;
     }
     if (errno != EEXIST) return OwnFileStatus::kFailed;
     struct stat st;
-    if (::lstat(host_path.c_str(), &st) != 0) {
+    if (host.lstat(host_path.c_str(), &st) != 0) {
       if (errno == ENOENT) continue;
       return OwnFileStatus::kFailed;
     }
-    if (S_ISCHR(st.st_mode)) return open_device(host_path, st, fd);
+    if (S_ISCHR(st.st_mode)) return open_device(host, host_path, st, fd);
     OwnFileStatus why = judge(st);
     if (why != OwnFileStatus::kOk) return why;
     if (shared(st)) {
-      if (!remove_if_same(host_path, st)) return OwnFileStatus::kFailed;
+      if (!remove_if_same(host, host_path, st)) return OwnFileStatus::kFailed;
       continue;
     }
     // No O_CREAT: only the file judged may be opened, and a pipe swapped in
     // meanwhile must not block the open.
-    f = ::open(host_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    f = host.open(host_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (f < 0) {
       if (errno == ENOENT) continue;
       return OwnFileStatus::kFailed;
@@ -145,9 +145,9 @@ OwnFileStatus open_own_output(const std::string& host_path, unsigned new_mode, i
   return OwnFileStatus::kFailed;
 }
 
-OwnFileStatus open_own_input(const std::string& host_path, const FileIdentity* expect, bool check_size, int* fd) {
+OwnFileStatus open_own_input(Host& host, const std::string& host_path, const FileIdentity* expect, bool check_size, int* fd) {
   *fd = -1;
-  int f = ::open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int f = host.open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (f < 0) {
     if (errno == ENOENT) return OwnFileStatus::kMissing;
     if (errno == ELOOP) return OwnFileStatus::kNotPlain;
@@ -173,8 +173,8 @@ OwnFileStatus open_own_input(const std::string& host_path, const FileIdentity* e
   return OwnFileStatus::kOk;
 }
 
-OwnFileStatus own_output_refusal(const std::string& host_path) {
+OwnFileStatus own_output_refusal(Host& host, const std::string& host_path) {
   struct stat st;
-  if (::lstat(host_path.c_str(), &st) != 0) return errno == ENOENT ? OwnFileStatus::kOk : OwnFileStatus::kFailed;
+  if (host.lstat(host_path.c_str(), &st) != 0) return errno == ENOENT ? OwnFileStatus::kOk : OwnFileStatus::kFailed;
   return judge(st);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/testutil/temp_tree.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class OwnFile : public ::testing::Test {
 TEST_F(OwnFile, AWorkFileIsNewAndPrivateWhateverWasThere) {
   mode_t old = ::umask(0);
   int fd = -1;
-  ASSERT_EQ(create_work_file(at("new"), &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(create_work_file(posix_host(), at("new"), &fd), OwnFileStatus::kOk);
   EXPECT_EQ(lstat_of(at("new")).st_mode & 07777, 0600u);
   ::close(fd);
   ::umask(old);
@@ -60,7 +61,7 @@ TEST_F(OwnFile, AWorkFileIsNewAndPrivateWhateverWasThere) {
   ::chmod(at("mine").c_str(), 0666);
   ::link(at("mine").c_str(), at("second").c_str());
   ino_t before = lstat_of(at("mine")).st_ino;
-  ASSERT_EQ(create_work_file(at("mine"), &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(create_work_file(posix_host(), at("mine"), &fd), OwnFileStatus::kOk);
   EXPECT_NE(lstat_of(at("mine")).st_ino, before);
   EXPECT_EQ(lstat_of(at("mine")).st_mode & 07777, 0600u);
   EXPECT_EQ(read_fd(fd), "");
@@ -75,9 +76,9 @@ TEST_F(OwnFile, AWorkFileIsNewAndPrivateWhateverWasThere) {
   ::mkfifo(at("fifo").c_str(), 0666);
   t_.mkdir("dir");
   for (const char* n : {"link", "fifo", "dir"}) {
-    EXPECT_EQ(create_work_file(at(n), &fd), OwnFileStatus::kNotPlain) << n;
+    EXPECT_EQ(create_work_file(posix_host(), at(n), &fd), OwnFileStatus::kNotPlain) << n;
     EXPECT_EQ(fd, -1);
-    EXPECT_EQ(open_own_output(at(n), 0644, &fd), OwnFileStatus::kNotPlain) << n;
+    EXPECT_EQ(open_own_output(posix_host(), at(n), 0644, &fd), OwnFileStatus::kNotPlain) << n;
   }
   EXPECT_EQ(t_.read("target"), "keep");
   EXPECT_TRUE(S_ISLNK(lstat_of(at("link")).st_mode));
@@ -88,7 +89,7 @@ TEST_F(OwnFile, AnOutputTheUserOwnsIsWrittenInPlaceUnlessOthersShareIt) {
   ::chmod(at("list").c_str(), 0640);
   ino_t before = lstat_of(at("list")).st_ino;
   int fd = -1;
-  ASSERT_EQ(open_own_output(at("list"), 0644, &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(open_own_output(posix_host(), at("list"), 0644, &fd), OwnFileStatus::kOk);
   ASSERT_EQ(::write(fd, "new", 3), 3);
   ::close(fd);
   EXPECT_EQ(lstat_of(at("list")).st_ino, before);
@@ -99,7 +100,7 @@ TEST_F(OwnFile, AnOutputTheUserOwnsIsWrittenInPlaceUnlessOthersShareIt) {
   // (The old one is held open here so that its inode is not reused.)
   ::chmod(at("list").c_str(), 0666);
   int held = ::open(at("list").c_str(), O_RDONLY);
-  ASSERT_EQ(open_own_output(at("list"), 0644, &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(open_own_output(posix_host(), at("list"), 0644, &fd), OwnFileStatus::kOk);
   ::close(fd);
   EXPECT_NE(lstat_of(at("list")).st_ino, before);
   EXPECT_EQ(lstat_of(at("list")).st_mode & 0022, 0u);
@@ -107,11 +108,11 @@ TEST_F(OwnFile, AnOutputTheUserOwnsIsWrittenInPlaceUnlessOthersShareIt) {
   // A second name (a hard link) is never written through.
   t_.write("precious", "precious");
   ::link(at("precious").c_str(), at("alias").c_str());
-  ASSERT_EQ(open_own_output(at("alias"), 0644, &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(open_own_output(posix_host(), at("alias"), 0644, &fd), OwnFileStatus::kOk);
   ::close(fd);
   EXPECT_EQ(t_.read("precious"), "precious");
   // A device is written as a shell writes it.
-  ASSERT_EQ(open_own_output("/dev/null", 0644, &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(open_own_output(posix_host(), "/dev/null", 0644, &fd), OwnFileStatus::kOk);
   ::close(fd);
 }
 
@@ -124,10 +125,10 @@ TEST_F(OwnFile, AnotherUsersFileIsNeverWrittenEvenByRoot) {
   ::chmod(at("_LHA_.RES").c_str(), 0666);
   ASSERT_EQ(::chown(at("_LHA_.RES").c_str(), uid, gid), 0);
   int fd = -1;
-  EXPECT_EQ(create_work_file(at("_LHA_.RES"), &fd), OwnFileStatus::kOtherOwner);
-  EXPECT_EQ(open_own_output(at("_LHA_.RES"), 0644, &fd), OwnFileStatus::kOtherOwner);
-  EXPECT_EQ(open_own_input(at("_LHA_.RES"), nullptr, false, &fd), OwnFileStatus::kOtherOwner);
-  EXPECT_EQ(own_output_refusal(at("_LHA_.RES")), OwnFileStatus::kOtherOwner);
+  EXPECT_EQ(create_work_file(posix_host(), at("_LHA_.RES"), &fd), OwnFileStatus::kOtherOwner);
+  EXPECT_EQ(open_own_output(posix_host(), at("_LHA_.RES"), 0644, &fd), OwnFileStatus::kOtherOwner);
+  EXPECT_EQ(open_own_input(posix_host(), at("_LHA_.RES"), nullptr, false, &fd), OwnFileStatus::kOtherOwner);
+  EXPECT_EQ(own_output_refusal(posix_host(), at("_LHA_.RES")), OwnFileStatus::kOtherOwner);
   EXPECT_EQ(fd, -1);
   EXPECT_EQ(t_.read("_LHA_.RES"), "planted\n");
   EXPECT_EQ(lstat_of(at("_LHA_.RES")).st_uid, uid);
@@ -135,35 +136,35 @@ TEST_F(OwnFile, AnotherUsersFileIsNeverWrittenEvenByRoot) {
 
 TEST_F(OwnFile, ReadingBackTakesOnlyAFileNoOneElseCanHaveWritten) {
   int fd = -1;
-  ASSERT_EQ(create_work_file(at("work"), &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(create_work_file(posix_host(), at("work"), &fd), OwnFileStatus::kOk);
   ASSERT_EQ(::write(fd, "list\n", 5), 5);
   FileIdentity id = identity_of(fd);
   ::close(fd);
   EXPECT_EQ(id.size, 5u);
-  ASSERT_EQ(open_own_input(at("work"), &id, true, &fd), OwnFileStatus::kOk);
+  ASSERT_EQ(open_own_input(posix_host(), at("work"), &id, true, &fd), OwnFileStatus::kOk);
   EXPECT_EQ(read_fd(fd), "list\n");
   ::close(fd);
-  EXPECT_EQ(open_own_input(at("none"), nullptr, false, &fd), OwnFileStatus::kMissing);
+  EXPECT_EQ(open_own_input(posix_host(), at("none"), nullptr, false, &fd), OwnFileStatus::kMissing);
 
   // Grown since, replaced since, open to others, linked: refused.
   t_.write("work", "list\nC:\\etc\\shadow\n");
   ::chmod(at("work").c_str(), 0600);
-  EXPECT_EQ(open_own_input(at("work"), &id, true, &fd), OwnFileStatus::kChanged);
-  EXPECT_EQ(open_own_input(at("work"), &id, false, &fd), OwnFileStatus::kOk);
+  EXPECT_EQ(open_own_input(posix_host(), at("work"), &id, true, &fd), OwnFileStatus::kChanged);
+  EXPECT_EQ(open_own_input(posix_host(), at("work"), &id, false, &fd), OwnFileStatus::kOk);
   ::close(fd);
   int held = ::open(at("work").c_str(), O_RDONLY);  // its inode is not reused
   ::unlink(at("work").c_str());
   t_.write("work", "list\n");
   ::chmod(at("work").c_str(), 0600);
-  EXPECT_EQ(open_own_input(at("work"), &id, true, &fd), OwnFileStatus::kChanged);
+  EXPECT_EQ(open_own_input(posix_host(), at("work"), &id, true, &fd), OwnFileStatus::kChanged);
   ::close(held);
   ::chmod(at("work").c_str(), 0620);
-  EXPECT_EQ(open_own_input(at("work"), nullptr, false, &fd), OwnFileStatus::kOpenToOthers);
+  EXPECT_EQ(open_own_input(posix_host(), at("work"), nullptr, false, &fd), OwnFileStatus::kOpenToOthers);
   ::chmod(at("work").c_str(), 0600);
   ::link(at("work").c_str(), at("work2").c_str());
-  EXPECT_EQ(open_own_input(at("work"), nullptr, false, &fd), OwnFileStatus::kOpenToOthers);
+  EXPECT_EQ(open_own_input(posix_host(), at("work"), nullptr, false, &fd), OwnFileStatus::kOpenToOthers);
   ::symlink(at("work2").c_str(), at("wlink").c_str());
-  EXPECT_EQ(open_own_input(at("wlink"), nullptr, false, &fd), OwnFileStatus::kNotPlain);
+  EXPECT_EQ(open_own_input(posix_host(), at("wlink"), nullptr, false, &fd), OwnFileStatus::kNotPlain);
 }
 
 constexpr int kTrials = 300;
@@ -197,7 +198,7 @@ TEST_F(OwnFile, APlantingUserNeverGetsALineIntoRootsList) {
   int made = 0, refused = 0, wrong = 0;
   for (int i = 0; i < kTrials; ++i) {
     int fd = -1;
-    OwnFileStatus st = create_work_file(name, &fd);
+    OwnFileStatus st = create_work_file(posix_host(), name, &fd);
     if (st != OwnFileStatus::kOk) {
       EXPECT_EQ(st, OwnFileStatus::kOtherOwner);
       ++refused;
@@ -211,7 +212,7 @@ TEST_F(OwnFile, APlantingUserNeverGetsALineIntoRootsList) {
     if (read_fd(fd) != mine) ++wrong;
     ::close(fd);
     int again = -1;
-    if (open_own_input(name, &id, true, &again) == OwnFileStatus::kOk) {
+    if (open_own_input(posix_host(), name, &id, true, &again) == OwnFileStatus::kOk) {
       if (read_fd(again) != mine) ++wrong;
       ::close(again);
     } else {

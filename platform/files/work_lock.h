@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/host.h"
+
 enum class WorkLockState {
   kHeld,        // this process holds the lock
   kBusy,        // another process holds it; nothing was changed
@@ -23,12 +25,14 @@ class WorkLock {
   WorkLock& operator=(const WorkLock&) = delete;
 
   // Opens or creates the lock file (never through a symbolic link at the
-  // last component) and takes the lock without waiting.
-  WorkLockState take(const std::string& dos_path);
+  // last component) and takes the lock without waiting, through `host`
+  // (which must outlive the lock).
+  WorkLockState take(Host& host, const std::string& dos_path);
   // Removes the lock file and gives the lock up; also done on destruction.
   void release();
 
  private:
   int fd_ = -1;
+  Host* host_ = nullptr;
   std::string host_path_;
 };

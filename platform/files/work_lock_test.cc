@@ -17,7 +17,8 @@
 #include "platform/dosview/drives.h"
 #include "platform/process/spawn.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ class WorkLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     t_.mkdir("work");
-    drives_init_from("C=" + t_.path(), t_.path());
+    testutil::map_drives("C=" + t_.path(), t_.path());
   }
-  void TearDown() override { drives_init_from("C=/", "/"); }
+  void TearDown() override { testutil::map_drives("C=/", "/"); }
 
   TempTree t_;
   const std::string path_ = "C:\\work\\_ZARBEL_.LCK";
@@ -37,28 +38,28 @@ class WorkLockTest : public ::testing::Test {
 
 TEST_F(WorkLockTest, OneHolderAtATimeAndTheFileGoesWithTheLock) {
   WorkLock first, second;
-  ASSERT_EQ(first.take(path_), WorkLockState::kHeld);
+  ASSERT_EQ(first.take(posix_host(), path_), WorkLockState::kHeld);
   EXPECT_TRUE(t_.exists("work/_ZARBEL_.LCK"));
   // Another open of the same file, even in this process, is kept out.
-  EXPECT_EQ(second.take(path_), WorkLockState::kBusy);
+  EXPECT_EQ(second.take(posix_host(), path_), WorkLockState::kBusy);
   EXPECT_TRUE(t_.exists("work/_ZARBEL_.LCK"));
   first.release();
   EXPECT_FALSE(t_.exists("work/_ZARBEL_.LCK"));
-  EXPECT_EQ(second.take(path_), WorkLockState::kHeld);
+  EXPECT_EQ(second.take(posix_host(), path_), WorkLockState::kHeld);
 }
 
 TEST_F(WorkLockTest, AFileLeftByAKilledHolderIsTakenOver) {
   pid_t pid = fork();
   if (pid == 0) {
     WorkLock lock;
-    _exit(lock.take(path_) == WorkLockState::kHeld ? 0 : 1);  // no release: as if killed
+    _exit(lock.take(posix_host(), path_) == WorkLockState::kHeld ? 0 : 1);  // no release: as if killed
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(t_.exists("work/_ZARBEL_.LCK"));
   WorkLock lock;
-  EXPECT_EQ(lock.take(path_), WorkLockState::kHeld);
+  EXPECT_EQ(lock.take(posix_host(), path_), WorkLockState::kHeld);
 }
 
 TEST_F(WorkLockTest, ALockHeldInAnotherProcessKeepsUsOut) {
@@ -68,7 +69,7 @@ TEST_F(WorkLockTest, ALockHeldInAnotherProcessKeepsUsOut) {
   pid_t pid = fork();
   if (pid == 0) {
     WorkLock lock;
-    char c = lock.take(path_) == WorkLockState::kHeld ? 'y' : 'n';
+    char c = lock.take(posix_host(), path_) == WorkLockState::kHeld ? 'y' : 'n';
     if (write(ready[1], &c, 1) != 1) _exit(2);
     if (read(done[0], &c, 1) < 0) _exit(2);
     _exit(0);
@@ -77,11 +78,11 @@ TEST_F(WorkLockTest, ALockHeldInAnotherProcessKeepsUsOut) {
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
   WorkLock lock;
-  EXPECT_EQ(lock.take(path_), WorkLockState::kBusy);
+  EXPECT_EQ(lock.take(posix_host(), path_), WorkLockState::kBusy);
   ASSERT_EQ(write(done[1], "x", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(lock.take(path_), WorkLockState::kHeld);
+  EXPECT_EQ(lock.take(posix_host(), path_), WorkLockState::kHeld);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
@@ -114,8 +115,8 @@ TEST_F(WorkLockTest, AChildEndsWithAKilledHolderAndKeepsTheLockTillThen) {
   ASSERT_GE(driver, 0);
   if (driver == 0) {
     WorkLock lock;
-    if (lock.take(path_) != WorkLockState::kHeld) _exit(3);
-    spawn_and_wait("/bin/sh", {"sh", "-c", "echo $$ > '" + pid_file + ".new' && mv '" + pid_file + ".new' '" +
+    if (lock.take(posix_host(), path_) != WorkLockState::kHeld) _exit(3);
+    spawn_and_wait(posix_host(), "/bin/sh", {"sh", "-c", "echo $$ > '" + pid_file + ".new' && mv '" + pid_file + ".new' '" +
                                                pid_file + "' && exec sleep 60"});
     _exit(0);
   }
@@ -127,13 +128,13 @@ TEST_F(WorkLockTest, AChildEndsWithAKilledHolderAndKeepsTheLockTillThen) {
   ASSERT_GT(child, 0) << "the child never started";
   EXPECT_TRUE(holds_open(child, t_.at("work/_ZARBEL_.LCK")));
   WorkLock second;
-  EXPECT_EQ(second.take(path_), WorkLockState::kBusy);
+  EXPECT_EQ(second.take(posix_host(), path_), WorkLockState::kBusy);
 
   ASSERT_EQ(kill(driver, SIGKILL), 0);
   ASSERT_EQ(waitpid(driver, nullptr, 0), driver);
   auto killed = std::chrono::steady_clock::now();
   while (alive(child) && std::chrono::steady_clock::now() - killed < kDeathLimit) {
-    WorkLockState st = second.take(path_);
+    WorkLockState st = second.take(posix_host(), path_);
     // Taken only once the child has let go of its files, which it does
     // only on its way out: it is gone a moment later.
     if (st == WorkLockState::kHeld) {
@@ -148,19 +149,19 @@ TEST_F(WorkLockTest, AChildEndsWithAKilledHolderAndKeepsTheLockTillThen) {
   }
   EXPECT_FALSE(alive(child)) << "the child outlived its parent by a second";
   if (alive(child)) kill(child, SIGKILL);
-  EXPECT_EQ(second.take(path_), WorkLockState::kHeld);
+  EXPECT_EQ(second.take(posix_host(), path_), WorkLockState::kHeld);
 }
 
 TEST_F(WorkLockTest, NoLockThroughALinkOrInAMissingFolder) {
   t_.write("elsewhere", "keep");
   ASSERT_EQ(symlink(t_.at("elsewhere").c_str(), t_.at("work/_ZARBEL_.LCK").c_str()), 0);
   WorkLock lock;
-  EXPECT_EQ(lock.take(path_), WorkLockState::kNotCreated);
+  EXPECT_EQ(lock.take(posix_host(), path_), WorkLockState::kNotCreated);
   EXPECT_EQ(t_.read("elsewhere"), "keep");
-  EXPECT_EQ(lock.take("C:\\NOWHERE\\_ZARBEL_.LCK"), WorkLockState::kNotCreated);
+  EXPECT_EQ(lock.take(posix_host(), "C:\\NOWHERE\\_ZARBEL_.LCK"), WorkLockState::kNotCreated);
   // A FIFO in its place neither blocks nor serves as the lock.
   ASSERT_EQ(mkfifo(t_.at("work/FIFO.LCK").c_str(), 0644), 0);
-  EXPECT_EQ(lock.take("C:\\work\\FIFO.LCK"), WorkLockState::kNotCreated);
+  EXPECT_EQ(lock.take(posix_host(), "C:\\work\\FIFO.LCK"), WorkLockState::kNotCreated);
 }
 
 }  // namespace

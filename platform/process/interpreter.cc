@@ -3,7 +3,6 @@
 #include "common/sjis.h"
 #include "platform/console.h"
 #include "platform/dosview/drives.h"
-#include "platform/host_env.h"
 #include "platform/host_fs.h"
 #include "platform/process/process.h"
 #include "platform/process/spawn.h"
@@ -65,9 +64,9 @@ void say(const char* text) { err_write(std::string(text) + "\n"); }
 
 // The word as a host command on the host PATH: an executable file of exactly
 // that name. Empty when there is none.
-std::string host_command(const std::string& word) {
+std::string host_command(Host& h, const std::string& word) {
   if (word.find('/') != std::string::npos || word.find('\\') != std::string::npos) return std::string();
-  std::string path = host_env_get("PATH").value_or("");
+  std::string path = h.env_get("PATH").value_or("");
   size_t i = 0;
   while (i <= path.size()) {
     size_t j = path.find(':', i);
@@ -76,14 +75,14 @@ std::string host_command(const std::string& word) {
     i = j + 1;
     if (dir.empty() || dir[0] != '/') continue;
     std::string candidate = host_join(dir, word);
-    if (host_kind(candidate) == HostKind::kFile && host_executable(candidate)) return candidate;
+    if (host_kind(h, candidate) == HostKind::kFile && host_executable(h, candidate)) return candidate;
   }
   return std::string();
 }
 
 }  // namespace
 
-int interpreter_run(const std::vector<std::string>& args) {
+int interpreter_run(Host& h, const std::vector<std::string>& args) {
   size_t first = 0;
   if (!args.empty() && (args[0] == "/c" || args[0] == "/C")) first = 1;
   CommandLine cl;
@@ -110,10 +109,10 @@ int interpreter_run(const std::vector<std::string>& args) {
     say("File creation error");
     return 1;
   }
-  int result = program_start(cl.words);
+  int result = program_start(h, cl.words);
   if (result != kStartFailed) return result;
-  std::string host = host_command(cl.words[0]);
-  if (!host.empty()) result = spawn_and_wait(host, cl.words);
+  std::string host = host_command(h, cl.words[0]);
+  if (!host.empty()) result = spawn_and_wait(h, host, cl.words);
   if (result == kStartFailed) {
     say("Bad command or file name");
     return 1;

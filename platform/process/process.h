@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 constexpr int kStartFailed = -1;     // nothing found, or it could not be started
 constexpr int kKilledBySignal = -2;  // the child was ended by a signal
 
@@ -14,16 +16,16 @@ constexpr int kKilledBySignal = -2;  // the child was ended by a signal
 // between directory and name unless the directory ends in '\', '/' or ':').
 // Names match case-insensitively. No extension is added. Found: the full
 // DOS path with the names as stored on the host.
-bool search_file(const std::string& name, std::string* found_dos_path);
+bool search_file(Host& host, const std::string& name, std::string* found_dos_path);
 
 // Program search: as search_file, but a name without '.' is tried with .COM,
 // .EXE and .BAT in this order, each with the full search. .COM and .EXE must
 // be executable on the host.
-bool search_program(const std::string& name, std::string* found_dos_path);
+bool search_program(Host& host, const std::string& name, std::string* found_dos_path);
 
 // Starts argv[0] (searched with search_program) with argv[1..] as arguments
 // (argv[0] is passed as the child's own name, every word byte for byte) and
-// the host environment unchanged; waits. A .BAT runs through COMSPEC with
+// the environment as `host` has it; waits. Everything goes through `host`. A .BAT runs through COMSPEC with
 // "/c", the batch path and the arguments (fails without COMSPEC); COMSPEC
 // names the interpreter's file exactly, and only a name that is no file is
 // searched as a program. "command" with no interpreter file on the search
@@ -37,7 +39,7 @@ bool search_program(const std::string& name, std::string* found_dos_path);
 // and one whose parent is gone before it runs ends at once; call from the
 // main thread, since the kernel ties this to the thread that forks.
 // Returns the exit code 0..255, kStartFailed or kKilledBySignal.
-int program_start(const std::vector<std::string>& argv);
+int program_start(Host& host, const std::vector<std::string>& argv);
 
 // The interpreter stand-in: args are what "command" receives ("/c", words).
 // Applies <file, >file, >>file (attached or standing alone; "a>b" is the word
@@ -47,7 +49,7 @@ int program_start(const std::vector<std::string>& argv);
 // name" (unknown program), "Syntax error" (an operator without a file), "File
 // not found" (<), "File creation error" (>, >>; never through a symbolic
 // link at the last component). Only redirections: the files are made, 0.
-int interpreter_run(const std::vector<std::string>& args);
+int interpreter_run(Host& host, const std::vector<std::string>& args);
 
 // From now on SIGINT, SIGTERM and SIGHUP (each unless it was ignored when
 // this is called) no longer end this process: they are remembered, and they

@@ -14,7 +14,8 @@
 
 #include "platform/dosview/drives.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
+#include "tests/testutil/fault_host.h"
 
 namespace {
 
@@ -27,22 +28,14 @@ class ProcessTest : public ::testing::Test {
   void SetUp() override {
     t_.mkdir("c/work");
     t_.mkdir("d/bin");
-    saved_path_ = getenv("PATH") ? getenv("PATH") : "";
-    const char* comspec = getenv("COMSPEC");
-    saved_comspec_ = comspec ? comspec : "";
-    had_comspec_ = comspec != nullptr;
-    setenv("PATH", (t_.at("d/bin") + ":/usr/bin:/bin").c_str(), 1);
-    unsetenv("COMSPEC");
-    setenv("ZB_LOG", t_.at("log").c_str(), 1);
-    drives_init_from("C=" + t_.at("c") + ";D=" + t_.at("d"), t_.at("c/work"));
+    // The children get the host's environment: what they run and where
+    // they log is fixed there.
+    host_.fix_env("PATH", t_.at("d/bin") + ":/usr/bin:/bin");
+    host_.fix_env("COMSPEC", std::nullopt);
+    host_.fix_env("ZB_LOG", t_.at("log"));
+    testutil::map_drives("C=" + t_.at("c") + ";D=" + t_.at("d"), t_.at("c/work"));
   }
-  void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
-    if (had_comspec_) setenv("COMSPEC", saved_comspec_.c_str(), 1);
-    else unsetenv("COMSPEC");
-    unsetenv("ZB_LOG");
-    drives_init_from("C=/", "/");
-  }
+  void TearDown() override { testutil::map_drives("C=/", "/"); }
   // A program that writes its tag and arguments, one a line, to $ZB_LOG.
   void recorder(const std::string& rel, const std::string& tag, int code = 0) {
     write_script(t_.at(rel), "printf '%s\\n' '" + tag + "' \"$@\" > \"$ZB_LOG\"\nexit " +
@@ -51,13 +44,12 @@ class ProcessTest : public ::testing::Test {
   std::string log() { return t_.read("log"); }
   std::string found(const std::string& name, bool program = true) {
     std::string path;
-    bool ok = program ? search_program(name, &path) : search_file(name, &path);
+    bool ok = program ? search_program(host_, name, &path) : search_file(host_, name, &path);
     return ok ? path : "(none)";
   }
 
   TempTree t_;
-  std::string saved_path_, saved_comspec_;
-  bool had_comspec_ = false;
+  testutil::FaultHost host_;
 };
 
 TEST_F(ProcessTest, ExtensionsInOrderEachWithTheFullSearch) {
@@ -111,15 +103,15 @@ int in_child(const std::function<int()>& body) {
 
 TEST_F(ProcessTest, AfterAStopSignalNothingStarts) {
   recorder("d/bin/PROG.EXE", "ran");
-  int code = in_child([] {
+  int code = in_child([this] {
     catch_stop_signals();
     if (stop_signal() != 0) return 10;
-    if (program_start({"PROG"}) != 0) return 11;
+    if (program_start(host_, {"PROG"}) != 0) return 11;
     raise(SIGHUP);  // caught: this process goes on
     if (stop_signal() != SIGHUP) return 12;
     raise(SIGTERM);
     if (stop_signal() != SIGHUP) return 13;  // the first one counts
-    return program_start({"PROG"}) == kStartFailed ? 0 : 14;
+    return program_start(host_, {"PROG"}) == kStartFailed ? 0 : 14;
   });
   EXPECT_EQ(code, 0);
 }
@@ -130,7 +122,7 @@ TEST_F(ProcessTest, AStopEndsTheChildsWholeGroup) {
   write_script(t_.at("d/bin/SLOW.EXE"),
                "sleep 600 &\necho $! > \"$ZB_LOG.child\"\necho $$ > \"$ZB_LOG\"\nwait\n");
   std::string log = t_.at("log");
-  int code = in_child([&log] {
+  int code = in_child([this, &log] {
     catch_stop_signals();
     pid_t parent = getpid();
     pid_t killer = fork();
@@ -141,7 +133,7 @@ TEST_F(ProcessTest, AStopEndsTheChildsWholeGroup) {
       kill(parent, SIGTERM);
       _exit(0);
     }
-    int r = program_start({"SLOW"});
+    int r = program_start(host_, {"SLOW"});
     waitpid(killer, nullptr, 0);
     if (r != kKilledBySignal) return 20;
     if (stop_signal() != SIGTERM) return 21;
@@ -164,7 +156,7 @@ TEST_F(ProcessTest, ComAndExeMustBeExecutable) {
 TEST_F(ProcessTest, NamesMatchWithoutCase) {
   recorder("d/bin/kolp.exe", "lower");
   EXPECT_EQ(found("KOLP.EXE"), "D:\\bin\\kolp.exe");
-  EXPECT_EQ(program_start({"KOLP.EXE", "x"}), 0);
+  EXPECT_EQ(program_start(host_, {"KOLP.EXE", "x"}), 0);
   EXPECT_EQ(log(), "lower\nx\n");
 }
 
@@ -182,55 +174,55 @@ TEST_F(ProcessTest, APlaceIsTriedOnlyWhereItPoints) {
 TEST_F(ProcessTest, WordsReachTheChildUnchanged) {
   recorder("d/bin/ARGS.EXE", "args", 7);
   const Words words{"ARGS", "a;b", "$HOME", "*", "x y", "`id`", "a|b", "\\\"q"};
-  EXPECT_EQ(program_start(words), 7);
+  EXPECT_EQ(program_start(host_, words), 7);
   EXPECT_EQ(log(), "args\na;b\n$HOME\n*\nx y\n`id`\na|b\n\\\"q\n");
 }
 
 TEST_F(ProcessTest, StartFailures) {
-  EXPECT_EQ(program_start({"NOSUCH"}), kStartFailed);
-  EXPECT_EQ(program_start({}), kStartFailed);
+  EXPECT_EQ(program_start(host_, {"NOSUCH"}), kStartFailed);
+  EXPECT_EQ(program_start(host_, {}), kStartFailed);
   testutil::write_file(t_.at("d/bin/JUNK.EXE"), "\x7f" "ELFnot really");
   chmod(t_.at("d/bin/JUNK.EXE").c_str(), 0755);
-  EXPECT_EQ(program_start({"JUNK"}), kStartFailed);
+  EXPECT_EQ(program_start(host_, {"JUNK"}), kStartFailed);
 }
 
 TEST_F(ProcessTest, BatchRunsThroughComspec) {
   testutil::write_file(t_.at("c/work/RUN.BAT"), "echo batch\r\n");
-  EXPECT_EQ(program_start({"run", "one"}), kStartFailed);  // no COMSPEC
+  EXPECT_EQ(program_start(host_, {"run", "one"}), kStartFailed);  // no COMSPEC
   recorder("d/bin/SHELL.EXE", "shell", 3);
-  setenv("COMSPEC", t_.at("d/bin/SHELL.EXE").c_str(), 1);  // a host path, seen as D:\bin\SHELL.EXE
-  EXPECT_EQ(program_start({"run", "one", "two"}), 3);
+  host_.fix_env("COMSPEC", t_.at("d/bin/SHELL.EXE"));  // a host path, seen as D:\bin\SHELL.EXE
+  EXPECT_EQ(program_start(host_, {"run", "one", "two"}), 3);
   EXPECT_EQ(log(), "shell\n/c\nC:\\work\\RUN.BAT\none\ntwo\n");
   // COMSPEC names its file exactly: no extension is needed.
   recorder("d/bin/sh", "plain");
-  setenv("COMSPEC", t_.at("d/bin/sh").c_str(), 1);
-  EXPECT_EQ(program_start({"RUN.BAT"}), 0);
+  host_.fix_env("COMSPEC", t_.at("d/bin/sh"));
+  EXPECT_EQ(program_start(host_, {"RUN.BAT"}), 0);
   EXPECT_EQ(log(), "plain\n/c\nC:\\work\\RUN.BAT\n");
 }
 
 TEST_F(ProcessTest, ABatchLoopEndsInsteadOfForkingForever) {
   testutil::write_file(t_.at("c/work/RUN.BAT"), "echo batch\r\n");
-  setenv("COMSPEC", "command", 1);  // the stand-in, which hands the batch back
+  host_.fix_env("COMSPEC", "command");  // the stand-in, which hands the batch back
   testing::internal::CaptureStderr();
-  EXPECT_EQ(program_start({"RUN"}), 1);
+  EXPECT_EQ(program_start(host_, {"RUN"}), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Bad command or file name"), std::string::npos);
 }
 
 TEST_F(ProcessTest, AChildEndedBySignalIsNeverSuccess) {
   write_script(t_.at("d/bin/DIE.EXE"), "kill -KILL $$\n");
-  EXPECT_EQ(program_start({"DIE"}), kKilledBySignal);
-  EXPECT_EQ(program_start({"command", "/c", "DIE"}), kKilledBySignal);
+  EXPECT_EQ(program_start(host_, {"DIE"}), kKilledBySignal);
+  EXPECT_EQ(program_start(host_, {"command", "/c", "DIE"}), kKilledBySignal);
 }
 
 TEST_F(ProcessTest, CommandPrefersARealInterpreterFile) {
   recorder("d/bin/COMMAND.COM", "real");
-  EXPECT_EQ(program_start({"command", "/c", "X"}), 0);
+  EXPECT_EQ(program_start(host_, {"command", "/c", "X"}), 0);
   EXPECT_EQ(log(), "real\n/c\nX\n");
 }
 
 TEST_F(ProcessTest, StandInRedirectsAndStartsBySearch) {
   recorder("d/bin/ARGS.EXE", "args", 5);
-  EXPECT_EQ(program_start({"command", "/c", "ARGS", "a>b", ">", "OUT.TXT"}), 5);
+  EXPECT_EQ(program_start(host_, {"command", "/c", "ARGS", "a>b", ">", "OUT.TXT"}), 5);
   EXPECT_EQ(log(), "args\na\n");  // "a>b": a stays a word, b is a file
   EXPECT_TRUE(t_.exists("c/work/b"));
   EXPECT_TRUE(t_.exists("c/work/OUT.TXT"));
@@ -238,9 +230,9 @@ TEST_F(ProcessTest, StandInRedirectsAndStartsBySearch) {
 
 TEST_F(ProcessTest, StandInFallsBackToHostCommands) {
   t_.write("c/work/in.txt", "from input\n");
-  EXPECT_EQ(program_start({"command", "/c", "echo", "a;b", "$HOME", "*", ">OUT.TXT"}), 0);
+  EXPECT_EQ(program_start(host_, {"command", "/c", "echo", "a;b", "$HOME", "*", ">OUT.TXT"}), 0);
   EXPECT_EQ(t_.read("c/work/OUT.TXT"), "a;b $HOME *\n");
-  EXPECT_EQ(program_start({"command", "/c", "cat", "<", "IN.TXT", ">>OUT.TXT"}), 0);
+  EXPECT_EQ(program_start(host_, {"command", "/c", "cat", "<", "IN.TXT", ">>OUT.TXT"}), 0);
   EXPECT_EQ(t_.read("c/work/OUT.TXT"), "a;b $HOME *\nfrom input\n");
 }
 
@@ -254,17 +246,17 @@ TEST_F(ProcessTest, StandInReportsWhatItCannotDo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(interpreter_run(c.args), 1);
+    EXPECT_EQ(interpreter_run(host_, c.args), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
   }
-  EXPECT_EQ(interpreter_run({"/c"}), 0);
+  EXPECT_EQ(interpreter_run(host_, {"/c"}), 0);
 }
 
 TEST_F(ProcessTest, StandInRefusesASymlinkedOutputFile) {
   t_.write("c/victim.txt", "keep");
   ASSERT_EQ(symlink(t_.at("c/victim.txt").c_str(), t_.at("c/work/out.txt").c_str()), 0);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(interpreter_run({"/c", "echo", "x", ">OUT.TXT"}), 1);
+  EXPECT_EQ(interpreter_run(host_, {"/c", "echo", "x", ">OUT.TXT"}), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(t_.read("c/victim.txt"), "keep");
 }

@@ -51,11 +51,11 @@ bool ends_in_separator(const std::string& dir) {
 
 using Accept = std::function<bool(const std::string& host_path)>;
 
-bool search_with(const std::string& name, const Accept& accept, std::string* found) {
+bool search_with(Host& h, const std::string& name, const Accept& accept, std::string* found) {
   if (name.empty()) return false;
   auto try_one = [&](const std::string& dos, std::string shown) {
     std::string host;
-    if (!dos_to_host(dos, &host) || host_kind(host) != HostKind::kFile || !accept(host)) return false;
+    if (!dos_to_host(dos, &host) || host_kind(h, host) != HostKind::kFile || !accept(host)) return false;
     // Report the names as stored, like the full current directory.
     if (found && !host_to_dos(host, found)) *found = std::move(shown);
     return true;
@@ -69,7 +69,7 @@ bool search_with(const std::string& name, const Accept& accept, std::string* fou
     if (!here_path.empty() && !ends_in_separator(here_path)) here_path.push_back('\\');
     if (try_one(name, here_path + name)) return true;
   }
-  for (const std::string& dir : env_path_dirs()) {
+  for (const std::string& dir : env_path_dirs(h)) {
     std::string path = dir;
     if (!ends_in_separator(path)) path.push_back('\\');
     path += name;
@@ -85,22 +85,22 @@ bool needs_exec_bit(const std::string& name) {
 
 }  // namespace
 
-bool search_file(const std::string& name, std::string* found_dos_path) {
-  return search_with(name, [](const std::string&) { return true; }, found_dos_path);
+bool search_file(Host& host, const std::string& name, std::string* found_dos_path) {
+  return search_with(host, name, [](const std::string&) { return true; }, found_dos_path);
 }
 
-bool search_program(const std::string& name, std::string* found_dos_path) {
-  auto accept_for = [](const std::string& candidate) -> Accept {
-    if (needs_exec_bit(candidate)) return [](const std::string& host) { return host_executable(host); };
+bool search_program(Host& h, const std::string& name, std::string* found_dos_path) {
+  auto accept_for = [&h](const std::string& candidate) -> Accept {
+    if (needs_exec_bit(candidate)) return [&h](const std::string& host) { return host_executable(h, host); };
     return [](const std::string&) { return true; };
   };
   PathParts parts = split_path(name);
   if (parts.ext.empty() && parts.name.find('.') == std::string::npos) {
     for (const char* ext : {".COM", ".EXE", ".BAT"}) {
       std::string candidate = name + ext;
-      if (search_with(candidate, accept_for(candidate), found_dos_path)) return true;
+      if (search_with(h, candidate, accept_for(candidate), found_dos_path)) return true;
     }
     return false;
   }
-  return search_with(name, accept_for(name), found_dos_path);
+  return search_with(h, name, accept_for(name), found_dos_path);
 }

@@ -22,29 +22,29 @@ class Nesting {
 
 }  // namespace
 
-int program_start(const std::vector<std::string>& argv) {
+int program_start(Host& h, const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty() || g_nesting >= kMaxStartNesting) return kStartFailed;
   Nesting nesting;
   std::string found;
-  if (!search_program(argv[0], &found)) {
+  if (!search_program(h, argv[0], &found)) {
     if (!dos_name_equal_ci(argv[0], "COMMAND")) return kStartFailed;
     std::vector<std::string> args(argv.begin() + 1, argv.end());
-    return run_in_child([&args] { return interpreter_run(args); });
+    return run_in_child(h, [&h, &args] { return interpreter_run(h, args); });
   }
   if (dos_name_equal_ci(split_path(found).ext, ".BAT")) {
-    std::optional<std::string> comspec = env_get_inherited("COMSPEC");
+    std::optional<std::string> comspec = env_get(h, "COMSPEC");
     if (!comspec || comspec->empty()) return kStartFailed;
     std::vector<std::string> via{*comspec, "/c", found};
     via.insert(via.end(), argv.begin() + 1, argv.end());
     // COMSPEC names the interpreter's file itself; only a name that is no
     // file (a bare "command") goes through the program search.
     std::string shell, shell_host;
-    if (search_file(*comspec, &shell) && !dos_name_equal_ci(split_path(shell).ext, ".BAT") &&
+    if (search_file(h, *comspec, &shell) && !dos_name_equal_ci(split_path(shell).ext, ".BAT") &&
         dos_to_host(shell, &shell_host))
-      return spawn_and_wait(shell_host, via);
-    return program_start(via);
+      return spawn_and_wait(h, shell_host, via);
+    return program_start(h, via);
   }
   std::string host;
   if (!dos_to_host(found, &host)) return kStartFailed;
-  return spawn_and_wait(host, argv);
+  return spawn_and_wait(h, host, argv);
 }

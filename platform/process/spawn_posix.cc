@@ -59,9 +59,9 @@ class IgnoreTerminalSignals {
   struct sigaction old_int_ = {}, old_quit_ = {};
 };
 
-int wait_for(pid_t pid) {
+int wait_for(Host& host, pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (host.waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return kStartFailed;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -139,18 +139,23 @@ void catch_stop_signals() {
 
 int stop_signal() { return g_stop_signal; }
 
-int spawn_and_wait(const std::string& host_path, const std::vector<std::string>& argv) {
+int spawn_and_wait(Host& host, const std::string& host_path, const std::vector<std::string>& argv) {
   if (argv.empty() || g_stop_signal != 0) return kStartFailed;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The child's environment is the Host's view of it.
+  const std::vector<std::string> env = host.environment();
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kStartFailed;
   flush_console();
   bool own_group = g_catching;
   IgnoreTerminalSignals guard;
   const pid_t parent = getpid();
-  pid_t pid = fork();
+  pid_t pid = host.fork();
   if (pid < 0) {
     close(pipe_fds[0]);
     close(pipe_fds[1]);
@@ -159,7 +164,7 @@ int spawn_and_wait(const std::string& host_path, const std::vector<std::string>&
   if (pid == 0) {
     enter_child(parent, own_group, guard);
     close(pipe_fds[0]);
-    execv(host_path.c_str(), args.data());
+    host.execve(host_path.c_str(), args.data(), envp.data());
     int err = errno;
     ssize_t ignored = write(pipe_fds[1], &err, sizeof err);
     (void)ignored;
@@ -173,17 +178,17 @@ int spawn_and_wait(const std::string& host_path, const std::vector<std::string>&
     n = read(pipe_fds[0], &err, sizeof err);
   } while (n < 0 && errno == EINTR);
   close(pipe_fds[0]);
-  int result = child_ended(pid, own_group, wait_for(pid));
+  int result = child_ended(pid, own_group, wait_for(host, pid));
   return n > 0 ? kStartFailed : result;  // bytes arrive only when exec failed
 }
 
-int run_in_child(const std::function<int()>& body) {
+int run_in_child(Host& host, const std::function<int()>& body) {
   if (g_stop_signal != 0) return kStartFailed;
   flush_console();
   bool own_group = g_catching;
   IgnoreTerminalSignals guard;
   const pid_t parent = getpid();
-  pid_t pid = fork();
+  pid_t pid = host.fork();
   if (pid < 0) return kStartFailed;
   if (pid == 0) {
     enter_child(parent, own_group, guard);
@@ -196,7 +201,7 @@ int run_in_child(const std::function<int()>& body) {
     _exit(r < 0 ? 1 : r & 0xFF);
   }
   child_started(pid, own_group);
-  return child_ended(pid, own_group, wait_for(pid));
+  return child_ended(pid, own_group, wait_for(host, pid));
 }
 StdRedirect::~StdRedirect() {
   if (saved_in_ >= 0 || saved_out_ >= 0) console_flush(ConsoleStream::kOut);

@@ -23,7 +23,7 @@
 #include "tests/testutil/reachable_bin.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"
-#include "platform/dosview/drives_test_support.h"
+#include "tests/testutil/drive_map.h"
 
 namespace {
 
@@ -544,7 +544,7 @@ TEST_F(KolpTest, EveryHostNameHasAStandInThatLeadsBackToIt) {
   }
   ProgramResult r = kolp({kBare, "/RECURSE", "D:\\N"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  drives_init_from("D=" + t_.path(), t_.path());
+  testutil::map_drives("D=" + t_.path(), t_.path());
   for (const char* kind : {"files", "dirs"}) {
     SCOPED_TRACE(kind);
     const std::string prefix = std::string("D:\\N\\") + kind + "\\";

@@ -4,7 +4,26 @@
 
 #include <algorithm>
 
+#include "platform/console.h"
+#include "platform/dosview/drives.h"
+
 namespace testutil {
+
+namespace {
+
+std::string last_name(const char* path) {
+  std::string p = path ? path : "";
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+}  // namespace
+
+FaultHost::~FaultHost() {
+  drives_forget_host(*this);
+  console_forget_host(*this);
+}
 
 void FaultHost::fail_write(int nth) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -22,6 +41,30 @@ void FaultHost::before_rename(RenameStep step) {
   before_rename_ = std::move(step);
 }
 
+void FaultHost::fail_open(const std::string& name, int err) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (err) open_faults_[name] = err;
+  else open_faults_.erase(name);
+}
+
+void FaultHost::fail_folder_read(const std::string& name, int err) {
+  std::lock_guard<std::mutex> lock(mu_);
+  bad_folder_ = err ? name : std::string();
+  bad_folder_err_ = err;
+  bad_folder_fds_.clear();
+}
+
+void FaultHost::fail_lock(int err) {
+  std::lock_guard<std::mutex> lock(mu_);
+  lock_err_ = err;
+}
+
+void FaultHost::fail_start(int fork_err, int exec_err) {
+  std::lock_guard<std::mutex> lock(mu_);
+  fork_err_ = fork_err;
+  exec_err_ = exec_err;
+}
+
 void FaultHost::fix_date(LocalDate date) {
   std::lock_guard<std::mutex> lock(mu_);
   date_ = date;
@@ -32,6 +75,16 @@ void FaultHost::fix_env(const std::string& name, std::optional<std::string> valu
   env_[name] = std::move(value);
 }
 
+void FaultHost::fix_cwd(const std::string& host_path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  cwd_ = host_path;
+}
+
+void FaultHost::fix_terminal(int fd, bool terminal) {
+  std::lock_guard<std::mutex> lock(mu_);
+  terminal_[fd] = terminal;
+}
+
 void FaultHost::fix_cpus(int count) {
   std::lock_guard<std::mutex> lock(mu_);
   cpus_ = count;
@@ -40,6 +93,11 @@ void FaultHost::fix_cpus(int count) {
 int FaultHost::writes() const {
   std::lock_guard<std::mutex> lock(mu_);
   return writes_;
+}
+
+int FaultHost::folder_reads() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return folder_reads_;
 }
 
 bool FaultHost::write(int fd, const void* data, size_t n, int64_t offset) {
@@ -74,6 +132,82 @@ bool FaultHost::rename(const std::string& from, const std::string& to) {
   return real_.rename(from, to);
 }
 
+int FaultHost::refused_open(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = open_faults_.find(name);
+  if (it == open_faults_.end()) return 0;
+  return it->second;
+}
+
+int FaultHost::opened(const std::string& name, int fd) {
+  if (fd < 0) return fd;
+  std::lock_guard<std::mutex> lock(mu_);
+  // A descriptor number comes back after a close: only the folder asked for
+  // keeps the fault.
+  if (!bad_folder_.empty() && name == bad_folder_) bad_folder_fds_[fd] = 0;
+  else bad_folder_fds_.erase(fd);
+  return fd;
+}
+
+int FaultHost::open(const char* path, int flags, mode_t mode) {
+  const std::string name = last_name(path);
+  if (int err = refused_open(name)) {
+    errno = err;
+    return -1;
+  }
+  return opened(name, real_.open(path, flags, mode));
+}
+
+int FaultHost::openat(int dir_fd, const char* name, int flags, mode_t mode) {
+  const std::string last = last_name(name);
+  if (int err = refused_open(last)) {
+    errno = err;
+    return -1;
+  }
+  return opened(last, real_.openat(dir_fd, name, flags, mode));
+}
+
+long FaultHost::read_folder(int fd, void* buf, size_t size) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++folder_reads_;
+    auto it = bad_folder_fds_.find(fd);
+    if (it != bad_folder_fds_.end() && it->second++ > 0) {
+      errno = bad_folder_err_;
+      return -1;
+    }
+  }
+  return real_.read_folder(fd, buf, size);
+}
+
+int FaultHost::flock(int fd, int operation) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (lock_err_) {
+      errno = lock_err_;
+      return -1;
+    }
+  }
+  return real_.flock(fd, operation);
+}
+
+bool FaultHost::isatty(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = terminal_.find(fd);
+    if (it != terminal_.end()) return it->second;
+  }
+  return real_.isatty(fd);
+}
+
+std::string FaultHost::getcwd() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (cwd_) return *cwd_;
+  }
+  return real_.getcwd();
+}
+
 LocalDate FaultHost::today() {
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -91,12 +225,42 @@ std::optional<std::string> FaultHost::env_get(const char* name) {
   return real_.env_get(name);
 }
 
+std::vector<std::string> FaultHost::environment() {
+  EnvOverlayHost::Variables fixed;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    fixed = env_;
+  }
+  return EnvOverlayHost::apply(real_.environment(), fixed);
+}
+
 int FaultHost::usable_cpus() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (cpus_ > 0) return cpus_;
   }
   return real_.usable_cpus();
+}
+
+pid_t FaultHost::fork() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fork_err_) {
+      errno = fork_err_;
+      return -1;
+    }
+  }
+  return real_.fork();
+}
+
+int FaultHost::execve(const char* path, char* const argv[], char* const envp[]) {
+  // In the child: the lock may have been taken by a thread that is not
+  // there, so the value is read without it (it was set before the fork).
+  if (exec_err_) {
+    errno = exec_err_;
+    return -1;
+  }
+  return real_.execve(path, argv, envp);
 }
 
 }  // namespace testutil
