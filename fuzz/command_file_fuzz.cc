@@ -14,7 +14,7 @@
 #include "config/command_assembly.h"
 #include "fuzz/config_model.h"
 #include "platform/dosview/drives.h"
-#include "platform/dosview/drives_test_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/zb_cmdfile_fuzz.XXXXXX";
   if (!mkdtemp(tmpl)) abort();
   g_root = tmpl;
-  drives_init_from("C=" + g_root, g_root);
+  fuzz_map_drives("C=" + g_root, g_root);
   std::atexit([] {
     unlink((g_root + "/OPTS.CMD").c_str());
     rmdir(g_root.c_str());
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
 
   CommandText text;
-  if (read_command_file("ZARBEL", "C:\\OPTS.CMD", &text) != 1) abort();
+  if (read_command_file(fuzz_host(), "ZARBEL", "C:\\OPTS.CMD", &text) != 1) abort();
   if (text.size() > kCommandTextMax) abort();
 
   std::vector<std::string> lines;

@@ -16,7 +16,7 @@
 #include "config/setting_line.h"
 #include "fuzz/config_model.h"
 #include "platform/dosview/drives.h"
-#include "platform/dosview/drives_test_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/zb_config_fuzz.XXXXXX";
   if (!mkdtemp(tmpl)) abort();
   g_root = tmpl;
-  drives_init_from("C=" + g_root, g_root);
+  fuzz_map_drives("C=" + g_root, g_root);
   std::atexit([] {
     unlink((g_root + "/PELTIX.INI").c_str());
     rmdir(g_root.c_str());
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   write_host(g_root + "/PELTIX.INI", input);
   CommandText text;
-  if (config_read("C:\\BIN\\ZARBEL.EXE", &text) != 1) abort();
+  if (config_read(fuzz_host(), "C:\\BIN\\ZARBEL.EXE", &text) != 1) abort();
   if (text.size() > kCommandTextMax) abort();
   if (debug_setting() != 0 && debug_setting() != 1) abort();
 

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host_posix.h"
 #include "common/sjis.h"
 #include "filespec/exclusion.h"
 #include "filespec/file_spec.h"
@@ -20,12 +19,12 @@
 #include "filespec/markers.h"
 #include "filespec/resolve.h"
 #include "platform/dosview/drives.h"
-#include "platform/dosview/drives_test_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace {
 
-// The real host: the variables below are set in this process.
-PosixHost g_host;
+// The variables below are the host's.
+testutil::FaultHost& g_host = fuzz_host();
 
 std::string g_c, g_d;
 
@@ -97,13 +96,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   touch(g_c + "/WORK/FILE.TXT");
   touch(g_c + "/WORK/SUB/A.BAK");
   mk(g_d + "/DATA/OLD");
-  drives_init_from("C=" + g_c + ";D=" + g_d, g_c + "/WORK");
+  fuzz_map_drives("C=" + g_c + ";D=" + g_d, g_c + "/WORK");
   if (change_to_path("D:\\DATA") != 0 || change_to_path("C:\\WORK") != 0) abort();
-  setenv("TMP", "C:\\WORK", 1);
-  setenv("DEEP", "TMP:SUB", 1);
-  setenv("LOOP", "LOOP:", 1);
-  setenv("DD", "D:\\DATA\\", 1);
-  setenv("LONG", std::string(200, 'X').c_str(), 1);
+  g_host.fix_env("TMP", "C:\\WORK");
+  g_host.fix_env("DEEP", "TMP:SUB");
+  g_host.fix_env("LOOP", "LOOP:");
+  g_host.fix_env("DD", "D:\\DATA\\");
+  g_host.fix_env("LONG", std::string(200, 'X'));
   std::atexit([] {
     std::error_code ec;
     std::filesystem::remove_all(g_c, ec);

@@ -14,11 +14,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host_posix.h"
 #include "fuzz/fuzz_support.h"
 #include "lister/kolp.h"
 #include "platform/dosview/drives.h"
-#include "platform/dosview/drives_test_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     write_host(g_root + "/" + f, f);
   fs::create_directory_symlink(g_root + "/tree/SUB", g_root + "/tree/LINKDIR");
   fs::create_symlink(g_root + "/tree/A.TXT", g_root + "/tree/LINK.TXT");
-  drives_init_from("C=" + g_root, g_root + "/work");
+  fuzz_map_drives("C=" + g_root, g_root + "/work");
   std::atexit([] {
     std::error_code ec;
     fs::remove_all(g_root, ec);
@@ -96,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string a0 = "KOLP.EXE", a1 = "@C:\\work\\_KOLP_.RES";
   char* argv[] = {a0.data(), a1.data(), start.data(), nullptr};
-  PosixHost host;
-  int rc = kolp_run(host, start.empty() ? 2 : 3, argv);
+  int rc = kolp_run(fuzz_host(), start.empty() ? 2 : 3, argv);
   if (rc != kExitListed && rc != kExitError && rc != kExitNothing) abort();
   if (rc == kExitError) return 0;
 

@@ -13,12 +13,11 @@
 #include <map>
 #include <string>
 
-#include "platform/host_posix.h"
 #include "archiver/commands.h"
 #include "archiver/switches.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dosview/drives.h"
-#include "platform/dosview/drives_test_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +25,7 @@ extern "C" void __sanitizer_report_error_summary(const char* summary) __attribut
 
 namespace {
 
-PosixHost g_host;
+testutil::FaultHost& g_host = fuzz_host();
 
 // stderr is closed for the programs' messages; the sanitizer's report
 // stream is not.
@@ -110,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   std::fclose(f);
   // The drive is the temporary root; the host's root is drive D, so a name
   // that a bad extractor would resolve through D: still lands where it shows.
-  drives_init_from("C=" + g_root + ";D=/", g_root + "/target");
+  fuzz_map_drives("C=" + g_root + ";D=/", g_root + "/target");
   g_before = outside();
   std::atexit([] {
     std::error_code ec;

@@ -22,7 +22,7 @@
 #include "lister/kolp.h"
 #include "platform/dosview/drives.h"
 #include "platform/files/files.h"
-#include "platform/dosview/drives_test_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +57,12 @@ void write_host(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
+// A host as the target's: its drives, folder and PATH.
+void place(testutil::FaultHost& host) {
+  fuzz_place(host, "C=" + g_root, g_root + "/work");
+  host.fix_env("PATH", g_root + "/bin");
+}
+
 int run_lister(Host& host) {
   std::string a0 = "KOLP.EXE", a1 = "@C:\\work\\_KOLP_.RES", a2 = "C:\\tree\\...\\";
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
@@ -67,9 +73,11 @@ void check_lister(int fail_at, const std::string& extra) {
   write_host(g_root + "/work/_KOLP_.RES",
              "/BAT/NOHEAD/NOTRAIL\n/OUT=C:\\work\\_TEMP_.DAT\n/RECURSE\n" + extra + "\n");
   testutil::FaultHost sound;
+  place(sound);
   int want_rc = run_lister(sound);
   std::string want = read_host(g_root + "/work/_TEMP_.DAT");
   testutil::FaultHost faults;
+  place(faults);
   faults.fail_write(fail_at);
   int rc = run_lister(faults);
   std::string got = read_host(g_root + "/work/_TEMP_.DAT");
@@ -92,6 +100,7 @@ void check_driver_response(int fail_at, const std::string& extra) {
 
   std::string command_line, response_path, list_path;
   testutil::FaultHost faults;
+  place(faults);
   faults.fail_write(fail_at);
   int ok = write_lister_response(faults, s, &command_line, &response_path, &list_path);
   std::string got = read_host(g_root + "/work/_KOLP_.RES");
@@ -119,8 +128,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   write_host(g_root + "/tree/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "jp\n");
   write_host(g_root + "/bin/KOLP.EXE", "#!/bin/sh\n");
   ::chmod((g_root + "/bin/KOLP.EXE").c_str(), 0755);
-  setenv("PATH", (g_root + "/bin").c_str(), 1);
-  drives_init_from("C=" + g_root, g_root + "/work");
+  place(fuzz_host());
+  drives_init(fuzz_host());
   std::atexit([] {
     std::error_code ec;
     fs::remove_all(g_root, ec);

@@ -15,12 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_posix.h"
 #include "driver/run_sequence.h"
 #include "driver/run_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dosview/drives.h"
-#include "platform/dosview/drives_test_support.h"
+#include "fuzz/fuzz_host.h"
 
 namespace fs = std::filesystem;
 
@@ -64,11 +63,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fs::create_directories(g_root + "/" + d);
   write_host(g_root + "/tree/A.TXT", "a\n");
   write_host(g_root + "/OPTS.CMD", "/SINCE=80-01-01\n/EXCLUDE=(*.BAK,C:\\tree\\SUB)  # comment\n[zarbel]\n/KEEP\n");
-  setenv("TMP", "C:\\work", 1);
-  setenv("PATH", (g_root + "/empty").c_str(), 1);
-  setenv("TREE", "C:\\tree", 1);
-  unsetenv("COMSPEC");
-  drives_init_from("C=" + g_root, g_root + "/work");
+  testutil::FaultHost& host = fuzz_host();
+  host.fix_env("TMP", "C:\\work");
+  host.fix_env("PATH", g_root + "/empty");
+  host.fix_env("TREE", "C:\\tree");
+  host.fix_env("COMSPEC", std::nullopt);
+  fuzz_map_drives("C=" + g_root, g_root + "/work");
   g_before = tree_state();
   std::atexit([] {
     std::error_code ec;
@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
 
   run_settings() = RunSettings{};
-  PosixHost host;
-  int rc = zarbel_run(host, static_cast<int>(words.size()), argv.data());
+  int rc = zarbel_run(fuzz_host(), static_cast<int>(words.size()), argv.data());
   if (rc != 0 && rc != 1) fail("exit code " + std::to_string(rc));
   if (rc == 0) fail("the run finished without a lister");
   if (tree_state() != g_before) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/e2e/e2e_fixture_test.h"
+#include "tests/testutil/fault_host.h"
 
 namespace e2e {
 namespace {
@@ -183,11 +184,15 @@ bool writes_into(pid_t pid, const std::string& dir, const std::string& except) {
 // out_dir. False when it finished first.
 bool kill_lha_midway(const std::string& out_dir, const std::string& archive, const std::vector<std::string>& args,
                      const Env& env) {
+  // The child's environment as a host with these variables gives it.
+  testutil::FaultHost host;
+  for (const auto& [k, v] : env) host.fix_env(k, v);
+  std::vector<std::string> child_env = host.environment();
+  std::vector<char*> envp;
+  for (auto& e : child_env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    for (const auto& [k, v] : env) {
-      if (v) setenv(k.c_str(), v->c_str(), 1); else unsetenv(k.c_str());
-    }
     std::vector<std::string> argv{testutil::bin_path("LHA.EXE")};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -196,7 +201,7 @@ bool kill_lha_midway(const std::string& out_dir, const std::string& archive, con
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    execv(cargv[0], cargv.data());
+    execve(cargv[0], cargv.data(), envp.data());
     _exit(127);
   }
   bool killed = false;

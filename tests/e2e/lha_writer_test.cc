@@ -25,6 +25,24 @@
 
 namespace {
 
+// The environment of an LHA.EXE started by hand: the test's own, but
+// without DOSDRIVES, so its drive C is the host's root.
+class ChildEnv {
+ public:
+  ChildEnv() {
+    host_.fix_env("DOSDRIVES", std::nullopt);
+    all_ = host_.environment();
+    for (std::string& e : all_) ptrs_.push_back(e.data());
+    ptrs_.push_back(nullptr);
+  }
+  char** envp() { return ptrs_.data(); }
+
+ private:
+  testutil::FaultHost host_;
+  std::vector<std::string> all_;
+  std::vector<char*> ptrs_;
+};
+
 using testutil::ProgramResult;
 
 std::string lines_of(const std::string& prefix, int n) {
@@ -130,6 +148,7 @@ TEST_F(WriterTest, SecondWriterSaysItWaits) {
     int err_pipe[2];
     ASSERT_EQ(pipe(err_pipe), 0);
     std::string lha = testutil::bin_path("LHA.EXE");
+    ChildEnv env;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -137,8 +156,8 @@ TEST_F(WriterTest, SecondWriterSaysItWaits) {
       close(err_pipe[0]);
       close(err_pipe[1]);
       if (chdir(t_.path().c_str()) != 0) _exit(120);
-      unsetenv("DOSDRIVES");
-      execl(lha.c_str(), lha.c_str(), "a", archive.c_str(), "B1.TXT", static_cast<char*>(nullptr));
+      char* args[] = {lha.data(), const_cast<char*>("a"), archive.data(), const_cast<char*>("B1.TXT"), nullptr};
+      execve(lha.c_str(), args, env.envp());
       _exit(121);
     }
     close(err_pipe[1]);
@@ -196,12 +215,14 @@ TEST_F(WriterTest, NewArchivesArePrivateAndUpdatesKeepTheMode) {
 TEST_F(WriterTest, StoppedRunLeavesNoLockFile) {
   ASSERT_EQ(mkfifo(t_.at("LIST.RES").c_str(), 0600), 0);
   std::string lha = testutil::bin_path("LHA.EXE");
+  ChildEnv env;
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(t_.path().c_str()) != 0) _exit(120);
-    unsetenv("DOSDRIVES");
-    execl(lha.c_str(), lha.c_str(), "a", "STOP", "@LIST.RES", static_cast<char*>(nullptr));
+    char* args[] = {lha.data(), const_cast<char*>("a"), const_cast<char*>("STOP"), const_cast<char*>("@LIST.RES"),
+                    nullptr};
+    execve(lha.c_str(), args, env.envp());
     _exit(121);
   }
   const std::string lock = ArchiveLock::lock_file_path(t_.at("STOP.LZH"));
