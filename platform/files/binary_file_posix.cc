@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/host_posix.h"
+
 namespace {
 
 constexpr size_t kWriteBuffer = 1 << 18;
@@ -38,24 +40,29 @@ std::atomic<unsigned> g_temp_counter{0};
 
 }  // namespace
 
-bool host_stat(const std::string& path, HostStat* st) {
+bool host_stat(Host& host, const std::string& path, HostStat* st) {
   *st = HostStat();
   struct stat s;
-  if (::stat(path.c_str(), &s) != 0) return false;
+  if (host.stat(path.c_str(), &s) != 0) return false;
   fill_stat(s, st);
   return true;
 }
 
-bool host_lstat(const std::string& path, HostStat* st) {
+bool host_lstat(Host& host, const std::string& path, HostStat* st) {
   *st = HostStat();
   struct stat s;
-  if (::lstat(path.c_str(), &s) != 0) return false;
+  if (host.lstat(path.c_str(), &s) != 0) return false;
   fill_stat(s, st);
   return true;
 }
 
-HostFolder::HostFolder(const std::string& path)
-    : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+bool host_stat(const std::string& path, HostStat* st) { return host_stat(posix_host(), path, st); }
+bool host_lstat(const std::string& path, HostStat* st) { return host_lstat(posix_host(), path, st); }
+
+HostFolder::HostFolder(Host& host, const std::string& path)
+    : host_(host), fd_(host.open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0)) {}
+
+HostFolder::HostFolder(const std::string& path) : HostFolder(posix_host(), path) {}
 
 HostFolder::~HostFolder() {
   if (fd_ >= 0) ::close(fd_);
@@ -64,13 +71,17 @@ HostFolder::~HostFolder() {
 bool HostFolder::lstat(const std::string& name, HostStat* st) const {
   *st = HostStat();
   struct stat s;
-  if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (fd_ < 0 || host_.fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
   fill_stat(s, st);
   return true;
 }
 
 std::unique_ptr<BinaryReader> BinaryReader::open(const std::string& host_path) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  return open(posix_host(), host_path);
+}
+
+std::unique_ptr<BinaryReader> BinaryReader::open(Host& host, const std::string& host_path) {
+  int fd = host.open(host_path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   struct stat s;
   if (::fstat(fd, &s) != 0 || S_ISDIR(s.st_mode)) {
@@ -122,8 +133,8 @@ std::string temp_name(const std::string& dir) {
 std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(Host& host, const std::string& target_host_path, bool unnamed) {
   std::string dir = parent_of(target_host_path);
 #ifdef O_TMPFILE
-  if (unnamed && ::access("/proc/self/fd", X_OK) == 0) {
-    int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
+  if (unnamed && host.access("/proc/self/fd", X_OK) == 0) {
+    int fd = host.open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0644);
     if (fd >= 0) {
       std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, "", target_host_path));
       w->unnamed_ = true;
@@ -135,7 +146,7 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_beside(Host& host, const std:
 #endif
   for (int i = 0; i < kTempAttempts; ++i) {
     std::string temp = temp_name(dir);
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = host.open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) return std::unique_ptr<BinaryWriter>(new BinaryWriter(host, fd, temp, target_host_path));
     if (errno != EEXIST) return nullptr;
   }
@@ -147,15 +158,15 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(Host& host, const s
   int fd = -1;
   bool unnamed = false;
 #ifdef O_TMPFILE
-  if (::access("/proc/self/fd", X_OK) == 0) {
-    fd = ::open(parent_of(target_host_path).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (host.access("/proc/self/fd", X_OK) == 0) {
+    fd = host.open(parent_of(target_host_path).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
     unnamed = fd >= 0;
   }
 #endif
   if (fd < 0) {
     // Only the caller uses this name, so whatever is there was left by a killed run.
-    if (::unlink(scratch_path.c_str()) != 0 && errno != ENOENT) return nullptr;
-    fd = ::open(scratch_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (host.unlink(scratch_path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    fd = host.open(scratch_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
   }
   std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, unnamed ? "" : scratch_path, target_host_path));
@@ -167,7 +178,7 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(Host& host, const s
 
 std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(Host& host, const std::string& host_dir) {
 #ifdef O_TMPFILE
-  int fd = ::open(host_dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  int fd = host.open(host_dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
   if (fd >= 0) {
     std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, "", ""));
     w->scratch_folder_ = host_dir;
@@ -177,9 +188,9 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_scratch(Host& host, const std
   for (int i = 0; i < kTempAttempts; ++i) {
     unsigned n = g_temp_counter.fetch_add(1);
     std::string temp = host_dir + "/.scratch." + std::to_string(::getpid()) + "-" + std::to_string(n);
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = host.open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::unlink(temp.c_str());
+      host.unlink(temp.c_str());
       std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, "", ""));
       w->scratch_folder_ = host_dir;
       return w;
@@ -284,7 +295,7 @@ bool BinaryWriter::commit(bool durable) {
   ok = ok && (!durable || ::fsync(fd_) == 0);
   if (ok && unnamed_ && !fixed_scratch_.empty()) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-    ok = (::unlink(fixed_scratch_.c_str()) == 0 || errno == ENOENT) &&
+    ok = (host_.unlink(fixed_scratch_.c_str()) == 0 || errno == ENOENT) &&
          ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, fixed_scratch_.c_str(), AT_SYMLINK_FOLLOW) == 0;
     if (ok) temp_path_ = fixed_scratch_;
   } else if (ok && unnamed_) {
@@ -312,13 +323,13 @@ bool BinaryWriter::commit(bool durable) {
     ok = false;
   }
   if (!ok) {
-    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+    if (!temp_path_.empty()) host_.unlink(temp_path_.c_str());
     temp_path_.clear();
     return false;
   }
   temp_path_.clear();
   if (!durable) return true;
-  int dfd = ::open(parent_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = host_.open(parent_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -332,18 +343,20 @@ void BinaryWriter::discard() {
     fd_ = -1;
   }
   if (!temp_path_.empty()) {
-    ::unlink(temp_path_.c_str());
+    host_.unlink(temp_path_.c_str());
     temp_path_.clear();
   }
   buf_.clear();
 }
 
 
-bool host_make_dir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+bool host_make_dir(Host& host, const std::string& path) {
+  if (host.mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
   struct stat s;
-  return ::lstat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+  return host.lstat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
+
+bool host_make_dir(const std::string& path) { return host_make_dir(posix_host(), path); }
 
 bool host_set_mtime(const std::string& path, int64_t unix_seconds) {
   struct timespec ts[2];
@@ -353,5 +366,9 @@ bool host_set_mtime(const std::string& path, int64_t unix_seconds) {
   return ::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool host_remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool host_remove_file(Host& host, const std::string& path) {
+  return host.unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool host_remove_file(const std::string& path) { return host_remove_file(posix_host(), path); }
 

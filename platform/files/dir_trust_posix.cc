@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include "platform/dosview/drives.h"
+#include "platform/dosview/view_host.h"
 
 bool host_dir_trusted(const std::string& host_dir) {
   struct stat st;
-  if (host_dir.empty() || stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (host_dir.empty() || view_host().stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   bool owner_ok = st.st_uid == geteuid() || st.st_uid == 0;
   return owner_ok && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

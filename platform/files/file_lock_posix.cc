@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "platform/host_posix.h"
+
 namespace {
 
 constexpr mode_t kLockFileMode = 0644;  // other users may open it to wait; it holds nothing
@@ -45,9 +47,9 @@ void remove_on_stop_signal(const std::string& path) {
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Takes the lock on an open fd: kLocked, kBusy, or kError.
-LockStatus try_flock(int fd, std::string* why) {
+LockStatus try_flock(Host& host, int fd, std::string* why) {
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockStatus::kLocked;
+    if (host.flock(fd, LOCK_EX | LOCK_NB) == 0) return LockStatus::kLocked;
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return LockStatus::kBusy;
     *why = std::string("cannot lock: ") + std::strerror(errno);
@@ -58,42 +60,52 @@ LockStatus try_flock(int fd, std::string* why) {
 }  // namespace
 
 LockStatus FileLock::lock_existing(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  return lock_existing(posix_host(), path, lock, why);
+}
+
+LockStatus FileLock::lock_file(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why) {
+  return lock_file(posix_host(), path, lock, why);
+}
+
+LockStatus FileLock::lock_existing(Host& host, const std::string& path, std::unique_ptr<FileLock>* lock,
+                                   std::string* why) {
+  int fd = host.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) {
     if (errno == ENOENT) return LockStatus::kMissing;
     *why = std::string("cannot open: ") + std::strerror(errno);
     return LockStatus::kError;
   }
-  LockStatus s = try_flock(fd, why);
+  LockStatus s = try_flock(host, fd, why);
   struct stat held, now;
   if (s == LockStatus::kLocked &&
-      (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &now) != 0 || !same_file(held, now)))
+      (::fstat(fd, &held) != 0 || host.stat(path.c_str(), &now) != 0 || !same_file(held, now)))
     s = LockStatus::kChanged;
   if (s != LockStatus::kLocked) {
     ::close(fd);
     return s;
   }
-  lock->reset(new FileLock(fd, ""));
+  lock->reset(new FileLock(host, fd, ""));
   return LockStatus::kLocked;
 }
 
-LockStatus FileLock::lock_file(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kLockFileMode);
+LockStatus FileLock::lock_file(Host& host, const std::string& path, std::unique_ptr<FileLock>* lock,
+                               std::string* why) {
+  int fd = host.open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kLockFileMode);
   if (fd < 0) {
     *why = std::string("cannot create the lock file: ") + std::strerror(errno);
     return LockStatus::kError;
   }
-  LockStatus s = try_flock(fd, why);
+  LockStatus s = try_flock(host, fd, why);
   struct stat held, now;
   // The previous holder may have removed the file between our open and lock.
   if (s == LockStatus::kLocked &&
-      (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &now) != 0 || !same_file(held, now)))
+      (::fstat(fd, &held) != 0 || host.lstat(path.c_str(), &now) != 0 || !same_file(held, now)))
     s = LockStatus::kChanged;
   if (s != LockStatus::kLocked) {
     ::close(fd);
     return s;
   }
-  lock->reset(new FileLock(fd, path));
+  lock->reset(new FileLock(host, fd, path));
   remove_on_stop_signal(path);
   return LockStatus::kLocked;
 }
@@ -102,17 +114,22 @@ FileLock::~FileLock() {
   // Removed while still held, so no one can lock this file and believe it current.
   if (!remove_.empty()) {
     g_have_remove_path = 0;
-    ::unlink(remove_.c_str());
+    host_.unlink(remove_.c_str());
   }
   ::close(fd_);
 }
 
-bool lock_path_missing(const std::string& path) {
+bool lock_path_missing(Host& host, const std::string& path) {
   struct stat s;
-  return ::stat(path.c_str(), &s) != 0 && errno == ENOENT;
+  return host.stat(path.c_str(), &s) != 0 && errno == ENOENT;
 }
 
-bool lock_remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool lock_remove_file(Host& host, const std::string& path) {
+  return host.unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool lock_path_missing(const std::string& path) { return lock_path_missing(posix_host(), path); }
+bool lock_remove_file(const std::string& path) { return lock_remove_file(posix_host(), path); }
 
 void lock_pause_milliseconds(int ms) {
   struct timespec ts;

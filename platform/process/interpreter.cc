@@ -95,11 +95,11 @@ int interpreter_run(Host& h, const std::vector<std::string>& args) {
     std::string host;
     bool ok = dos_to_host(r.target, &host);
     if (r.kind == Redirection::kIn) {
-      if (!ok || !redirect.input_from(host)) {
+      if (!ok || !redirect.input_from(h, host)) {
         say("File not found");
         return 1;
       }
-    } else if (!ok || !redirect.output_to(host, r.kind == Redirection::kAppend)) {
+    } else if (!ok || !redirect.output_to(h, host, r.kind == Redirection::kAppend)) {
       say("File creation error");
       return 1;
     }

@@ -26,10 +26,10 @@ class StdRedirect {
   StdRedirect(const StdRedirect&) = delete;
   StdRedirect& operator=(const StdRedirect&) = delete;
   // Opens the file to read from (false when it cannot be read).
-  bool input_from(const std::string& host_path);
+  bool input_from(Host& host, const std::string& host_path);
   // Creates, truncates or appends; never follows a symbolic link at the last
   // component. False when it cannot be opened.
-  bool output_to(const std::string& host_path, bool append);
+  bool output_to(Host& host, const std::string& host_path, bool append);
   // Puts the opened files in place of standard input and output.
   bool apply();
 

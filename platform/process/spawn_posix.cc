@@ -217,17 +217,17 @@ StdRedirect::~StdRedirect() {
   if (out_ >= 0) close(out_);
 }
 
-bool StdRedirect::input_from(const std::string& host_path) {
-  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+bool StdRedirect::input_from(Host& host, const std::string& host_path) {
+  int fd = host.open(host_path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return false;
   if (in_ >= 0) close(in_);
   in_ = fd;
   return true;
 }
 
-bool StdRedirect::output_to(const std::string& host_path, bool append) {
+bool StdRedirect::output_to(Host& host, const std::string& host_path, bool append) {
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  int fd = open(host_path.c_str(), flags, 0666);
+  int fd = host.open(host_path.c_str(), flags, 0666);
   if (fd < 0) return false;
   if (out_ >= 0) close(out_);
   out_ = fd;
