@@ -76,6 +76,17 @@ TEST_F(ZarbelFaultTest, AResponseFileThatCannotBeOpenedEndsTheRun) {
   }
 }
 
+TEST_F(ZarbelFaultTest, AListerResponseFileThatCannotBeMadeEndsTheRun) {
+  for (int err : {EACCES, EMFILE}) {
+    SCOPED_TRACE(err);
+    Run r = run({"C:\\tree"}, [err](testutil::FaultHost& h) { h.fail_open("_KOLP_.RES", err); });
+    EXPECT_EQ(r.exit_code, kExitFailed);
+    EXPECT_NE(r.out.find("Output File(C:\\work\\_KOLP_.RES) not Created"), std::string::npos) << r.out;
+    EXPECT_FALSE(t_.exists("work/_KOLP_.RES"));
+    EXPECT_FALSE(t_.exists("work/_ZARBEL_.LCK"));
+  }
+}
+
 TEST_F(ZarbelFaultTest, APeltixIniThatCannotBeOpenedIsNoFile) {
   // Read, it asks for the help screen; not read, the run goes on to the
   // lister, which cannot be started here.

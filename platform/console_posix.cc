@@ -1,3 +1,5 @@
+// One file though long: the two streams, the decisions made for them and
+// their buffers share one lock and one set of helpers.
 #include "platform/console.h"
 
 #include <errno.h>

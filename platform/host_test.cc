@@ -2,7 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/forwarding_host.h"
+#include "platform/host_fs.h"
 #include "platform/process/cpus.h"
+#include "platform/process/process.h"
+#include "platform/process/spawn.h"
+#include "tests/testutil/temp_tree.h"
 #include "tests/testutil/fault_host.h"
 
 namespace {
@@ -30,6 +42,78 @@ TEST(HostTest, TheFaultHostFixesWhatItIsTold) {
   EXPECT_EQ(host.usable_cpus(), 3);
   EXPECT_EQ(host.env_get("HOME"), std::nullopt);
   EXPECT_EQ(host.env_get("ZARBEL_FIXED"), std::optional<std::string>("yes"));
+  host.fix_cwd("/nowhere/at/all");
+  EXPECT_EQ(host.getcwd(), "/nowhere/at/all");
+  host.fix_terminal(1, true);
+  host.fix_terminal(2, false);
+  EXPECT_TRUE(host.isatty(1));
+  EXPECT_FALSE(host.isatty(2));
+  // What the programs started get is what env_get reads.
+  std::vector<std::string> env = host.environment();
+  EXPECT_NE(std::find(env.begin(), env.end(), "ZARBEL_FIXED=yes"), env.end());
+  EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("HOME=", 0) == 0; }), 0);
+}
+
+TEST(HostTest, TheFaultHostFailsOpensLocksAndFolderReadsByName) {
+  testutil::TempTree t;
+  t.write("DIR/A", "a");
+  t.write("DIR/B", "b");
+  t.write("FILE", "x");
+  testutil::FaultHost host;
+  host.fail_open("FILE", EMFILE);
+  errno = 0;
+  EXPECT_EQ(host.open(t.at("FILE").c_str(), O_RDONLY, 0), -1);
+  EXPECT_EQ(errno, EMFILE);
+  int dir = host.open(t.path().c_str(), O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_GE(dir, 0);
+  EXPECT_EQ(host.openat(dir, "FILE", O_RDONLY, 0), -1);
+  host.fail_open("FILE", 0);
+  int f = host.openat(dir, "FILE", O_RDONLY, 0);
+  EXPECT_GE(f, 0);
+  host.fail_lock(ENOLCK);
+  EXPECT_EQ(host.flock(f, 0), -1);
+  EXPECT_EQ(errno, ENOLCK);
+  close(f);
+  close(dir);
+
+  std::vector<std::string> names;
+  const int reads = host.folder_reads();
+  ASSERT_TRUE(host_list_dir(host, t.at("DIR"), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  EXPECT_GT(host.folder_reads(), reads);
+  // The first read gives the names; the one that would say "the end" fails.
+  host.fail_folder_read("DIR", EIO);
+  int d = host.open(t.at("DIR").c_str(), O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_GE(d, 0);
+  names.clear();
+  EXPECT_FALSE(host_read_names(host, d, &names));
+  EXPECT_EQ(errno, EIO);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  close(d);
+}
+
+TEST(HostTest, AProgramStartFailsAsTheFaultHostSays) {
+  testutil::FaultHost host;
+  EXPECT_EQ(spawn_and_wait(host, "/bin/true", {"true"}), 0);
+  host.fail_start(EAGAIN, 0);
+  EXPECT_EQ(spawn_and_wait(host, "/bin/true", {"true"}), kStartFailed);
+  host.fail_start(0, ENOENT);
+  EXPECT_EQ(spawn_and_wait(host, "/bin/true", {"true"}), kStartFailed);
+}
+
+TEST(HostTest, AnOverlaySetsAndRemovesVariablesForWhatItStarts) {
+  testutil::FaultHost base;
+  base.fix_env("ZB_KEPT", "k");
+  base.fix_env("ZB_GONE", "g");
+  EnvOverlayHost host(base, {{"ZB_NEW", "n"}, {"ZB_GONE", std::nullopt}});
+  EXPECT_EQ(host.env_get("ZB_NEW"), std::optional<std::string>("n"));
+  EXPECT_EQ(host.env_get("ZB_GONE"), std::nullopt);
+  EXPECT_EQ(host.env_get("ZB_KEPT"), std::optional<std::string>("k"));
+  std::vector<std::string> env = host.environment();
+  EXPECT_NE(std::find(env.begin(), env.end(), "ZB_NEW=n"), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "ZB_KEPT=k"), env.end());
+  EXPECT_EQ(std::find(env.begin(), env.end(), "ZB_GONE=g"), env.end());
 }
 
 }  // namespace

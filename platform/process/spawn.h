@@ -9,11 +9,12 @@
 #include "platform/host.h"
 
 // Runs the host file with argv (argv[0] as the child's own name) and the
-// environment as `host` has it, started and waited for through `host`. The exit code 0..255, kStartFailed when it
-// cannot be executed, kKilledBySignal when a signal ended it.
+// environment as `host` has it, started and waited for through `host`; waits.
+// The exit code 0..255, kStartFailed when it cannot be executed,
+// kKilledBySignal when a signal ended it.
 int spawn_and_wait(Host& host, const std::string& host_path, const std::vector<std::string>& argv);
 
-// Runs `body` in a forked child and waits; the child's result becomes its
+// Runs `body` in a child forked through `host` and waits; the child's result becomes its
 // exit code (kKilledBySignal is passed on as a signal).
 int run_in_child(Host& host, const std::function<int()>& body);
 
