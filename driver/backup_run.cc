@@ -66,9 +66,10 @@ Step run_lister(Host& host, const RunSettings& s, const std::string& command_lin
   // on when it is not.
   int result;
   {
-    EnvOverlayHost lister_host(host, {{kStateArchiveVariable, s.opt_xdir == 1 ? std::optional<std::string>(archive_file_name(
-                                                                                    s.archive_name[0].text))
-                                                                              : std::nullopt}});
+    std::optional<std::string> state;
+    if (s.opt_xdir == 1) state = archive_file_name(s.archive_name[0].text);
+    // Passed through the start, so this process's own environment stays as it is.
+    EnvOverlayHost lister_host(host, {{kStateArchiveVariable, state}});
     result = run_command(lister_host, command_line);
   }
 

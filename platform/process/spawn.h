@@ -14,8 +14,8 @@
 // kKilledBySignal when a signal ended it.
 int spawn_and_wait(Host& host, const std::string& host_path, const std::vector<std::string>& argv);
 
-// Runs `body` in a child forked through `host` and waits; the child's result becomes its
-// exit code (kKilledBySignal is passed on as a signal).
+// Runs `body` in a child forked through `host` and waits; the child's
+// result becomes its exit code (kKilledBySignal is passed on as a signal).
 int run_in_child(Host& host, const std::function<int()>& body);
 
 // The standard input and output of this process, replaced for a while and
