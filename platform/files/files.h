@@ -20,8 +20,8 @@ class InputFile {
   // Only a file that no one but the running user can have written, and
   // when `expect` is known only that file (see open_own_input in
   // own_file.h). Null with *why otherwise.
-  static std::unique_ptr<InputFile> open_own(Host& host, const char* dos_path, const FileIdentity* expect, bool check_size,
-                                             OwnFileStatus* why);
+  static std::unique_ptr<InputFile> open_own(Host& host, const char* dos_path, const FileIdentity* expect,
+                                             bool check_size, OwnFileStatus* why);
   ~InputFile();
   // Reads one piece of a line: bytes up to and including the next '\n', at
   // most `max` bytes. A CR right before the LF is dropped. False at end of

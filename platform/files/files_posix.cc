@@ -35,7 +35,8 @@ std::unique_ptr<InputFile> InputFile::open(Host& h, const char* dos_path) {
 
 std::unique_ptr<InputFile> InputFile::open(const char* dos_path) { return open(posix_host(), dos_path); }
 
-std::unique_ptr<InputFile> InputFile::open_own(Host& h, const char* dos_path, const FileIdentity* expect, bool check_size,
+std::unique_ptr<InputFile> InputFile::open_own(Host& h, const char* dos_path, const FileIdentity* expect,
+                                               bool check_size,
                                                OwnFileStatus* why) {
   *why = OwnFileStatus::kFailed;
   std::string host;
@@ -109,7 +110,9 @@ std::unique_ptr<OutputFile> OutputFile::open_with(Host& host, const char* dos_pa
 
 std::unique_ptr<OutputFile> OutputFile::create(Host& host, const char* dos_path, OwnFileStatus* why) {
   return open_with(host, dos_path, why,
-                   [](Host& h, const std::string& path, int* fd) { return open_own_output(h, path, kNewTextFileMode, fd); });
+                   [](Host& h, const std::string& path, int* fd) {
+                     return open_own_output(h, path, kNewTextFileMode, fd);
+                   });
 }
 
 std::unique_ptr<OutputFile> OutputFile::create_work(Host& host, const char* dos_path, OwnFileStatus* why) {

@@ -56,7 +56,8 @@ OwnFileStatus open_own_output(Host& host, const std::string& host_path, unsigned
 // plain file of theirs with one name that neither group nor others may
 // write. With `expect` known: also the same file (device and inode) and,
 // when `check_size`, of the same size. *fd is -1 unless kOk.
-OwnFileStatus open_own_input(Host& host, const std::string& host_path, const FileIdentity* expect, bool check_size, int* fd);
+OwnFileStatus open_own_input(Host& host, const std::string& host_path, const FileIdentity* expect, bool check_size,
+                             int* fd);
 
 // What open_own_output or create_work_file would say of the name now
 // without opening anything (kOk: missing, or the user's own plain file).

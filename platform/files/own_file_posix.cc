@@ -145,7 +145,8 @@ OwnFileStatus open_own_output(Host& host, const std::string& host_path, unsigned
   return OwnFileStatus::kFailed;
 }
 
-OwnFileStatus open_own_input(Host& host, const std::string& host_path, const FileIdentity* expect, bool check_size, int* fd) {
+OwnFileStatus open_own_input(Host& host, const std::string& host_path, const FileIdentity* expect, bool check_size,
+                             int* fd) {
   *fd = -1;
   int f = host.open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (f < 0) {

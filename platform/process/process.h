@@ -10,10 +10,11 @@
 constexpr int kStartFailed = -1;     // nothing found, or it could not be started
 constexpr int kKilledBySignal = -2;  // the child was ended by a signal
 
-// Looks for a file: a name with a drive or a separator only where it points;
-// otherwise the current directory (only when it is trusted, see
-// dir_trust.h), then each PATH directory (a '\' is put
-// between directory and name unless the directory ends in '\', '/' or ':').
+// Looks for a file, through `host` (PATH as it has it): a name with a drive
+// or a separator only where it points; otherwise the current directory (only
+// when it is trusted, see dir_trust.h), then each PATH directory (a '\' is
+// put between directory and name unless the directory ends in '\', '/' or
+// ':').
 // Names match case-insensitively. No extension is added. Found: the full
 // DOS path with the names as stored on the host.
 bool search_file(Host& host, const std::string& name, std::string* found_dos_path);
@@ -25,9 +26,9 @@ bool search_program(Host& host, const std::string& name, std::string* found_dos_
 
 // Starts argv[0] (searched with search_program) with argv[1..] as arguments
 // (argv[0] is passed as the child's own name, every word byte for byte) and
-// the environment as `host` has it; waits. Everything goes through `host`. A .BAT runs through COMSPEC with
-// "/c", the batch path and the arguments (fails without COMSPEC); COMSPEC
-// names the interpreter's file exactly, and only a name that is no file is
+// the environment as `host` has it; waits. Everything goes through `host`.
+// A .BAT runs through COMSPEC with "/c", the batch path and the arguments
+// (fails without COMSPEC); COMSPEC names the interpreter's file exactly, and only a name that is no file is
 // searched as a program. "command" with no interpreter file on the search
 // path runs interpreter_run in a child of its own. Starts that lead back to
 // themselves fail after a few levels. While the child runs, this process
