@@ -20,6 +20,9 @@ class ForwardingHost : public Host {
   int openat(int dir_fd, const char* name, int flags, mode_t mode) override {
     return base_.openat(dir_fd, name, flags, mode);
   }
+  int openat2(int dir_fd, const char* path, const void* how, size_t size) override {
+    return base_.openat2(dir_fd, path, how, size);
+  }
   int stat(const char* path, struct stat* st) override { return base_.stat(path, st); }
   int lstat(const char* path, struct stat* st) override { return base_.lstat(path, st); }
   int fstatat(int dir_fd, const char* name, struct stat* st, int flags) override {

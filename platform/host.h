@@ -42,6 +42,9 @@ class Host {
   // unlink(2), chdir(2).
   virtual int open(const char* path, int flags, mode_t mode) = 0;
   virtual int openat(int dir_fd, const char* name, int flags, mode_t mode) = 0;
+  // openat2(2) with its `how` of `size` bytes; -1 with ENOSYS where the
+  // kernel has none.
+  virtual int openat2(int dir_fd, const char* path, const void* how, size_t size) = 0;
   virtual int stat(const char* path, struct stat* st) = 0;
   virtual int lstat(const char* path, struct stat* st) = 0;
   virtual int fstatat(int dir_fd, const char* name, struct stat* st, int flags) = 0;

@@ -38,6 +38,14 @@ int PosixHost::open(const char* path, int flags, mode_t mode) { return ::open(pa
 int PosixHost::openat(int dir_fd, const char* name, int flags, mode_t mode) {
   return ::openat(dir_fd, name, flags, mode);
 }
+int PosixHost::openat2(int dir_fd, const char* path, const void* how, size_t size) {
+#ifdef SYS_openat2
+  constexpr long kOpenat2 = SYS_openat2;
+#else
+  constexpr long kOpenat2 = 437;  // the same number on every Linux architecture
+#endif
+  return static_cast<int>(::syscall(kOpenat2, dir_fd, path, how, size));
+}
 int PosixHost::stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int PosixHost::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 int PosixHost::fstatat(int dir_fd, const char* name, struct stat* st, int flags) {

@@ -9,6 +9,7 @@ class PosixHost : public Host {
   bool rename(const std::string& from, const std::string& to) override;
   int open(const char* path, int flags, mode_t mode) override;
   int openat(int dir_fd, const char* name, int flags, mode_t mode) override;
+  int openat2(int dir_fd, const char* path, const void* how, size_t size) override;
   int stat(const char* path, struct stat* st) override;
   int lstat(const char* path, struct stat* st) override;
   int fstatat(int dir_fd, const char* name, struct stat* st, int flags) override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/forwarding_host.h"
+#include "platform/files/snapshot_input.h"
 #include "platform/host_fs.h"
 #include "platform/process/cpus.h"
 #include "platform/process/process.h"
@@ -91,6 +92,21 @@ TEST(HostTest, TheFaultHostFailsOpensLocksAndFolderReadsByName) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
   close(d);
+}
+
+TEST(HostTest, AFileOpenedBeneathItsFoldersFailsAsTheFaultHostSays) {
+  testutil::TempTree t;
+  t.write("IN/FILE", "x");
+  testutil::FaultHost host;
+  std::unique_ptr<SnapshotInput> in;
+  ASSERT_EQ(SnapshotInput::open(host, t.at("IN/FILE"), &in), SnapshotOpen::kOk);
+  in.reset();
+  host.fail_open("FILE", EACCES);
+  EXPECT_EQ(SnapshotInput::open(host, t.at("IN/FILE"), &in), SnapshotOpen::kDenied);
+  host.fail_open("FILE", 0);
+  host.fail_open("IN", EMFILE);
+  EXPECT_EQ(SnapshotInput::open(host, t.at("IN/FILE"), &in), SnapshotOpen::kError);
+  EXPECT_FALSE(in);
 }
 
 TEST(HostTest, AProgramStartFailsAsTheFaultHostSays) {

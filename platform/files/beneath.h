@@ -39,25 +39,38 @@ enum class WayLinks {
   kTrusted,
 };
 
+// Every call below goes through the Host given; the ones without a Host
+// use the real host, until the archiver takes a Host.
+
 // Opens the folder named by the user (links followed) as a start, O_PATH.
 // -1 with errno on failure; the caller closes it.
-int open_start_folder(const std::string& host_dir);
+int open_start_folder(Host& host, const std::string& host_dir);
+int open_start_folder(const std::string& host_dir);  // until the archiver takes a Host
 
 // Opens `rel` below the folder `start_fd` with open(2) `flags` (O_NOFOLLOW
 // and O_CLOEXEC are always added; `mode` when O_CREAT is among them). An
 // empty `rel` opens the start itself. *fd is -1 unless kOk.
+BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int flags, int* fd,
+                           WayLinks links = WayLinks::kRefuse, unsigned mode = 0);
+// until the archiver takes a Host
 BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* fd,
                            WayLinks links = WayLinks::kRefuse, unsigned mode = 0);
 
 // The folder holding rel's last component, opened (O_PATH) as open_beneath
 // opens folders, and that component's name. For an empty `rel`, a copy of
 // the start and ".". *dir_fd is -1 unless kOk.
+BeneathStatus open_parent_beneath(Host& host, int start_fd, std::string_view rel, int* dir_fd, std::string* last,
+                                  WayLinks links = WayLinks::kRefuse);
+// until the archiver takes a Host
 BeneathStatus open_parent_beneath(int start_fd, std::string_view rel, int* dir_fd, std::string* last,
                                   WayLinks links = WayLinks::kRefuse);
 
 // The metadata of rel's last component itself (a link is not followed),
 // reached as open_beneath reaches it: a reader tells a link from a file
 // without a second lookup of the path.
+BeneathStatus lstat_beneath(Host& host, int start_fd, std::string_view rel, struct stat* st,
+                            WayLinks links = WayLinks::kRefuse);
+// until the archiver takes a Host
 BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st,
                             WayLinks links = WayLinks::kRefuse);
 
@@ -68,6 +81,9 @@ bool read_link_at(int dir, const std::string& name, std::string* target);  // un
 
 // A whole host path: relative ones below the current directory, absolute
 // ones below "/", links on the way followed as `links` says.
+BeneathStatus open_host_path(Host& host, const std::string& host_path, int flags, int* fd,
+                             WayLinks links = WayLinks::kTrusted, unsigned mode = 0);
+// until the archiver takes a Host
 BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd,
                              WayLinks links = WayLinks::kTrusted, unsigned mode = 0);
 

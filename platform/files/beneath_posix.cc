@@ -28,11 +28,6 @@ struct OpenHow {
 constexpr uint64_t kResolveNoMagiclinks = 0x02;
 constexpr uint64_t kResolveNoSymlinks = 0x04;
 constexpr uint64_t kResolveBeneath = 0x08;
-#ifdef SYS_openat2
-constexpr long kOpenat2 = SYS_openat2;
-#else
-constexpr long kOpenat2 = 437;  // the same number on every Linux architecture
-#endif
 
 std::atomic<bool> g_openat2_allowed{true};
 std::atomic<bool> g_openat2_missing{false};
@@ -94,8 +89,8 @@ bool trusted_link(int dir, const struct stat& link) {
 
 // Why `name` in `dir` could not be opened as a folder without following a
 // link. `err` is the open's errno.
-BeneathStatus classify(int dir, const std::string& name, int err, struct stat* st) {
-  if (::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
+BeneathStatus classify(Host& host, int dir, const std::string& name, int err, struct stat* st) {
+  if (host.fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return from_errno(errno);
   if (S_ISLNK(st->st_mode)) return BeneathStatus::kLinkOnWay;
   if (!S_ISDIR(st->st_mode)) return BeneathStatus::kNotFolder;
   return from_errno(err);
@@ -103,7 +98,7 @@ BeneathStatus classify(int dir, const std::string& name, int err, struct stat* s
 
 // Opens the folders `parts` below `start_fd`, one at a time. *out is an O_PATH
 // descriptor of the last one (of a copy of the start when there are none).
-BeneathStatus walk_folders(int start_fd, const std::vector<std::string>& parts, size_t count, WayLinks links,
+BeneathStatus walk_folders(Host& host, int start_fd, const std::vector<std::string>& parts, size_t count, WayLinks links,
                            int* out) {
   *out = -1;
   Fd cur(::fcntl(start_fd, F_DUPFD_CLOEXEC, 0));
@@ -113,7 +108,7 @@ BeneathStatus walk_folders(int start_fd, const std::vector<std::string>& parts, 
   while (!todo.empty()) {
     std::string name = std::move(todo.front());
     todo.pop_front();
-    int fd = ::openat(cur.get(), name.c_str(), kFolderStep);
+    int fd = host.openat(cur.get(), name.c_str(), kFolderStep, 0);
     if (fd >= 0) {
       cur.reset(fd);
       continue;
@@ -121,11 +116,11 @@ BeneathStatus walk_folders(int start_fd, const std::vector<std::string>& parts, 
     int err = errno;
     if (err != ENOTDIR && err != ELOOP) return from_errno(err);
     struct stat st;
-    BeneathStatus why = classify(cur.get(), name, err, &st);
+    BeneathStatus why = classify(host, cur.get(), name, err, &st);
     if (why != BeneathStatus::kLinkOnWay || links == WayLinks::kRefuse) return why;
     std::string target;
     if (!trusted_link(cur.get(), st) || ++hops > kMaxLinkHops) return BeneathStatus::kLinkOnWay;
-    if (!read_link_at(cur.get(), name, &target)) return from_errno(errno);
+    if (!read_link_at(host, cur.get(), name, &target)) return from_errno(errno);
     // The target's parts come next; ".." in a trusted link's target is the
     // link's own business and goes to the real parent folder.
     std::deque<std::string> next;
@@ -139,7 +134,7 @@ BeneathStatus walk_folders(int start_fd, const std::vector<std::string>& parts, 
     }
     todo.insert(todo.begin(), next.begin(), next.end());
     if (!target.empty() && target[0] == '/') {
-      cur.reset(::open("/", kFolderStep));
+      cur.reset(host.open("/", kFolderStep, 0));
       if (cur.get() < 0) return from_errno(errno);
     }
   }
@@ -149,38 +144,38 @@ BeneathStatus walk_folders(int start_fd, const std::vector<std::string>& parts, 
 
 // One openat2 call for the whole path; kError with errno ENOSYS when the
 // kernel cannot, and the errno of the call in *err otherwise.
-int try_openat2(int start_fd, const std::string& rel, int flags, unsigned mode, int* err) {
+int try_openat2(Host& host, int start_fd, const std::string& rel, int flags, unsigned mode, int* err) {
   OpenHow how = {};
   how.flags = static_cast<uint64_t>(static_cast<unsigned>(flags));
   how.mode = (flags & O_CREAT) ? mode : 0;
   how.resolve = kResolveNoSymlinks | kResolveBeneath | kResolveNoMagiclinks;
-  long fd = ::syscall(kOpenat2, start_fd, rel.c_str(), &how, sizeof how);
+  int fd = host.openat2(start_fd, rel.c_str(), &how, sizeof how);
   *err = fd < 0 ? errno : 0;
-  return static_cast<int>(fd);
+  return fd;
 }
 
 bool openat2_usable() { return g_openat2_allowed.load() && !g_openat2_missing.load(); }
 
 }  // namespace
 
-int open_start_folder(const std::string& host_dir) {
-  return ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+int open_start_folder(Host& host, const std::string& host_dir) {
+  return host.open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
 }
 
-BeneathStatus open_parent_beneath(int start_fd, std::string_view rel, int* dir_fd, std::string* last,
+BeneathStatus open_parent_beneath(Host& host, int start_fd, std::string_view rel, int* dir_fd, std::string* last,
                                   WayLinks links) {
   *dir_fd = -1;
   std::vector<std::string> parts;
   if (!split(rel, &parts)) return BeneathStatus::kOutside;
   if (parts.empty()) {
     *last = ".";
-    return walk_folders(start_fd, parts, 0, links, dir_fd);
+    return walk_folders(host, start_fd, parts, 0, links, dir_fd);
   }
   *last = parts.back();
-  return walk_folders(start_fd, parts, parts.size() - 1, links, dir_fd);
+  return walk_folders(host, start_fd, parts, parts.size() - 1, links, dir_fd);
 }
 
-BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* fd, WayLinks links,
+BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int flags, int* fd, WayLinks links,
                            unsigned mode) {
   *fd = -1;
   flags |= O_NOFOLLOW | O_CLOEXEC;
@@ -191,7 +186,7 @@ BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* f
     for (const std::string& p : parts) joined += (joined.empty() ? "" : "/") + p;
     if (joined.empty()) joined = ".";
     int err = 0;
-    int f = try_openat2(start_fd, joined, flags, mode, &err);
+    int f = try_openat2(host, start_fd, joined, flags, mode, &err);
     if (f >= 0) {
       *fd = f;
       return BeneathStatus::kOk;
@@ -208,12 +203,12 @@ BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* f
   Fd dir;
   int dfd = -1;
   std::string last;
-  BeneathStatus st = parts.empty() ? walk_folders(start_fd, parts, 0, links, &dfd)
-                                   : walk_folders(start_fd, parts, parts.size() - 1, links, &dfd);
+  BeneathStatus st = parts.empty() ? walk_folders(host, start_fd, parts, 0, links, &dfd)
+                                   : walk_folders(host, start_fd, parts, parts.size() - 1, links, &dfd);
   if (st != BeneathStatus::kOk) return st;
   dir.reset(dfd);
   last = parts.empty() ? "." : parts.back();
-  int f = ::openat(dir.get(), last.c_str(), flags, static_cast<mode_t>(mode));
+  int f = host.openat(dir.get(), last.c_str(), flags, static_cast<mode_t>(mode));
   if (f >= 0) {
     *fd = f;
     return BeneathStatus::kOk;
@@ -221,7 +216,7 @@ BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* f
   int err = errno;
   if (err == ELOOP || err == ENOTDIR) {
     struct stat s;
-    if (::fstatat(dir.get(), last.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(s.st_mode)) {
+    if (host.fstatat(dir.get(), last.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(s.st_mode)) {
       return BeneathStatus::kLinkAtEnd;
     }
   }
@@ -246,23 +241,23 @@ bool read_link_at(Host& host, int dir, const std::string& name, std::string* tar
   }
 }
 
-BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st, WayLinks links) {
+BeneathStatus lstat_beneath(Host& host, int start_fd, std::string_view rel, struct stat* st, WayLinks links) {
   int dfd = -1;
   std::string last;
-  BeneathStatus s = open_parent_beneath(start_fd, rel, &dfd, &last, links);
+  BeneathStatus s = open_parent_beneath(host, start_fd, rel, &dfd, &last, links);
   if (s != BeneathStatus::kOk) return s;
   Fd dir(dfd);
   int flags = last == "." ? AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW : AT_SYMLINK_NOFOLLOW;
-  if (::fstatat(dir.get(), last == "." ? "" : last.c_str(), st, flags) != 0) return from_errno(errno);
+  if (host.fstatat(dir.get(), last == "." ? "" : last.c_str(), st, flags) != 0) return from_errno(errno);
   return BeneathStatus::kOk;
 }
 
-BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd, WayLinks links, unsigned mode) {
+BeneathStatus open_host_path(Host& host, const std::string& host_path, int flags, int* fd, WayLinks links, unsigned mode) {
   *fd = -1;
   bool absolute = !host_path.empty() && host_path[0] == '/';
-  Fd start(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Fd start(host.open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (start.get() < 0) return from_errno(errno);
-  return open_beneath(start.get(), host_path, flags, fd, links, mode);
+  return open_beneath(host, start.get(), host_path, flags, fd, links, mode);
 }
 
 const char* beneath_status_text(BeneathStatus st) {
@@ -277,6 +272,25 @@ const char* beneath_status_text(BeneathStatus st) {
     case BeneathStatus::kError: break;
   }
   return "cannot be opened";
+}
+
+int open_start_folder(const std::string& host_dir) { return open_start_folder(posix_host(), host_dir); }
+
+BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* fd, WayLinks links, unsigned mode) {
+  return open_beneath(posix_host(), start_fd, rel, flags, fd, links, mode);
+}
+
+BeneathStatus open_parent_beneath(int start_fd, std::string_view rel, int* dir_fd, std::string* last,
+                                  WayLinks links) {
+  return open_parent_beneath(posix_host(), start_fd, rel, dir_fd, last, links);
+}
+
+BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st, WayLinks links) {
+  return lstat_beneath(posix_host(), start_fd, rel, st, links);
+}
+
+BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd, WayLinks links, unsigned mode) {
+  return open_host_path(posix_host(), host_path, flags, fd, links, mode);
 }
 
 void beneath_allow_openat2(bool allow) { g_openat2_allowed = allow; }

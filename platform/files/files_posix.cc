@@ -36,8 +36,7 @@ std::unique_ptr<InputFile> InputFile::open(Host& h, const char* dos_path) {
 std::unique_ptr<InputFile> InputFile::open(const char* dos_path) { return open(posix_host(), dos_path); }
 
 std::unique_ptr<InputFile> InputFile::open_own(Host& h, const char* dos_path, const FileIdentity* expect,
-                                               bool check_size,
-                                               OwnFileStatus* why) {
+                                               bool check_size, OwnFileStatus* why) {
   *why = OwnFileStatus::kFailed;
   std::string host;
   if (!dos_path || !dos_to_host(dos_path, &host)) return nullptr;

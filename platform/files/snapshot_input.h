@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 enum class SnapshotOpen {
   kOk,
   kMissing,       // nothing there (also a dangling link)
@@ -36,7 +38,10 @@ struct SnapshotInfo {
 
 class SnapshotInput {
  public:
-  // Opens a regular file, a folder, a link or a FIFO. `out` stays null unless kOk.
+  // Opens a regular file, a folder, a link or a FIFO, through `host` (which
+  // must outlive the input). `out` stays null unless kOk.
+  static SnapshotOpen open(Host& host, const std::string& host_path, std::unique_ptr<SnapshotInput>* out);
+  // until the archiver takes a Host
   static SnapshotOpen open(const std::string& host_path, std::unique_ptr<SnapshotInput>* out);
   ~SnapshotInput();
   SnapshotInput(const SnapshotInput&) = delete;
@@ -54,7 +59,9 @@ class SnapshotInput {
   bool list(std::vector<std::string>* names);
 
  private:
-  SnapshotInput(int fd, const SnapshotInfo& info, int64_t mtime_ns) : fd_(fd), info_(info), mtime_ns_(mtime_ns) {}
+  SnapshotInput(Host& host, int fd, const SnapshotInfo& info, int64_t mtime_ns)
+      : host_(host), fd_(fd), info_(info), mtime_ns_(mtime_ns) {}
+  Host& host_;
   int fd_;
   SnapshotInfo info_;
   int64_t mtime_ns_;

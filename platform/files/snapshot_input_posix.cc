@@ -1,6 +1,5 @@
 #include "platform/files/snapshot_input.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +9,8 @@
 #include <atomic>
 
 #include "platform/files/beneath.h"
+#include "platform/host_fs.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ SnapshotOpen from_errno(int e) {
 
 // The folder holding a host path's last component, reached as
 // open_host_path reaches it.
-BeneathStatus open_parent_beneath_host(const std::string& host_path, int* dir, std::string* last) {
+BeneathStatus open_parent_beneath_host(Host& host, const std::string& host_path, int* dir, std::string* last) {
   bool absolute = !host_path.empty() && host_path[0] == '/';
-  int start = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int start = host.open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
   if (start < 0) return BeneathStatus::kError;
-  BeneathStatus st = open_parent_beneath(start, host_path, dir, last, WayLinks::kTrusted);
+  BeneathStatus st = open_parent_beneath(host, start, host_path, dir, last, WayLinks::kTrusted);
   ::close(start);
   return st;
 }
@@ -54,20 +55,20 @@ SnapshotOpen from_beneath(BeneathStatus st) {
 
 // The last component as it stands when it is no file to read: a link
 // (its target), a socket, a device. *s gets its lstat.
-SnapshotOpen look_at_entry(const std::string& host_path, struct stat* s, std::string* target) {
+SnapshotOpen look_at_entry(Host& host, const std::string& host_path, struct stat* s, std::string* target) {
   int dir = -1;
   std::string last;
-  BeneathStatus st = open_parent_beneath_host(host_path, &dir, &last);
+  BeneathStatus st = open_parent_beneath_host(host, host_path, &dir, &last);
   if (st != BeneathStatus::kOk) return from_beneath(st);
   SnapshotOpen how = SnapshotOpen::kOk;
-  if (::fstatat(dir, last.c_str(), s, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (host.fstatat(dir, last.c_str(), s, AT_SYMLINK_NOFOLLOW) != 0) {
     how = from_errno(errno);
   } else if (S_ISLNK(s->st_mode)) {
     struct stat again;
     // A link swapped for another while its target was read is not judged
     // by the first one's metadata.
-    if (!read_link_at(dir, last, target)) how = from_errno(errno);
-    else if (::fstatat(dir, last.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != s->st_ino ||
+    if (!read_link_at(host, dir, last, target)) how = from_errno(errno);
+    else if (host.fstatat(dir, last.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != s->st_ino ||
              again.st_dev != s->st_dev || !S_ISLNK(again.st_mode)) how = SnapshotOpen::kMissing;
   } else if (S_ISSOCK(s->st_mode)) {
     how = SnapshotOpen::kSocket;
@@ -83,16 +84,20 @@ SnapshotOpen look_at_entry(const std::string& host_path, struct stat* s, std::st
 }  // namespace
 
 SnapshotOpen SnapshotInput::open(const std::string& host_path, std::unique_ptr<SnapshotInput>* out) {
+  return open(posix_host(), host_path, out);
+}
+
+SnapshotOpen SnapshotInput::open(Host& host, const std::string& host_path, std::unique_ptr<SnapshotInput>* out) {
   out->reset();
   struct stat s;
   int fd = -1;
   SnapshotInfo info;
   // Component by component: no folder on the way is reached through a link
   // another user could have put there.
-  BeneathStatus st = open_host_path(host_path, kOpenFlags, &fd, WayLinks::kTrusted);
+  BeneathStatus st = open_host_path(host, host_path, kOpenFlags, &fd, WayLinks::kTrusted);
   if (st == BeneathStatus::kLinkAtEnd || (st == BeneathStatus::kError && errno == ENXIO)) {
     // ENXIO: a socket cannot be opened at all.
-    SnapshotOpen how = look_at_entry(host_path, &s, &info.link_target);
+    SnapshotOpen how = look_at_entry(host, host_path, &s, &info.link_target);
     if (how != SnapshotOpen::kOk) return how;
     if (!S_ISLNK(s.st_mode)) return SnapshotOpen::kError;
     info.is_link = true;
@@ -114,7 +119,7 @@ SnapshotOpen SnapshotInput::open(const std::string& host_path, std::unique_ptr<S
   info.size = S_ISREG(s.st_mode) ? static_cast<uint64_t>(s.st_size) : 0;
   info.mtime = static_cast<int64_t>(s.st_mtime);
   info.st_mode = static_cast<uint32_t>(s.st_mode);
-  out->reset(new SnapshotInput(fd, info, ns_of(s)));
+  out->reset(new SnapshotInput(host, fd, info, ns_of(s)));
   return SnapshotOpen::kOk;
 }
 
@@ -155,25 +160,10 @@ bool SnapshotInput::changed() {
 bool SnapshotInput::list(std::vector<std::string>* names) {
   names->clear();
   if (!info_.is_dir) return false;
-  int dfd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = host_.openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd < 0) return false;
-  DIR* d = ::fdopendir(dfd);
-  if (!d) {
-    ::close(dfd);
-    return false;
-  }
-  bool ok = true;
-  for (;;) {
-    errno = 0;
-    struct dirent* e = ::readdir(d);
-    if (!e) {
-      ok = errno == 0;
-      break;
-    }
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names->push_back(std::move(n));
-  }
-  ::closedir(d);
+  bool ok = host_read_names(host_, dfd, names);
+  ::close(dfd);
   std::sort(names->begin(), names->end());
   return ok;
 }

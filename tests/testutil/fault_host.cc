@@ -167,6 +167,15 @@ int FaultHost::openat(int dir_fd, const char* name, int flags, mode_t mode) {
   return opened(last, real_.openat(dir_fd, name, flags, mode));
 }
 
+int FaultHost::openat2(int dir_fd, const char* path, const void* how, size_t size) {
+  const std::string last = last_name(path);
+  if (int err = refused_open(last)) {
+    errno = err;
+    return -1;
+  }
+  return opened(last, real_.openat2(dir_fd, path, how, size));
+}
+
 long FaultHost::read_folder(int fd, void* buf, size_t size) {
   {
     std::lock_guard<std::mutex> lock(mu_);

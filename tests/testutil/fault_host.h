@@ -34,8 +34,8 @@ class FaultHost : public ForwardingHost {
   // Runs `step` just before every rename (where a kill would leave the
   // named temporary file); an empty step turns it off.
   void before_rename(RenameStep step);
-  // Every open of a path whose last name is `name` (open, or openat of that
-  // name) fails with `err`; 0 turns it off.
+  // Every open of a path whose last name is `name` (open, openat, openat2)
+  // fails with `err`; 0 turns it off.
   void fail_open(const std::string& name, int err);
   // A folder whose last name is `name`: its first read gives what it gives,
   // every later read fails with `err` (a read error midway); 0 turns it off.
@@ -65,6 +65,7 @@ class FaultHost : public ForwardingHost {
   bool rename(const std::string& from, const std::string& to) override;
   int open(const char* path, int flags, mode_t mode) override;
   int openat(int dir_fd, const char* name, int flags, mode_t mode) override;
+  int openat2(int dir_fd, const char* path, const void* how, size_t size) override;
   long read_folder(int fd, void* buf, size_t size) override;
   int flock(int fd, int operation) override;
   bool isatty(int fd) override;
