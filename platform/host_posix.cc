@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/process/cpus.h"
 
 extern char** environ;
@@ -44,7 +46,15 @@ int PosixHost::openat2(int dir_fd, const char* path, const void* how, size_t siz
 #else
   constexpr long kOpenat2 = 437;  // the same number on every Linux architecture
 #endif
-  return static_cast<int>(::syscall(kOpenat2, dir_fd, path, how, size));
+  // A kernel without it says so once; no call is made after that.
+  static std::atomic<bool> missing{false};
+  if (missing.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  int fd = static_cast<int>(::syscall(kOpenat2, dir_fd, path, how, size));
+  if (fd < 0 && errno == ENOSYS) missing.store(true, std::memory_order_relaxed);
+  return fd;
 }
 int PosixHost::stat(const char* path, struct stat* st) { return ::stat(path, st); }
 int PosixHost::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }

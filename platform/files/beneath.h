@@ -90,7 +90,3 @@ BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd,
 // A short English reason for a status that is no kOk ("a folder on the path
 // is a symbolic link").
 const char* beneath_status_text(BeneathStatus st);
-
-// Test hook: false makes every call walk component by component, as on a
-// kernel without openat2.
-void beneath_allow_openat2(bool allow);

@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -28,9 +27,6 @@ struct OpenHow {
 constexpr uint64_t kResolveNoMagiclinks = 0x02;
 constexpr uint64_t kResolveNoSymlinks = 0x04;
 constexpr uint64_t kResolveBeneath = 0x08;
-
-std::atomic<bool> g_openat2_allowed{true};
-std::atomic<bool> g_openat2_missing{false};
 
 class Fd {
  public:
@@ -154,8 +150,6 @@ int try_openat2(Host& host, int start_fd, const std::string& rel, int flags, uns
   return fd;
 }
 
-bool openat2_usable() { return g_openat2_allowed.load() && !g_openat2_missing.load(); }
-
 }  // namespace
 
 int open_start_folder(Host& host, const std::string& host_dir) {
@@ -181,7 +175,7 @@ BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int f
   flags |= O_NOFOLLOW | O_CLOEXEC;
   std::vector<std::string> parts;
   if (!split(rel, &parts)) return BeneathStatus::kOutside;
-  if (links == WayLinks::kRefuse && openat2_usable()) {
+  if (links == WayLinks::kRefuse) {
     std::string joined;
     for (const std::string& p : parts) joined += (joined.empty() ? "" : "/") + p;
     if (joined.empty()) joined = ".";
@@ -191,7 +185,6 @@ BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int f
       *fd = f;
       return BeneathStatus::kOk;
     }
-    if (err == ENOSYS) g_openat2_missing = true;
     // A plain answer is final; a link somewhere, or a kernel or filter that
     // will not do it (EPERM from a seccomp filter, EINVAL, EAGAIN after a
     // rename), is sorted out by the walk below.
@@ -293,4 +286,3 @@ BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd, W
   return open_host_path(posix_host(), host_path, flags, fd, links, mode);
 }
 
-void beneath_allow_openat2(bool allow) { g_openat2_allowed = allow; }

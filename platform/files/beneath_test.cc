@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
 
 namespace {
@@ -30,17 +31,16 @@ std::string read_fd(int fd) {
 class Beneath : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    beneath_allow_openat2(GetParam());
-    start_ = open_start_folder(t_.path());
+    host_.have_openat2(GetParam());
+    start_ = open_start_folder(host_, t_.path());
     ASSERT_GE(start_, 0);
   }
   void TearDown() override {
     ::close(start_);
-    beneath_allow_openat2(true);
   }
   BeneathStatus open_read(const std::string& rel, std::string* content, WayLinks links = WayLinks::kRefuse) {
     int fd = -1;
-    BeneathStatus st = open_beneath(start_, rel, O_RDONLY | O_NONBLOCK, &fd, links);
+    BeneathStatus st = open_beneath(host_, start_, rel, O_RDONLY | O_NONBLOCK, &fd, links);
     if (st == BeneathStatus::kOk) {
       *content = read_fd(fd);
       ::close(fd);
@@ -48,6 +48,7 @@ class Beneath : public ::testing::TestWithParam<bool> {
     return st;
   }
   TempTree t_;
+  testutil::FaultHost host_;
   int start_ = -1;
 };
 
@@ -89,12 +90,12 @@ TEST_P(Beneath, EachKindOfPathGetsItsOwnAnswer) {
   std::string content;
   EXPECT_EQ(open_read("a/b/fifo", &content), BeneathStatus::kOk);
   struct stat st;
-  ASSERT_EQ(lstat_beneath(start_, "a/b/flink", &st), BeneathStatus::kOk);
+  ASSERT_EQ(lstat_beneath(host_, start_, "a/b/flink", &st), BeneathStatus::kOk);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  ASSERT_EQ(lstat_beneath(start_, "a/b/file", &st), BeneathStatus::kOk);
+  ASSERT_EQ(lstat_beneath(host_, start_, "a/b/file", &st), BeneathStatus::kOk);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(lstat_beneath(start_, "a/link/file", &st), BeneathStatus::kLinkOnWay);
-  ASSERT_EQ(lstat_beneath(start_, "", &st), BeneathStatus::kOk);
+  EXPECT_EQ(lstat_beneath(host_, start_, "a/link/file", &st), BeneathStatus::kLinkOnWay);
+  ASSERT_EQ(lstat_beneath(host_, start_, "", &st), BeneathStatus::kOk);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   ::chmod(t_.at("locked").c_str(), 0700);
 }
@@ -102,23 +103,23 @@ TEST_P(Beneath, EachKindOfPathGetsItsOwnAnswer) {
 TEST_P(Beneath, TheStartMayBeALinkTheFoldersBelowMayNot) {
   t_.write("real/sub/file", "data");
   ::symlink(t_.at("real").c_str(), t_.at("named").c_str());
-  int start = open_start_folder(t_.at("named"));
+  int start = open_start_folder(host_, t_.at("named"));
   ASSERT_GE(start, 0);
   int fd = -1;
-  EXPECT_EQ(open_beneath(start, "sub/file", O_RDONLY, &fd), BeneathStatus::kOk);
+  EXPECT_EQ(open_beneath(host_, start, "sub/file", O_RDONLY, &fd), BeneathStatus::kOk);
   ::close(fd);
   ::close(start);
-  EXPECT_EQ(open_beneath(start_, "named/sub/file", O_RDONLY, &fd), BeneathStatus::kLinkOnWay);
+  EXPECT_EQ(open_beneath(host_, start_, "named/sub/file", O_RDONLY, &fd), BeneathStatus::kLinkOnWay);
   // A folder to create in, reached the same way.
   int dir = -1;
   std::string last;
-  ASSERT_EQ(open_parent_beneath(start_, "real/sub/new", &dir, &last), BeneathStatus::kOk);
+  ASSERT_EQ(open_parent_beneath(host_, start_, "real/sub/new", &dir, &last), BeneathStatus::kOk);
   EXPECT_EQ(last, "new");
   int made = ::openat(dir, last.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   EXPECT_GE(made, 0);
   ::close(made);
   ::close(dir);
-  EXPECT_EQ(open_parent_beneath(start_, "named/sub/new", &dir, &last), BeneathStatus::kLinkOnWay);
+  EXPECT_EQ(open_parent_beneath(host_, start_, "named/sub/new", &dir, &last), BeneathStatus::kLinkOnWay);
 }
 
 TEST_P(Beneath, TrustedLinksOnTheWayAreJudgedOneByOne) {
@@ -144,9 +145,9 @@ TEST_P(Beneath, TrustedLinksOnTheWayAreJudgedOneByOne) {
   EXPECT_EQ(open_read("loop/file", &content, WayLinks::kTrusted), BeneathStatus::kLinkOnWay);
   // A whole host path, from "/".
   int fd = -1;
-  EXPECT_EQ(open_host_path(t_.at("two/file"), O_RDONLY, &fd), BeneathStatus::kOk);
+  EXPECT_EQ(open_host_path(host_, t_.at("two/file"), O_RDONLY, &fd), BeneathStatus::kOk);
   ::close(fd);
-  EXPECT_EQ(open_host_path(t_.at("via/file"), O_RDONLY, &fd), BeneathStatus::kLinkOnWay);
+  EXPECT_EQ(open_host_path(host_, t_.at("via/file"), O_RDONLY, &fd), BeneathStatus::kLinkOnWay);
 }
 
 // The uid and gid of an unprivileged user for the swapping, when this test

@@ -54,6 +54,11 @@ void FaultHost::fail_folder_read(const std::string& name, int err) {
   bad_folder_fds_.clear();
 }
 
+void FaultHost::have_openat2(bool yes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  no_openat2_ = !yes;
+}
+
 void FaultHost::fail_lock(int err) {
   std::lock_guard<std::mutex> lock(mu_);
   lock_err_ = err;
@@ -168,6 +173,13 @@ int FaultHost::openat(int dir_fd, const char* name, int flags, mode_t mode) {
 }
 
 int FaultHost::openat2(int dir_fd, const char* path, const void* how, size_t size) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (no_openat2_) {
+      errno = ENOSYS;
+      return -1;
+    }
+  }
   const std::string last = last_name(path);
   if (int err = refused_open(last)) {
     errno = err;

@@ -40,6 +40,8 @@ class FaultHost : public ForwardingHost {
   // A folder whose last name is `name`: its first read gives what it gives,
   // every later read fails with `err` (a read error midway); 0 turns it off.
   void fail_folder_read(const std::string& name, int err);
+  // openat2 fails with ENOSYS (no), as on a kernel without it, or works (yes).
+  void have_openat2(bool yes);
   // Every lock (flock) fails with `err`; 0 turns it off.
   void fail_lock(int err);
   // Starting a program fails: fork with `err` (fork_err), or the program
@@ -95,6 +97,7 @@ class FaultHost : public ForwardingHost {
   int bad_folder_err_ = 0;
   std::map<int, int> bad_folder_fds_;  // descriptor: reads so far
   int lock_err_ = 0;
+  bool no_openat2_ = false;
   int fork_err_ = 0;
   int exec_err_ = 0;
   std::optional<LocalDate> date_;
