@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/forwarding_host.h"
+#include "platform/files/extract_dir.h"
 #include "platform/files/snapshot_input.h"
 #include "platform/host_fs.h"
 #include "platform/process/cpus.h"
@@ -107,6 +108,24 @@ TEST(HostTest, AFileOpenedBeneathItsFoldersFailsAsTheFaultHostSays) {
   host.fail_open("IN", EMFILE);
   EXPECT_EQ(SnapshotInput::open(host, t.at("IN/FILE"), &in), SnapshotOpen::kError);
   EXPECT_FALSE(in);
+}
+
+TEST(HostTest, AnExtractedFileWrittenOnAFullDiskIsNeverNamed) {
+  testutil::TempTree t;
+  t.mkdir("OUT");
+  testutil::FaultHost host;
+  std::unique_ptr<ExtractRoot> root = ExtractRoot::open(host, t.at("OUT"));
+  ASSERT_TRUE(root);
+  host.fill_disk_after(3);
+  ExtractStatus st;
+  std::unique_ptr<ExtractFile> f = root->create("F.TXT", &st);
+  ASSERT_TRUE(f);
+  const uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e'};
+  f->write(bytes, sizeof bytes);
+  EXPECT_EQ(f->commit(0, false, 0), ExtractStatus::kCannotWrite);
+  f.reset();
+  EXPECT_FALSE(t.exists("OUT/F.TXT"));
+  EXPECT_GE(host.writes(), 1);
 }
 
 TEST(HostTest, AProgramStartFailsAsTheFaultHostSays) {

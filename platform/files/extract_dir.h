@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host.h"
+
 enum class ExtractStatus {
   kOk,
   kLinkInWay,     // a symbolic link where a folder is wanted
@@ -34,7 +36,7 @@ class ExtractFile;
 // files may be made in it from another thread after the walk moved on.
 class ExtractFolder {
  public:
-  explicit ExtractFolder(int fd) : fd_(fd) {}
+  ExtractFolder(Host& host, int fd) : host_(host), fd_(fd) {}
   ~ExtractFolder();
   ExtractFolder(const ExtractFolder&) = delete;
   ExtractFolder& operator=(const ExtractFolder&) = delete;
@@ -43,8 +45,10 @@ class ExtractFolder {
   static std::unique_ptr<ExtractFile> create(const std::shared_ptr<ExtractFolder>& dir, const std::string& name,
                                              ExtractStatus* st);
   int fd() const { return fd_; }
+  Host& host() const { return host_; }
 
  private:
+  Host& host_;
   int fd_;
 };
 
@@ -52,7 +56,10 @@ class ExtractRoot {
  public:
   // The target itself is named by the user and may be reached through
   // links. Null when it cannot be opened as a folder.
-  static std::unique_ptr<ExtractRoot> open(const std::string& host_dir);
+  // Opens, folder reads and every byte written go through `host`, which
+  // must outlive the root and its files.
+  static std::unique_ptr<ExtractRoot> open(Host& host, const std::string& host_dir);
+  static std::unique_ptr<ExtractRoot> open(const std::string& host_dir);  // until the archiver takes a Host
   ~ExtractRoot();
   ExtractRoot(const ExtractRoot&) = delete;
   ExtractRoot& operator=(const ExtractRoot&) = delete;
@@ -83,9 +90,10 @@ class ExtractRoot {
   void finish();
 
  private:
-  explicit ExtractRoot(int fd) : root_(std::make_shared<ExtractFolder>(fd)) {}
+  ExtractRoot(Host& host, int fd) : host_(host), root_(std::make_shared<ExtractFolder>(host, fd)) {}
   int current_fd() const { return current()->fd(); }
   void close_chain_from(size_t depth);
+  Host& host_;
   std::shared_ptr<ExtractFolder> root_;
   std::vector<std::pair<std::string, std::shared_ptr<ExtractFolder>>> chain_;  // open folders below the root
   struct FolderMeta {

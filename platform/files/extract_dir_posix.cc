@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/files/link_policy.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -54,18 +55,18 @@ std::string hidden_name() {
 }
 
 // Why a folder component could not be opened without following a link.
-ExtractStatus classify(int parent, const std::string& name) {
+ExtractStatus classify(Host& host, int parent, const std::string& name) {
   struct stat st;
-  if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ExtractStatus::kCannotMakeDir;
+  if (host.fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return ExtractStatus::kCannotMakeDir;
   if (S_ISLNK(st.st_mode)) return ExtractStatus::kLinkInWay;
   if (!S_ISDIR(st.st_mode)) return ExtractStatus::kFileInWay;
   return ExtractStatus::kCannotMakeDir;
 }
 
 // Opens one folder below `parent`, making it when missing. -1 with *st.
-int open_folder(int parent, const std::string& name, bool make, ExtractStatus* st) {
+int open_folder(Host& host, int parent, const std::string& name, bool make, ExtractStatus* st) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ::openat(parent, name.c_str(), kWalkFlags);
+    int fd = host.openat(parent, name.c_str(), kWalkFlags, 0);
     if (fd >= 0) return fd;
     if (errno == ENOENT && make && attempt == 0) {
       if (::mkdirat(parent, name.c_str(), kNewDirMode) == 0 || errno == EEXIST) continue;
@@ -73,7 +74,7 @@ int open_folder(int parent, const std::string& name, bool make, ExtractStatus* s
       return -1;
     }
     if (errno == ENOENT) break;
-    *st = classify(parent, name);
+    *st = classify(host, parent, name);
     return -1;
   }
   *st = ExtractStatus::kCannotMakeDir;
@@ -98,10 +99,12 @@ uint32_t restored_permissions(uint32_t unix_mode) {
   return p;
 }
 
-std::unique_ptr<ExtractRoot> ExtractRoot::open(const std::string& host_dir) {
-  int fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+std::unique_ptr<ExtractRoot> ExtractRoot::open(const std::string& host_dir) { return open(posix_host(), host_dir); }
+
+std::unique_ptr<ExtractRoot> ExtractRoot::open(Host& host, const std::string& host_dir) {
+  int fd = host.open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<ExtractRoot>(new ExtractRoot(fd));
+  return std::unique_ptr<ExtractRoot>(new ExtractRoot(host, fd));
 }
 
 ExtractFolder::~ExtractFolder() { ::close(fd_); }
@@ -126,9 +129,9 @@ ExtractStatus ExtractRoot::enter(const std::vector<std::string>& parts, size_t c
   close_chain_from(same);
   for (size_t i = same; i < count; ++i) {
     ExtractStatus st = ExtractStatus::kOk;
-    int fd = open_folder(current_fd(), parts[i], true, &st);
+    int fd = open_folder(host_, current_fd(), parts[i], true, &st);
     if (fd < 0) return st;
-    chain_.emplace_back(parts[i], std::make_shared<ExtractFolder>(fd));
+    chain_.emplace_back(parts[i], std::make_shared<ExtractFolder>(host_, fd));
   }
   return ExtractStatus::kOk;
 }
@@ -140,14 +143,15 @@ std::unique_ptr<ExtractFile> ExtractRoot::create(const std::string& name, Extrac
 std::unique_ptr<ExtractFile> ExtractFolder::create(const std::shared_ptr<ExtractFolder>& folder,
                                                    const std::string& name, ExtractStatus* st) {
   int dir = folder->fd();
+  Host& host = folder->host();
   std::string temp;
   int fd = -1;
 #ifdef O_TMPFILE
-  if (proc_fd_links()) fd = ::openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, kNewFileMode);
+  if (proc_fd_links()) fd = host.openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, kNewFileMode);
 #endif
   if (fd < 0) {
     temp = hidden_name();
-    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    fd = host.openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
   }
   if (fd < 0) {
     *st = ExtractStatus::kCannotCreate;
@@ -176,7 +180,7 @@ ExtractStatus ExtractRoot::make_special(const std::string& name, const std::stri
   times[0].tv_nsec = times[1].tv_nsec = 0;
   ::utimensat(dir, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
   struct stat there;
-  if (::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)) {
+  if (host_.fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)) {
     ::unlinkat(dir, temp.c_str(), 0);
     return ExtractStatus::kDirInWay;
   }
@@ -201,8 +205,8 @@ void ExtractRoot::finish() {
     bool ok = fd >= 0;
     for (size_t i = 0; ok && i < f.parts.size(); ++i) {
       const bool last = i + 1 == f.parts.size();
-      int next = ::openat(fd, f.parts[i].c_str(),
-                          last ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC : kWalkFlags);
+      int next = host_.openat(fd, f.parts[i].c_str(),
+                              last ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC : kWalkFlags, 0);
       ::close(fd);
       fd = next;
       ok = fd >= 0;
@@ -220,13 +224,8 @@ ExtractFile::~ExtractFile() {
 }
 
 bool ExtractFile::flush() {
-  size_t done = 0;
-  while (!failed_ && done < buf_.size()) {
-    ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failed_ = true;
-    else done += static_cast<size_t>(n);
-  }
+  if (!failed_ && !buf_.empty() && !dir_->host().write(fd_, buf_.data(), buf_.size(), Host::kAtPosition))
+    failed_ = true;
   buf_.clear();
   return !failed_;
 }
