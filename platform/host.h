@@ -6,10 +6,12 @@
 // terminal and the CPU count.
 //
 // Most calls are the system calls themselves, with their arguments and
-// results (-1 or null with errno set), so that code reads as it would on
-// the bare host and the real host costs one virtual call per system call.
-// Reading an open descriptor (read, pread) and closing it stay direct: a
-// test makes the open fail instead.
+// results (-1 with errno set), so that code reads as it would on the bare
+// host and the real host costs one virtual call per system call.
+// What is done on a descriptor already open stays direct (read, fstat,
+// lseek, close, dup2, fchmod, futimens), as do the calls that only finish
+// what an open began (linkat and renameat of a new file, mkdirat,
+// unlinkat, utimensat): a test makes the open or the write fail instead.
 #pragma once
 
 #include <sys/stat.h>
