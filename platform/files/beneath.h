@@ -39,21 +39,14 @@ enum class WayLinks {
   kTrusted,
 };
 
-// Every call below goes through the Host given; the ones without a Host
-// use the real host, until the archiver takes a Host.
-
 // Opens the folder named by the user (links followed) as a start, O_PATH.
 // -1 with errno on failure; the caller closes it.
 int open_start_folder(Host& host, const std::string& host_dir);
-int open_start_folder(const std::string& host_dir);  // until the archiver takes a Host
 
 // Opens `rel` below the folder `start_fd` with open(2) `flags` (O_NOFOLLOW
 // and O_CLOEXEC are always added; `mode` when O_CREAT is among them). An
 // empty `rel` opens the start itself. *fd is -1 unless kOk.
 BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int flags, int* fd,
-                           WayLinks links = WayLinks::kRefuse, unsigned mode = 0);
-// until the archiver takes a Host
-BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* fd,
                            WayLinks links = WayLinks::kRefuse, unsigned mode = 0);
 
 // The folder holding rel's last component, opened (O_PATH) as open_beneath
@@ -61,30 +54,20 @@ BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* f
 // the start and ".". *dir_fd is -1 unless kOk.
 BeneathStatus open_parent_beneath(Host& host, int start_fd, std::string_view rel, int* dir_fd, std::string* last,
                                   WayLinks links = WayLinks::kRefuse);
-// until the archiver takes a Host
-BeneathStatus open_parent_beneath(int start_fd, std::string_view rel, int* dir_fd, std::string* last,
-                                  WayLinks links = WayLinks::kRefuse);
 
 // The metadata of rel's last component itself (a link is not followed),
 // reached as open_beneath reaches it: a reader tells a link from a file
 // without a second lookup of the path.
 BeneathStatus lstat_beneath(Host& host, int start_fd, std::string_view rel, struct stat* st,
                             WayLinks links = WayLinks::kRefuse);
-// until the archiver takes a Host
-BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st,
-                            WayLinks links = WayLinks::kRefuse);
 
 // The target of the link `name` in the folder `dir`, whatever its length.
 // False with errno set when it is no link or cannot be read.
 bool read_link_at(Host& host, int dir, const std::string& name, std::string* target);
-bool read_link_at(int dir, const std::string& name, std::string* target);  // until the archiver takes a Host
 
 // A whole host path: relative ones below the current directory, absolute
 // ones below "/", links on the way followed as `links` says.
 BeneathStatus open_host_path(Host& host, const std::string& host_path, int flags, int* fd,
-                             WayLinks links = WayLinks::kTrusted, unsigned mode = 0);
-// until the archiver takes a Host
-BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd,
                              WayLinks links = WayLinks::kTrusted, unsigned mode = 0);
 
 // A short English reason for a status that is no kOk ("a folder on the path

@@ -1,5 +1,4 @@
 #include "platform/files/beneath.h"
-#include "platform/host_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -217,10 +216,6 @@ BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int f
   return from_errno(err);
 }
 
-bool read_link_at(int dir, const std::string& name, std::string* target) {
-  return read_link_at(posix_host(), dir, name, target);
-}
-
 bool read_link_at(Host& host, int dir, const std::string& name, std::string* target) {
   std::vector<char> buf(256);
   for (;;) {
@@ -265,24 +260,5 @@ const char* beneath_status_text(BeneathStatus st) {
     case BeneathStatus::kError: break;
   }
   return "cannot be opened";
-}
-
-int open_start_folder(const std::string& host_dir) { return open_start_folder(posix_host(), host_dir); }
-
-BeneathStatus open_beneath(int start_fd, std::string_view rel, int flags, int* fd, WayLinks links, unsigned mode) {
-  return open_beneath(posix_host(), start_fd, rel, flags, fd, links, mode);
-}
-
-BeneathStatus open_parent_beneath(int start_fd, std::string_view rel, int* dir_fd, std::string* last,
-                                  WayLinks links) {
-  return open_parent_beneath(posix_host(), start_fd, rel, dir_fd, last, links);
-}
-
-BeneathStatus lstat_beneath(int start_fd, std::string_view rel, struct stat* st, WayLinks links) {
-  return lstat_beneath(posix_host(), start_fd, rel, st, links);
-}
-
-BeneathStatus open_host_path(const std::string& host_path, int flags, int* fd, WayLinks links, unsigned mode) {
-  return open_host_path(posix_host(), host_path, flags, fd, links, mode);
 }
 

@@ -159,4 +159,3 @@ bool host_make_dir(const std::string& path);  // until the archiver takes a Host
 // Sets the modification time of a file or folder without following a link.
 bool host_set_mtime(const std::string& path, int64_t unix_seconds);
 bool host_remove_file(Host& host, const std::string& path);
-bool host_remove_file(const std::string& path);  // until the archiver takes a Host

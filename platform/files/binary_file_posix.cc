@@ -370,5 +370,3 @@ bool host_remove_file(Host& host, const std::string& path) {
   return host.unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool host_remove_file(const std::string& path) { return host_remove_file(posix_host(), path); }
-

@@ -122,8 +122,8 @@ TEST(BinaryFileTest, ReaderAndMetadata) {
   EXPECT_EQ(st.mtime, 1234567890);
   ASSERT_TRUE(host_lstat(t.at("d/ln"), &st));
   EXPECT_TRUE(st.is_symlink);
-  EXPECT_TRUE(host_remove_file(t.at("d/f.bin")));
-  EXPECT_TRUE(host_remove_file(t.at("d/f.bin")));  // gone already
+  EXPECT_TRUE(host_remove_file(posix_host(), t.at("d/f.bin")));
+  EXPECT_TRUE(host_remove_file(posix_host(), t.at("d/f.bin")));  // gone already
   std::vector<std::string> names;
   ASSERT_TRUE(host_list_dir(t.at("d"), &names));
   EXPECT_EQ(names, (std::vector<std::string>{"ln", "new"}));
