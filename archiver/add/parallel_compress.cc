@@ -39,6 +39,12 @@ constexpr uint64_t kChunkedMember = 2 * kParallelChunkBytes;
 // with the chunks of a few.
 constexpr size_t kMaxChunkedAhead = 2;
 
+// What a member too large for the memory cap keeps in memory before the
+// rest goes to its scratch file: large members are started first and wait
+// long for their turn, and at a full megabyte each they held most of the
+// memory of a run.
+constexpr size_t kSpillingMemberMemory = 64u << 10;
+
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
@@ -238,8 +244,9 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
   }
   MemorySource mem_src(small.data(), small.size());
   ByteSource& src = size <= kSmallFile ? static_cast<ByteSource&>(mem_src) : file_src;
+  const size_t in_memory = size > memory_cap ? std::min(memory_cap, kSpillingMemberMemory) : memory_cap;
   if (t.method && size > 0) {
-    res.data = std::make_shared<MemberBuffer>(memory_cap, host, scratch_dir, size);
+    res.data = std::make_shared<MemberBuffer>(in_memory, host, scratch_dir, size);
     if (opened && size > memory_cap) opened(res.info, res.data);
     res.codec = encode(*t.method, src, *res.data, size, chunks, rank);
     if (!res.data->gave_up()) {
@@ -267,7 +274,7 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
       return res;
     }
   }
-  res.data = std::make_shared<MemberBuffer>(memory_cap, host, scratch_dir, UINT64_MAX);
+  res.data = std::make_shared<MemberBuffer>(in_memory, host, scratch_dir, UINT64_MAX);
   res.codec = copy_stored(src, *res.data);
   if (res.codec.status == CodecStatus::kOk) {
     res.outcome = CompressResult::kStored;
