@@ -13,6 +13,7 @@ void ChunkJob::run() {
   crc = crc16_update(0, data.data() + prime, data.size() - prime);
   out.reserve(data.size() / 2);
   bits = lzh::encode_run(m, data.data(), prime, data.size(), last, out);
+  std::vector<uint8_t>().swap(data);
 }
 
 struct ChunkPool::Impl {
@@ -76,25 +77,6 @@ struct ChunkPool::Impl {
     changed.wait(l, [j] { return j->done; });
   }
 
-  ChunkBytes reuse_data() {
-    std::lock_guard<std::mutex> l(mu);
-    if (spare_data.empty()) return ChunkBytes();
-    ChunkBytes d = std::move(spare_data.back());
-    spare_data.pop_back();
-    return d;
-  }
-
-  void give_back_out(std::vector<uint8_t>&& out) {
-    std::vector<uint8_t> dropped;
-    std::lock_guard<std::mutex> l(mu);
-    if (spare_out.size() < kMaxSpareBuffers) {
-      out.clear();
-      spare_out.push_back(std::move(out));
-    } else {
-      dropped = std::move(out);
-    }
-  }
-
   bool help() {
     std::unique_lock<std::mutex> l(mu);
     return run_queued(l);
@@ -107,16 +89,9 @@ struct ChunkPool::Impl {
     ChunkJob* j = queue.back();
     queue.pop_back();
     queued_now.store(queue.size());
-    if (j->out.capacity() == 0 && !spare_out.empty()) {
-      j->out = std::move(spare_out.back());
-      spare_out.pop_back();
-    }
     l.unlock();
     j->run();
-    ChunkBytes dropped;
     l.lock();
-    if (spare_data.size() < kMaxSpareBuffers) spare_data.push_back(std::move(j->data));
-    else dropped = std::move(j->data);
     j->done = true;
     changed.notify_all();
     return true;
@@ -137,11 +112,6 @@ struct ChunkPool::Impl {
   // A chunk queued or done, a slot freed, or the pool stopping.
   std::condition_variable changed;
   std::vector<ChunkJob*> queue;  // a heap, lowest rank on top
-  // Buffers of chunks done, a few: a reader takes one for each chunk it
-  // reads, as a coder gives one back for each chunk it codes.
-  static constexpr size_t kMaxSpareBuffers = 4;
-  std::vector<ChunkBytes> spare_data;
-  std::vector<std::vector<uint8_t>> spare_out;
   uint64_t next_seq = 0;
   size_t free_slots;
   int members = 0;  // PoolMembers alive
@@ -164,5 +134,3 @@ bool PoolMember::reserve(const ChunkJob* mine) { return pool_.reserve(mine); }
 void PoolMember::release() { pool_.release(); }
 void PoolMember::submit(ChunkJob* j) { pool_.submit(j); }
 void PoolMember::wait(const ChunkJob* j) { pool_.wait(j); }
-ChunkBytes PoolMember::reuse_data() { return pool_.reuse_data(); }
-void PoolMember::give_back_out(std::vector<uint8_t>&& out) { pool_.give_back_out(std::move(out)); }

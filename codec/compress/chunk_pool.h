@@ -6,42 +6,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "codec/common/codec.h"
-
-// An allocator whose resize() leaves new bytes as they are: a chunk's
-// buffer is read into straight after, and zeroing it first cost the reading
-// thread as much as the reading.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitAllocator<U>;
-  };
-  UninitAllocator() = default;
-  template <class U>
-  UninitAllocator(const UninitAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-using ChunkBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 // One chunk of a member, coded as whole blocks after the window before it.
 struct ChunkJob {
   const Method* method = nullptr;
   uint64_t rank = 0;  // the member's; of equal ranks the earlier chunk goes first
   uint64_t seq = 0;
-  ChunkBytes data;  // window before the chunk, then the chunk
+  std::vector<uint8_t> data;  // window before the chunk, then the chunk
   size_t prime = 0;
   bool last = false;
   std::vector<uint8_t> out;
@@ -49,7 +23,7 @@ struct ChunkJob {
   uint16_t crc = 0;
   bool done = false;
 
-  // Codes data[prime..) into out (appended), bits and crc.
+  // Codes data[prime..) into out, bits and crc, and lets data go.
   void run();
 };
 
@@ -99,12 +73,6 @@ class PoolMember {
   // Queues a chunk that holds a slot; the job must outlive its wait().
   void submit(ChunkJob* j);
   void wait(const ChunkJob* j);
-  // Buffers of chunks coded before, for the next chunk to read into and
-  // to code into: fresh megabytes each time were mapped, faulted in and
-  // given back again. Empty ones when the pool has none.
-  ChunkBytes reuse_data();
-  // Gives the pool a joined chunk's output buffer.
-  void give_back_out(std::vector<uint8_t>&& out);
 
  private:
   ChunkPool::Impl& pool_;

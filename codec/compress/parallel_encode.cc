@@ -12,7 +12,7 @@
 namespace {
 
 // Reads until n bytes or the end; false on a read error.
-bool read_full(ByteSource& in, ChunkBytes& v, size_t n) {
+bool read_full(ByteSource& in, std::vector<uint8_t>& v, size_t n) {
   size_t at = v.size();
   v.resize(at + n);
   size_t got = 0;
@@ -46,34 +46,12 @@ CodecResult encode_chunks(const Method& m, ByteSource& in, ByteSink& out, ChunkP
   std::deque<std::unique_ptr<ChunkJob>> ahead;  // in stream order
   // Chunk lengths in stream order, for combining the CRCs.
   std::deque<uint64_t> lengths;
-  // Buffers of chunks done go to the chunks read next (chunk_pool.h);
-  // without a pool the chunk joined last lends its own.
-  ChunkBytes local_data;
-  std::vector<uint8_t> local_out;
-  auto fresh_job = [&] {
-    auto j = std::make_unique<ChunkJob>();
-    if (pool) {
-      j->data = pool->reuse_data();
-    } else {
-      j->data = std::move(local_data);
-      j->out = std::move(local_out);
-    }
-    j->data.clear();
-    j->out.clear();
-    return j;
-  };
   auto take = [&] {
     ChunkJob* j = ahead.front().get();
     if (pool) pool->wait(j);
     joiner.append(j->out.data(), j->bits);
     r.crc = crc16_combine(r.crc, j->crc, lengths.front());
     lengths.pop_front();
-    if (pool) {
-      pool->give_back_out(std::move(j->out));
-    } else {
-      local_data = std::move(j->data);
-      local_out = std::move(j->out);
-    }
     ahead.pop_front();
     if (pool) pool->release();
   };
@@ -101,12 +79,12 @@ CodecResult encode_chunks(const Method& m, ByteSource& in, ByteSink& out, ChunkP
     }
   };
 
-  auto cur = fresh_job();
+  auto cur = std::make_unique<ChunkJob>();
   bool ok = read_full(in, cur->data, kParallelChunkBytes);
   uint64_t read_bytes = cur->data.size();
   bool eof = cur->data.size() < kParallelChunkBytes;
   while (ok && !eof && joiner.ok()) {
-    auto next = fresh_job();
+    auto next = std::make_unique<ChunkJob>();
     size_t keep = std::min(window, cur->data.size());
     next->data.reserve(keep + kParallelChunkBytes);
     next->data.assign(cur->data.end() - static_cast<long>(keep), cur->data.end());
