@@ -5,7 +5,11 @@
 // keeps at most `memory_cap` bytes in memory (the rest goes to an anonymous
 // scratch file), and workers stop running ahead while the waiting results
 // hold 64 MiB. Large files are started first, so that none of them is left
-// to finish alone at the end.
+// to finish alone at the end. Workers open their files on descriptor tables
+// of their own; only members that may outgrow the memory cap (and so write
+// to a scratch file or, through DirectSink, to the archive) are coded on
+// threads of the process's table, so the files given to a DirectSink may
+// be opened at any time.
 #pragma once
 
 #include <condition_variable>
