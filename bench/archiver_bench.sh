@@ -31,7 +31,8 @@
 # -lh5- from 1 to all cores (speed-up over the core count).
 #
 # Needs: bash, coreutils, findutils, python3, tar, gzip, pigz, /usr/bin/time
-# (package "time"), lhasa, jlha (jlha-utils), 7zz (7zip). LHA_EXE names the
+# (package "time"), lhasa, jlha (jlha-utils), 7zz (7zip), bsdtar
+# (libarchive-tools). LHA_EXE names the
 # program (default: build/bin/LHA.EXE beside this script, else the newest
 # other build that is not a sanitizer or fuzzing build); zarbel and KOLP.EXE
 # are taken from the same folder.
@@ -52,7 +53,7 @@ LHA=$(cd "$(dirname "$LHA")" && pwd)/$(basename "$LHA")
 # Each missing tool is named with the Debian package that brings it; the
 # script installs nothing.
 MISSING=""
-for tp in python3:python3 tar:tar gzip:gzip pigz:pigz lhasa:lhasa jlha:jlha-utils 7zz:7zip; do
+for tp in python3:python3 tar:tar gzip:gzip pigz:pigz lhasa:lhasa jlha:jlha-utils 7zz:7zip bsdtar:libarchive-tools; do
   command -v "${tp%%:*}" >/dev/null || MISSING="$MISSING ${tp%%:*}(package ${tp#*:})"
 done
 [ -x /usr/bin/time ] || MISSING="$MISSING /usr/bin/time(package time)"
@@ -285,6 +286,21 @@ R_XMIX=$(RUN_DIR=$WORK paired xmix5 "$RUNS" "rm -rf '$WORK/xm'; mkdir -p '$WORK/
 rm -rf "$WORK/xm"
 R_TMIX=$(RUN_DIR=$WORK paired tmix5 "$RUNS" ":" "'$LHA' t '$ARC5' >/dev/null" \
   "7zz t '$ARC5' >/dev/null")
+
+# The corpus archive read whole by the other readers. bsdtar takes the
+# names as code page 932 only when told, and can show the names stored as
+# UTF-16 only in a UTF-8 locale: without both it stops at the first such
+# name ("bsdtar: (null)", or "cannot be converted").
+readers_ok() {
+  lhasa t "$ARC5" >/dev/null 2>"$WORK/r.err" && echo "lhasa t: ok" || echo "lhasa t: FAILED $(head -2 "$WORK/r.err")"
+  7zz t "$ARC5" >/dev/null 2>"$WORK/r.err" && echo "7zz t: ok" || echo "7zz t: FAILED $(head -2 "$WORK/r.err")"
+  if LC_ALL=C.UTF-8 bsdtar --options hdrcharset=CP932 -xOf "$ARC5" >/dev/null 2>"$WORK/r.err"; then
+    echo "bsdtar -x (hdrcharset=CP932, C.UTF-8): ok, $(LC_ALL=C.UTF-8 bsdtar --options hdrcharset=CP932 -tf "$ARC5" | wc -l) entries"
+  else
+    echo "bsdtar -x (hdrcharset=CP932, C.UTF-8): FAILED $(head -2 "$WORK/r.err")"
+  fi
+}
+readers_ok >&2
 
 # The whole backup: zarbel lists the corpus (KOLP.EXE) and archives it
 # (LHA.EXE), against tar | pigz -6 of the whole tree. Items no DOS path can

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include "archiver/add/own_fd_table.h"
 #include "codec/compress/chunk_pool.h"
 #include "codec/compress/parallel_encode.h"
 #include "lzh/member_decode.h"
@@ -19,6 +20,11 @@ constexpr int kMaxThreads = 64;
 // than this in memory; the count bound only keeps the bookkeeping small.
 constexpr size_t kMaxWaitingBytes = 64u << 20;
 constexpr size_t kMaxAhead = 4096;
+// Workers held back by those bounds are woken when the results have come
+// down to a quarter below them, all at once: waking one for each result
+// taken made the writer spend its time waking threads.
+constexpr size_t kResumeAhead = kMaxAhead - kMaxAhead / 4;
+constexpr size_t kResumeWaitingBytes = kMaxWaitingBytes - kMaxWaitingBytes / 4;
 // Large files start first, wherever they stand, so that the last one to
 // finish is not a big one begun late. Their output goes to scratch files
 // beyond the memory cap; the count bound keeps the open files few.
@@ -32,6 +38,12 @@ constexpr uint64_t kChunkedMember = 2 * kParallelChunkBytes;
 // of its own while it reads, and the shared pool keeps every thread busy
 // with the chunks of a few.
 constexpr size_t kMaxChunkedAhead = 2;
+
+// What a member too large for the memory cap keeps in memory before the
+// rest goes to its scratch file: large members are started first and wait
+// long for their turn, and at a full megabyte each they held most of the
+// memory of a run.
+constexpr size_t kSpillingMemberMemory = 64u << 10;
 
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
@@ -77,6 +89,47 @@ CodecResult encode(const Method& m, ByteSource& in, ByteSink& out, uint64_t size
   return m.encode(m, in, out);
 }
 }  // namespace
+
+// A thread of the shared descriptor table that runs one job at a time for
+// a worker of its own, which waits meanwhile: the twin takes the worker's
+// turn on the cores, not one more.
+class ParallelCompressor::Twin {
+ public:
+  Twin() : thread_([this] { loop(); }) {}
+  ~Twin() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void run(const std::function<void()>& job) {
+    std::unique_lock<std::mutex> lock(mu_);
+    job_ = &job;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return job_ == nullptr; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || job_ != nullptr; });
+      if (stop_) return;
+      lock.unlock();
+      (*job_)();
+      lock.lock();
+      job_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  const std::function<void()>* job_ = nullptr;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 MemberBuffer::MemberBuffer(size_t memory_cap, Host& host, std::string scratch_dir, uint64_t give_up_at)
     : cap_(memory_cap), host_(host), scratch_dir_(std::move(scratch_dir)), give_up_at_(give_up_at) {}
@@ -154,12 +207,16 @@ bool MemberBuffer::drain_locked(BinaryWriter& out) {
 }
 
 CompressResult compress_one(const CompressTask& t, Host& host, const std::string& scratch_dir, size_t memory_cap,
-                            ChunkPool* chunks, uint64_t rank, const OnEncode& opened) {
+                            ChunkPool* chunks, uint64_t rank, const OnEncode& opened, uint64_t here_up_to) {
   CompressResult res;
   std::unique_ptr<SnapshotInput> f;
   res.open_status = SnapshotInput::open(t.host_path, &f);
   if (!f) return res;
   res.info = f->info();
+  if (res.info.size > here_up_to) {
+    res.outcome = CompressResult::kNotHere;
+    return res;
+  }
   if (res.info.is_dir) {
     res.outcome = CompressResult::kIsDirectory;
     return res;
@@ -187,8 +244,9 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
   }
   MemorySource mem_src(small.data(), small.size());
   ByteSource& src = size <= kSmallFile ? static_cast<ByteSource&>(mem_src) : file_src;
+  const size_t in_memory = size > memory_cap ? std::min(memory_cap, kSpillingMemberMemory) : memory_cap;
   if (t.method && size > 0) {
-    res.data = std::make_shared<MemberBuffer>(memory_cap, host, scratch_dir, size);
+    res.data = std::make_shared<MemberBuffer>(in_memory, host, scratch_dir, size);
     if (opened && size > memory_cap) opened(res.info, res.data);
     res.codec = encode(*t.method, src, *res.data, size, chunks, rank);
     if (!res.data->gave_up()) {
@@ -216,7 +274,7 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
       return res;
     }
   }
-  res.data = std::make_shared<MemberBuffer>(memory_cap, host, scratch_dir, UINT64_MAX);
+  res.data = std::make_shared<MemberBuffer>(in_memory, host, scratch_dir, UINT64_MAX);
   res.codec = copy_stored(src, *res.data);
   if (res.codec.status == CodecStatus::kOk) {
     res.outcome = CompressResult::kStored;
@@ -246,7 +304,8 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
       std::lock_guard<std::mutex> lock(mu_);
       work_cv_.notify_all();
     });
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<Twin>());
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(static_cast<size_t>(i)); });
   } else if (threads > 1) {
     chunks_ = std::make_unique<ChunkPool>(threads - 1, max_chunks);
   }
@@ -317,7 +376,11 @@ bool ParallelCompressor::pick(size_t* idx) {
   return true;
 }
 
-void ParallelCompressor::work() {
+void ParallelCompressor::work(size_t me) {
+  // What this thread opens from here on is its own; what may outlive the
+  // member (a scratch file, the archive) is left to the twin.
+  const bool own_table = take_own_fd_table();
+  const uint64_t here_up_to = own_table ? memory_cap_ : UINT64_MAX;
   // A finished result is handed in under the same lock that picks the next
   // task: small files make these locks the busiest part of a run.
   std::unique_ptr<CompressResult> r;
@@ -373,8 +436,19 @@ void ParallelCompressor::work() {
       }
       if (awaited) done_cv_.notify_one();
     };
-    r = std::make_unique<CompressResult>(
-        compress_one(tasks_.task(idx), host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened));
+    const CompressTask task = tasks_.task(idx);
+    auto on_twin = [&] {
+      r = std::make_unique<CompressResult>(
+          compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened));
+    };
+    if (task.size_hint > here_up_to) {
+      twins_[me]->run(on_twin);
+    } else {
+      r = std::make_unique<CompressResult>(
+          compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened, here_up_to));
+      // Grown since it was listed: opened again where its output may go anywhere.
+      if (r->outcome == CompressResult::kNotHere) twins_[me]->run(on_twin);
+    }
     if (r->outcome == CompressResult::kCompressed || r->outcome == CompressResult::kStored)
       r->member = tasks_.describe(idx, r->info);
   }
@@ -423,10 +497,13 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
     waiting_bytes_ -= r->held_bytes;
     if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
     ++next_take_;
-    // A worker held back by the look-ahead bound may go on now.
-    wake = held_back_ > 0;
+    // Workers held back by the look-ahead bounds go on once there is room
+    // for many results, or at once when the next one is not even started.
+    wake = held_back_ > 0 &&
+           ((next_task_ <= next_take_ + kResumeAhead && waiting_bytes_ <= kResumeWaitingBytes) ||
+            (next_take_ < count_ && !started_[next_take_]));
   }
-  if (wake) work_cv_.notify_one();
+  if (wake) work_cv_.notify_all();
   return std::move(*r);
 }
 

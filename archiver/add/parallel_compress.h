@@ -5,7 +5,11 @@
 // keeps at most `memory_cap` bytes in memory (the rest goes to an anonymous
 // scratch file), and workers stop running ahead while the waiting results
 // hold 64 MiB. Large files are started first, so that none of them is left
-// to finish alone at the end.
+// to finish alone at the end. Workers open their files on descriptor tables
+// of their own; only members that may outgrow the memory cap (and so write
+// to a scratch file or, through DirectSink, to the archive) are coded on
+// threads of the process's table, so the files given to a DirectSink may
+// be opened at any time.
 #pragma once
 
 #include <condition_variable>
@@ -93,6 +97,7 @@ struct CompressResult {
     kNoData,        // a symbolic link or a FIFO: a member without data
     kReadError,
     kOutputError,   // the output could not be written: its scratch file, or the archive when attached
+    kNotHere,       // larger than the caller may take (compress_one's here_up_to): not read
   };
   Outcome outcome = kOpenFailed;
   SnapshotOpen open_status = SnapshotOpen::kError;
@@ -115,11 +120,12 @@ class ChunkPool;
 // in chunks on `chunks` when given (before the chunks of a higher `rank`),
 // else on the calling thread too.
 // `opened`, when set, is told of the output buffer of a member that may
-// outgrow the memory cap, before the encoder starts.
+// outgrow the memory cap, before the encoder starts. A file found larger
+// than `here_up_to` at open is closed unread (kNotHere).
 using OnEncode = std::function<void(const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf)>;
 CompressResult compress_one(const CompressTask& t, Host& host, const std::string& scratch_dir, size_t memory_cap,
                             ChunkPool* chunks = nullptr, uint64_t rank = 0,
-                            const OnEncode& opened = nullptr);
+                            const OnEncode& opened = nullptr, uint64_t here_up_to = UINT64_MAX);
 
 class ParallelCompressor {
  public:
@@ -148,7 +154,8 @@ class ParallelCompressor {
     // Largest first; of equal ones the earlier.
     bool operator<(const BigTask& o) const { return size != o.size ? size < o.size : idx > o.idx; }
   };
-  void work();
+  // Worker `i`; its twin (below) takes the members it may not.
+  void work(size_t i);
   // Under mu_: takes in the tasks appended since the last call.
   void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
@@ -184,6 +191,12 @@ class ParallelCompressor {
   // Every large member's chunks are coded here, declared before the
   // workers so that it outlives them.
   std::unique_ptr<ChunkPool> chunks_;
+  // Workers open and close files on descriptor tables of their own, so as
+  // not to queue on one lock. A member whose output may outgrow the memory
+  // cap (a scratch file, or the archive itself) is coded instead on the
+  // worker's twin, a thread of the shared table, while the worker waits.
+  class Twin;
+  std::vector<std::unique_ptr<Twin>> twins_;
   std::vector<std::thread> workers_;
 };
 

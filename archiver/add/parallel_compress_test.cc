@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -255,6 +256,62 @@ TEST(ParallelCompressTest, AnOpenListGivesTheSameResults) {
       check(r);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+size_t open_descriptors() {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+// Files listed small and found large at open (grown meanwhile) are coded
+// where their output may spill or go straight to the archive: the same
+// bytes as on one thread, the direct output opened after the workers
+// started. Nothing the workers open stays open after them.
+TEST(ParallelCompressTest, FilesGrownSinceListedComeOutAsOnOneThread) {
+  testutil::TempTree t;
+  const Method* m = find_method("-lh5-");
+  std::vector<CompressTask> tasks;
+  const size_t sizes[] = {300, 200000, 20, (2u << 20) + 4321, 5000, 3000000};
+  for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    std::string content;
+    for (size_t k = 0; k < sizes[i]; ++k) content += "pq r\n"[(k * 13 + i) % 5];
+    std::string name = "grown" + std::to_string(i);
+    t.write(name, content);
+    tasks.push_back({t.at(name), m, 10});  // listed at 10 bytes
+  }
+  const size_t before = open_descriptors();
+  {
+    VectorTasks list(tasks);
+    ParallelCompressor pc(list, 4, host, t.path(), 1000);
+    std::unique_ptr<BinaryWriter> out = BinaryWriter::create_scratch(host, t.path());
+    ASSERT_TRUE(out);
+    for (const CompressTask& task : tasks) {
+      uint64_t start = out->position();
+      CompressResult got = pc.take_next([&](const SnapshotInfo&) { return out.get(); });
+      CompressResult want = compress_one(task, host, t.path(), kMemberMemoryCap);
+      ASSERT_EQ(got.outcome, want.outcome) << task.host_path;
+      EXPECT_EQ(got.codec.crc, want.codec.crc);
+      std::string bytes;
+      if (got.data->attached()) {
+        bytes.assign(out->position() - start, '\0');
+        ASSERT_EQ(out->read_at(start, reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size()),
+                  static_cast<long>(bytes.size()));
+      } else {
+        ASSERT_TRUE(out->rewind_to(start));
+        bytes = bytes_of(*got.data, t.path());
+      }
+      EXPECT_EQ(bytes, bytes_of(*want.data, t.path())) << task.host_path;
+    }
+  }
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace
