@@ -174,7 +174,9 @@ BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int f
   flags |= O_NOFOLLOW | O_CLOEXEC;
   std::vector<std::string> parts;
   if (!split(rel, &parts)) return BeneathStatus::kOutside;
-  if (links == WayLinks::kRefuse) {
+  // One call when no link is on the way, trusted or not: the walk below
+  // costs a few calls per folder, which a backup of many small files feels.
+  {
     std::string joined;
     for (const std::string& p : parts) joined += (joined.empty() ? "" : "/") + p;
     if (joined.empty()) joined = ".";
@@ -184,7 +186,9 @@ BeneathStatus open_beneath(Host& host, int start_fd, std::string_view rel, int f
       *fd = f;
       return BeneathStatus::kOk;
     }
-    // A plain answer is final; a link somewhere, or a kernel or filter that
+    // A plain answer is final: resolution stops at the first link, so no
+    // link came before the component it names. A link somewhere (ELOOP,
+    // perhaps one a trusted walk may follow), or a kernel or filter that
     // will not do it (EPERM from a seccomp filter, EINVAL, EAGAIN after a
     // rename), is sorted out by the walk below.
     if (err == ENOENT || err == EACCES || err == EEXIST || err == EISDIR || err == ENOSPC || err == EROFS) {

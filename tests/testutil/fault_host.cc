@@ -180,6 +180,15 @@ int FaultHost::openat2(int dir_fd, const char* path, const void* how, size_t siz
       return -1;
     }
   }
+  // One call resolves the whole path, so a fault on any folder of it
+  // counts, as it would in a walk that opens each folder.
+  std::string rest = path;
+  for (size_t i = 0; (i = rest.find('/')) != std::string::npos; rest.erase(0, i + 1)) {
+    if (int err = refused_open(rest.substr(0, i))) {
+      errno = err;
+      return -1;
+    }
+  }
   const std::string last = last_name(path);
   if (int err = refused_open(last)) {
     errno = err;

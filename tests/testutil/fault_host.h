@@ -34,8 +34,8 @@ class FaultHost : public ForwardingHost {
   // Runs `step` just before every rename (where a kill would leave the
   // named temporary file); an empty step turns it off.
   void before_rename(RenameStep step);
-  // Every open of a path whose last name is `name` (open, openat, openat2)
-  // fails with `err`; 0 turns it off.
+  // Every open of a path whose last name is `name` (open, openat, openat2;
+  // for openat2 any folder of the path too) fails with `err`; 0 turns it off.
   void fail_open(const std::string& name, int err);
   // A folder whose last name is `name`: its first read gives what it gives,
   // every later read fails with `err` (a read error midway); 0 turns it off.
