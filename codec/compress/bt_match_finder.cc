@@ -44,6 +44,15 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
   }
 
   uint32_t h = (load32(cur) * 2654435761u) >> hash_shift_;
+  if (end - pos >= 5) {
+    // The next position's root and its node: the walk is bound by these
+    // misses, and the work below hides the fetches.
+    int32_t next = head_[(load32(cur + 1) * 2654435761u) >> hash_shift_];
+    if (next >= 0) {
+      __builtin_prefetch(&son_[2 * static_cast<size_t>(next)]);
+      __builtin_prefetch(buf + next);
+    }
+  }
   int32_t node = head_[h];
   head_[h] = static_cast<int32_t>(pos);
   int32_t* const son = son_.data();

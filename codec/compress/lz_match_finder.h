@@ -41,66 +41,67 @@ inline int match_length(const uint8_t* a, const uint8_t* b, int max_len) {
 
 class MatchFinder {
  public:
-  // capacity: number of buffer positions. Hashing reads 4 bytes at a
-  // position with 3 bytes of data; the 4th must be readable (any value).
+  // Most buffer positions a finder can index: positions are kept in 16 bits.
+  static constexpr uint32_t kMaxPositions = 0xFFFF;
+
+  // capacity: number of buffer positions (at most kMaxPositions). Hashing
+  // reads 4 bytes at a position with 3 bytes of data; the 4th must be
+  // readable (any value).
   MatchFinder(uint32_t window, uint32_t capacity, int hash_bits);
 
   // Adds pos (3 bytes must be there) to its chain.
   void insert(const uint8_t* buf, uint32_t pos) {
-    head3_[hash3(buf + pos)] = static_cast<int32_t>(pos);
-    uint32_t h = hash4(buf + pos);
-    prev_[pos] = head_[h];
-    head_[h] = static_cast<int32_t>(pos);
+    head3_[hash3(buf + pos)] = slot(pos);
+    link(pos, hash4(buf + pos));
   }
 
   // Adds pos and returns the longest match longer than `beat` and at most
   // max_len (>= 3) bytes, looking at no more than `depth` candidates and
   // stopping early at `nice` bytes. Inline: it runs once per input byte.
   Match find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth, int nice) {
-    int32_t cand;
-    int32_t c3 = begin(buf, pos, &cand);
+    uint32_t s3 = head3_[hash3(buf + pos)];
+    head3_[hash3(buf + pos)] = slot(pos);
+    uint32_t s = link(pos, hash4(buf + pos));
     Match best;
     int best_len = beat > 2 ? beat : 2;
     if (best_len >= max_len) return best;
-    const int32_t limit = pos > window_ ? static_cast<int32_t>(pos - window_) : 0;
+    // Slots above this are in the window (slot 0, none, never is).
+    const uint32_t limit = pos > window_ ? pos - window_ : 0;
     const uint8_t* cur = buf + pos;
-    if (c3 >= limit && best_len < 3 && ((load32(buf + c3) ^ load32(cur)) & 0xFFFFFF) == 0) {
-      best_len = match_length(buf + c3, cur, max_len);
+    if (s3 > limit && best_len < 3 && ((load32(buf + s3 - 1) ^ load32(cur)) & 0xFFFFFF) == 0) {
+      best_len = match_length(buf + s3 - 1, cur, max_len);
       best.len = best_len;
-      best.dist = pos - static_cast<uint32_t>(c3);
+      best.dist = pos + 1 - s3;
       if (best_len >= nice || best_len >= max_len) return best;
     }
     // A longer match must agree on the bytes up to best_len: four of them
     // compared at once (the first three while nothing is found) weed out most
-    // candidates with one branch.
+    // candidates with one branch, in a loop of its own.
     int at = best_len >= 3 ? best_len - 3 : 0;
     uint32_t mask = best_len >= 3 ? 0xFFFFFFFFu : 0xFFFFFFu;
     uint32_t tail = load32(cur + at) & mask;
-    const int32_t* const prev = prev_.data();
-    while (cand >= limit && depth-- > 0) {
-      const uint8_t* m = buf + cand;
-      if ((load32(m + at) & mask) == tail) {
-        int len = match_length(m, cur, max_len);
-        if (len > best_len) {
-          best_len = len;
-          best.len = len;
-          best.dist = pos - static_cast<uint32_t>(cand);
-          if (len >= nice || len >= max_len) break;
-          at = best_len - 3;
-          mask = 0xFFFFFFFFu;
-          tail = load32(cur + at);
-        }
+    const uint8_t* ahead = buf + at;  // + slot - 1: a candidate's bytes at `at`
+    const uint16_t* const prev = prev_.data();
+    for (;;) {
+      s = skip(ahead, prev, s, limit, &depth, mask, tail);
+      if (s <= limit || depth <= 0) break;
+      --depth;
+      const uint8_t* m = buf + s - 1;
+      int len = match_length(m, cur, max_len);
+      if (len > best_len) {
+        best_len = len;
+        best.len = len;
+        best.dist = pos + 1 - s;
+        if (len >= nice || len >= max_len) break;
+        at = best_len - 3;
+        mask = 0xFFFFFFFFu;
+        tail = load32(cur + at);
+        ahead = buf + at;
       }
-      cand = prev[cand];
+      s = prev[s];
     }
     return best;
   }
-
-  // Adds pos and stores in out[] every match that is longer than the ones
-  // before it on the chain (so by increasing length and distance), at most
-  // max_out of them; same limits as find(). Returns how many were stored.
-  int find_all(const uint8_t* buf, uint32_t pos, int max_len, int depth, int nice, Match* out,
-               int max_out);
 
   // The buffer dropped its first `shift` bytes; only positions below `live`
   // (before the shift) had been added.
@@ -122,23 +123,38 @@ class MatchFinder {
   static uint32_t hash3(const uint8_t* p) {
     return ((load32(p) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
   }
-  // Starts a search at pos: the 3-byte candidate (or -1) and the chain head.
-  int32_t begin(const uint8_t* buf, uint32_t pos, int32_t* chain) {
-    uint32_t h3 = hash3(buf + pos);
-    int32_t c3 = head3_[h3];
-    head3_[h3] = static_cast<int32_t>(pos);
-    uint32_t h = hash4(buf + pos);
-    *chain = head_[h];
-    prev_[pos] = head_[h];
-    head_[h] = static_cast<int32_t>(pos);
-    return c3;
+  // Follows the chain from slot s past candidates whose bytes at `at` differ,
+  // one depth each; returns the first that agrees, or one out of the window
+  // or at depth 0. Out of line: alone it keeps its values in registers.
+  __attribute__((noinline)) static uint32_t skip(const uint8_t* ahead, const uint16_t* prev,
+                                                 uint32_t s, uint32_t limit, int* depth,
+                                                 uint32_t mask, uint32_t tail) {
+    int d = *depth;
+    while (s > limit && d > 0 && (load32(ahead + s - 1) & mask) != tail) {
+      --d;
+      s = prev[s];
+    }
+    *depth = d;
+    return s;
+  }
+  static uint16_t slot(uint32_t pos) { return static_cast<uint16_t>(pos + 1); }
+  // Puts pos at the head of chain h; returns the slot of the old head.
+  uint32_t link(uint32_t pos, uint32_t h) {
+    uint32_t old = head_[h];
+    prev_[pos + 1] = static_cast<uint16_t>(old);
+    head_[h] = slot(pos);
+    return old;
   }
 
   uint32_t window_;
   int hash_shift_;
-  std::vector<int32_t> head_;
-  std::vector<int32_t> prev_;
-  std::vector<int32_t> head3_;
+  // Positions are kept as slots, position + 1, so that 0 is none and one
+  // unsigned compare tells a candidate in the window: 16 bits take half the
+  // cache of 32, and load without a sign extension on the chain walk's
+  // critical path. prev_ is indexed by slot.
+  std::vector<uint16_t> head_;
+  std::vector<uint16_t> prev_;
+  std::vector<uint16_t> head3_;
 };
 
 // After the buffer dropped its first `shift` bytes: v[i] = v[i + from] moved

@@ -23,7 +23,7 @@ struct Effort {
   int good;         // a previous match this long quarters the lazy search
   int max_lazy;     // a match this long is taken without a lazy look
   int nice;         // stop searching at this length
-  uint32_t too_far; // a 3-byte match further than this is not worth it
+  uint32_t too_far; // a 3-byte match further than this costs more than 3 literals
   uint32_t segment_tokens;  // block boundaries are chosen between segments
   bool optimal;             // cost-based parsing instead of lazy matching
 };
@@ -32,12 +32,13 @@ struct Effort {
 // size and get the cost-based parser over binary trees (`chain` is then the
 // tree nodes visited), -lh7- with deeper searches.
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 128, 32, 128, 256, 8192, 512, false};
+  if (dict_bits <= 13) return Effort{15, 48, 32, 128, 256, 1024, 512, false};
   if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
   return Effort{16, 32, 32, 128, 128, 8192, 256, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
+// Lazy matching fills what the hash chains can index instead.
 constexpr uint32_t kChunk = 1 << 16;
 constexpr int kMinHashBits = 8;
 // Lookahead needed for a full-length match plus one lazy step.
@@ -53,7 +54,7 @@ class Encoder {
         last_(last),
         eff_(effort_for(prm.dict_bits)),
         in_(in),
-        cap_(prm.window + kChunk + kLookahead),
+        cap_(eff_.optimal ? prm.window + kChunk + kLookahead : MatchFinder::kMaxPositions),
         buf_(cap_ + 8),
         bw_(out),
         plan_(new BlockPlan) {
@@ -202,7 +203,7 @@ class Encoder {
     return 4 * m.len - (32 - __builtin_clz(m.dist));
   }
   static bool better(const Match& cur, const Match& prev) {
-    return cur.len > prev.len && gain(cur) > gain(prev) + 2;
+    return cur.len > prev.len && gain(cur) > gain(prev);
   }
 
   // The loop keeps its state in locals: the token stores would otherwise
