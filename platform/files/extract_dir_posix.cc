@@ -186,6 +186,8 @@ ExtractStatus ExtractRoot::make_special(const std::string& name, const std::stri
   struct timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(mtime);
   times[0].tv_nsec = times[1].tv_nsec = 0;
+  // A wrong time is a wrong copy; only a host that keeps no times on links
+  // at all is let be.
   if (host_.utimensat(dir, temp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 &&
       !(errno == EOPNOTSUPP && !target.empty())) {
     drop_hidden(host_, dir, temp);

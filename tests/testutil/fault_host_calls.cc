@@ -64,7 +64,8 @@ int FaultHost::mkdirat(int dir_fd, const char* name, mode_t mode) {
 }
 
 int FaultHost::linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
-  return unless_refused(refused(Call::kLink, from, to), [&] { return real_.linkat(from_dir, from, to_dir, to, flags); });
+  return unless_refused(refused(Call::kLink, from, to),
+                        [&] { return real_.linkat(from_dir, from, to_dir, to, flags); });
 }
 
 int FaultHost::renameat(int from_dir, const char* from, int to_dir, const char* to) {
@@ -84,11 +85,13 @@ int FaultHost::mkfifoat(int dir_fd, const char* name, mode_t mode) {
 }
 
 int FaultHost::fchmodat(int dir_fd, const char* name, mode_t mode, int flags) {
-  return unless_refused(refused(Call::kChmod, name, nullptr), [&] { return real_.fchmodat(dir_fd, name, mode, flags); });
+  return unless_refused(refused(Call::kChmod, name, nullptr),
+                        [&] { return real_.fchmodat(dir_fd, name, mode, flags); });
 }
 
 int FaultHost::utimensat(int dir_fd, const char* name, const struct timespec times[2], int flags) {
-  return unless_refused(refused(Call::kUtimens, name, nullptr), [&] { return real_.utimensat(dir_fd, name, times, flags); });
+  return unless_refused(refused(Call::kUtimens, name, nullptr),
+                        [&] { return real_.utimensat(dir_fd, name, times, flags); });
 }
 
 int FaultHost::futimens(int fd, const struct timespec times[2]) {
