@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ bool ArchiveLock::is_side_file(const std::string& host_path) {
 
 std::unique_ptr<ArchiveLock> ArchiveLock::acquire(const std::string& archive_host_path, std::string* why,
                                                   const std::function<void()>& said_busy) {
+  return acquire(posix_host(), archive_host_path, why, said_busy);
+}
+
+std::unique_ptr<ArchiveLock> ArchiveLock::acquire(Host& host, const std::string& archive_host_path, std::string* why,
+                                                  const std::function<void()>& said_busy) {
   const std::string lock_file = lock_file_path(archive_host_path);
   const int max_waits = kArchiveLockWaitSeconds * 1000 / kPollMilliseconds;
   bool said_waiting = false;
@@ -74,16 +80,16 @@ std::unique_ptr<ArchiveLock> ArchiveLock::acquire(const std::string& archive_hos
     std::unique_ptr<FileLock> held;
     std::string err;
     bool on_lock_file = false;
-    LockStatus s = FileLock::lock_existing(archive_host_path, &held, &err);
+    LockStatus s = FileLock::lock_existing(host, archive_host_path, &held, &err);
     if (s == LockStatus::kMissing) {
       on_lock_file = true;
-      s = FileLock::lock_file(lock_file, &held, &err);
+      s = FileLock::lock_file(host, lock_file, &held, &err);
     }
     if (s == LockStatus::kError) {
       *why = err;
       return nullptr;
     }
-    if (s == LockStatus::kLocked && on_lock_file && !lock_path_missing(archive_host_path)) {
+    if (s == LockStatus::kLocked && on_lock_file && !lock_path_missing(host, archive_host_path)) {
       // The archive appeared meanwhile: lock the archive itself instead.
       held.reset();
       s = LockStatus::kChanged;
@@ -92,8 +98,8 @@ std::unique_ptr<ArchiveLock> ArchiveLock::acquire(const std::string& archive_hos
     if (s == LockStatus::kLocked) {
       // What a killed run left: its scratch file, and its lock file when the
       // archive now exists. Only a lock holder uses either name.
-      lock_remove_file(scratch_path(archive_host_path));
-      if (!on_lock_file) lock_remove_file(lock_file);
+      lock_remove_file(host, scratch_path(archive_host_path));
+      if (!on_lock_file) lock_remove_file(host, lock_file);
       return std::unique_ptr<ArchiveLock>(new ArchiveLock(std::move(held)));
     }
     if (!said_waiting) {

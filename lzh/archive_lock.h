@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files/file_lock.h"
+#include "platform/host.h"
 
 // How long a second writer waits for the first before it gives up.
 constexpr int kArchiveLockWaitSeconds = 600;
@@ -21,7 +22,11 @@ class ArchiveLock {
  public:
   // Waits while another run holds the lock, calling `said_busy` once when
   // it begins to wait. Null with *why after the wait bound or when the lock
-  // cannot be taken at all.
+  // cannot be taken at all. Every lock, look and removal goes through
+  // `host`, which must outlive the lock.
+  static std::unique_ptr<ArchiveLock> acquire(Host& host, const std::string& archive_host_path, std::string* why,
+                                              const std::function<void()>& said_busy = nullptr);
+  // until the archiver takes a Host
   static std::unique_ptr<ArchiveLock> acquire(const std::string& archive_host_path, std::string* why,
                                               const std::function<void()>& said_busy = nullptr);
 

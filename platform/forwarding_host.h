@@ -35,6 +35,25 @@ class ForwardingHost : public Host {
   int mkdir(const char* path, mode_t mode) override { return base_.mkdir(path, mode); }
   int unlink(const char* path) override { return base_.unlink(path); }
   int chdir(const char* path) override { return base_.chdir(path); }
+  int mkdirat(int dir_fd, const char* name, mode_t mode) override { return base_.mkdirat(dir_fd, name, mode); }
+  int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) override {
+    return base_.linkat(from_dir, from, to_dir, to, flags);
+  }
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override {
+    return base_.renameat(from_dir, from, to_dir, to);
+  }
+  int unlinkat(int dir_fd, const char* name, int flags) override { return base_.unlinkat(dir_fd, name, flags); }
+  int symlinkat(const char* target, int dir_fd, const char* name) override {
+    return base_.symlinkat(target, dir_fd, name);
+  }
+  int mkfifoat(int dir_fd, const char* name, mode_t mode) override { return base_.mkfifoat(dir_fd, name, mode); }
+  int fchmodat(int dir_fd, const char* name, mode_t mode, int flags) override {
+    return base_.fchmodat(dir_fd, name, mode, flags);
+  }
+  int utimensat(int dir_fd, const char* name, const struct timespec times[2], int flags) override {
+    return base_.utimensat(dir_fd, name, times, flags);
+  }
+  int futimens(int fd, const struct timespec times[2]) override { return base_.futimens(fd, times); }
   std::string getcwd() override { return base_.getcwd(); }
   std::string realpath(const char* path) override { return base_.realpath(path); }
   long read_folder(int fd, void* buf, size_t size) override { return base_.read_folder(fd, buf, size); }

@@ -9,13 +9,13 @@
 // results (-1 with errno set), so that code reads as it would on the bare
 // host and the real host costs one virtual call per system call.
 // What is done on a descriptor already open stays direct (read, fstat,
-// lseek, close, dup2, fchmod, futimens), as do the calls that only finish
-// what an open began (linkat and renameat of a new file, mkdirat,
-// unlinkat, utimensat): a test makes the open or the write fail instead.
+// lseek, close, dup, dup2, fchmod), except futimens, whose failure leaves a
+// restored file with a wrong time and so must be testable.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +55,18 @@ class Host {
   virtual int mkdir(const char* path, mode_t mode) = 0;
   virtual int unlink(const char* path) = 0;
   virtual int chdir(const char* path) = 0;
+  // Names below an open folder, as mkdirat(2), linkat(2), renameat(2),
+  // unlinkat(2), symlinkat(2), mkfifoat(3), fchmodat(2), utimensat(2) and
+  // futimens(3).
+  virtual int mkdirat(int dir_fd, const char* name, mode_t mode) = 0;
+  virtual int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) = 0;
+  virtual int renameat(int from_dir, const char* from, int to_dir, const char* to) = 0;
+  virtual int unlinkat(int dir_fd, const char* name, int flags) = 0;
+  virtual int symlinkat(const char* target, int dir_fd, const char* name) = 0;
+  virtual int mkfifoat(int dir_fd, const char* name, mode_t mode) = 0;
+  virtual int fchmodat(int dir_fd, const char* name, mode_t mode, int flags) = 0;
+  virtual int utimensat(int dir_fd, const char* name, const struct timespec times[2], int flags) = 0;
+  virtual int futimens(int fd, const struct timespec times[2]) = 0;
   // The working folder; empty when it cannot be read.
   virtual std::string getcwd() = 0;
   // The path with symbolic links resolved; empty (errno set) when it cannot be.

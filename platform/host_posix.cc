@@ -68,6 +68,25 @@ ssize_t PosixHost::readlinkat(int dir_fd, const char* name, char* buf, size_t si
 int PosixHost::mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 int PosixHost::unlink(const char* path) { return ::unlink(path); }
 int PosixHost::chdir(const char* path) { return ::chdir(path); }
+int PosixHost::mkdirat(int dir_fd, const char* name, mode_t mode) { return ::mkdirat(dir_fd, name, mode); }
+int PosixHost::linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  return ::linkat(from_dir, from, to_dir, to, flags);
+}
+int PosixHost::renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  return ::renameat(from_dir, from, to_dir, to);
+}
+int PosixHost::unlinkat(int dir_fd, const char* name, int flags) { return ::unlinkat(dir_fd, name, flags); }
+int PosixHost::symlinkat(const char* target, int dir_fd, const char* name) {
+  return ::symlinkat(target, dir_fd, name);
+}
+int PosixHost::mkfifoat(int dir_fd, const char* name, mode_t mode) { return ::mkfifoat(dir_fd, name, mode); }
+int PosixHost::fchmodat(int dir_fd, const char* name, mode_t mode, int flags) {
+  return ::fchmodat(dir_fd, name, mode, flags);
+}
+int PosixHost::utimensat(int dir_fd, const char* name, const struct timespec times[2], int flags) {
+  return ::utimensat(dir_fd, name, times, flags);
+}
+int PosixHost::futimens(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
 
 std::string PosixHost::getcwd() {
   std::string buf(PATH_MAX, '\0');

@@ -18,6 +18,15 @@ class PosixHost : public Host {
   int mkdir(const char* path, mode_t mode) override;
   int unlink(const char* path) override;
   int chdir(const char* path) override;
+  int mkdirat(int dir_fd, const char* name, mode_t mode) override;
+  int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) override;
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override;
+  int unlinkat(int dir_fd, const char* name, int flags) override;
+  int symlinkat(const char* target, int dir_fd, const char* name) override;
+  int mkfifoat(int dir_fd, const char* name, mode_t mode) override;
+  int fchmodat(int dir_fd, const char* name, mode_t mode, int flags) override;
+  int utimensat(int dir_fd, const char* name, const struct timespec times[2], int flags) override;
+  int futimens(int fd, const struct timespec times[2]) override;
   std::string getcwd() override;
   std::string realpath(const char* path) override;
   long read_folder(int fd, void* buf, size_t size) override;

@@ -128,6 +128,104 @@ TEST(HostTest, AnExtractedFileWrittenOnAFullDiskIsNeverNamed) {
   EXPECT_GE(host.writes(), 1);
 }
 
+// The calls on names below an open folder are the system's own on the
+// POSIX host.
+TEST(HostTest, ThePosixHostMakesLinksRenamesAndTimesBelowAFolder) {
+  testutil::TempTree t;
+  t.write("F", "f");
+  PosixHost host;
+  int dir = host.open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  ASSERT_GE(dir, 0);
+  EXPECT_EQ(host.mkdirat(dir, "D", 0755), 0);
+  EXPECT_EQ(host.mkdirat(dir, "D", 0755), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(host.linkat(dir, "F", dir, "D/G", 0), 0);
+  EXPECT_EQ(host.renameat(dir, "D/G", dir, "H"), 0);
+  EXPECT_EQ(host.symlinkat("H", dir, "L"), 0);
+  EXPECT_EQ(host.mkfifoat(dir, "P", 0600), 0);
+  EXPECT_EQ(host.fchmodat(dir, "P", 0640, 0), 0);
+  struct timespec times[2] = {{1000, 0}, {2000, 0}};
+  EXPECT_EQ(host.utimensat(dir, "L", times, AT_SYMLINK_NOFOLLOW), 0);
+  int f = host.openat(dir, "H", O_RDONLY | O_CLOEXEC, 0);
+  ASSERT_GE(f, 0);
+  times[1].tv_sec = 3000;
+  EXPECT_EQ(host.futimens(f, times), 0);
+  close(f);
+  struct stat st;
+  ASSERT_EQ(lstat(t.at("L").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 2000);
+  ASSERT_EQ(stat(t.at("F").c_str(), &st), 0);  // H is F under a second name
+  EXPECT_EQ(st.st_mtime, 3000);
+  EXPECT_EQ(st.st_nlink, 2u);
+  ASSERT_EQ(stat(t.at("P").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(host.unlinkat(dir, "D", AT_REMOVEDIR), 0);
+  EXPECT_EQ(host.unlinkat(dir, "H", 0), 0);
+  EXPECT_FALSE(t.exists("D"));
+  EXPECT_FALSE(t.exists("H"));
+  close(dir);
+}
+
+TEST(HostTest, TheFaultHostFailsCallsOnNamesByCountOrByName) {
+  using Call = testutil::FaultHost::Call;
+  testutil::TempTree t;
+  t.write("F", "f");
+  testutil::FaultHost host;
+  int dir = host.open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  ASSERT_GE(dir, 0);
+
+  // By count: the second call of its kind from now, once.
+  host.fail_nth(Call::kMkdir, 2, ENOSPC);
+  EXPECT_EQ(host.mkdirat(dir, "A", 0755), 0);
+  EXPECT_EQ(host.mkdir(t.at("B").c_str(), 0755), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(host.mkdirat(dir, "B", 0755), 0);
+  EXPECT_EQ(host.calls(Call::kMkdir), 3);
+
+  // By name: either name of a rename or a link, the last part of a path.
+  host.fail_named(Call::kRename, "X", EIO);
+  EXPECT_EQ(host.renameat(dir, "F", dir, "A/X"), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_FALSE(host.rename(t.at("F"), t.at("X")));
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(host.renameat(dir, "F", dir, "Y"), 0);
+  host.fail_named(Call::kRename, "X", 0);
+  EXPECT_TRUE(host.rename(t.at("Y"), t.at("X")));
+  host.fail_named(Call::kLink, "X", EMLINK);
+  EXPECT_EQ(host.linkat(dir, "X", dir, "Z", 0), -1);
+  EXPECT_EQ(errno, EMLINK);
+  EXPECT_FALSE(t.exists("Z"));
+
+  // futimens has no name: only the count reaches it.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+  host.fail_named(Call::kUtimens, "X", EPERM);
+  EXPECT_EQ(host.utimensat(dir, "X", times, 0), -1);
+  EXPECT_EQ(errno, EPERM);
+  int f = host.openat(dir, "X", O_RDONLY | O_CLOEXEC, 0);
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(host.futimens(f, times), 0);
+  host.fail_nth(Call::kUtimens, 1, EROFS);
+  EXPECT_EQ(host.futimens(f, times), -1);
+  EXPECT_EQ(errno, EROFS);
+  EXPECT_EQ(host.futimens(f, times), 0);
+  close(f);
+
+  host.fail_named(Call::kUnlink, "X", EBUSY);
+  host.fail_named(Call::kSymlink, "S", EDQUOT);
+  host.fail_named(Call::kMkfifo, "P", EACCES);
+  host.fail_named(Call::kChmod, "X", EPERM);
+  EXPECT_EQ(host.unlinkat(dir, "X", 0), -1);
+  EXPECT_EQ(host.unlink(t.at("X").c_str()), -1);
+  EXPECT_EQ(host.symlinkat("X", dir, "S"), -1);
+  EXPECT_EQ(host.mkfifoat(dir, "P", 0600), -1);
+  EXPECT_EQ(host.fchmodat(dir, "X", 0600, 0), -1);
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_TRUE(t.exists("X"));
+  EXPECT_FALSE(t.exists("S"));
+  EXPECT_FALSE(t.exists("P"));
+  close(dir);
+}
+
 TEST(HostTest, AProgramStartFailsAsTheFaultHostSays) {
   testutil::FaultHost host;
   EXPECT_EQ(spawn_and_wait(host, "/bin/true", {"true"}), 0);

@@ -56,8 +56,9 @@ class ExtractRoot {
  public:
   // The target itself is named by the user and may be reached through
   // links. Null when it cannot be opened as a folder.
-  // Opens, folder reads and every byte written go through `host`, which
-  // must outlive the root and its files.
+  // Every call on a name below it (open, make, link, rename, remove, set
+  // a time) and every byte written go through `host`, which must outlive
+  // the root and its files and may be used from several threads at once.
   static std::unique_ptr<ExtractRoot> open(Host& host, const std::string& host_dir);
   static std::unique_ptr<ExtractRoot> open(const std::string& host_dir);  // until the archiver takes a Host
   ~ExtractRoot();
@@ -74,8 +75,9 @@ class ExtractRoot {
   // Makes `name` in the current folder a symbolic link to `target` (never
   // followed; later members are not written through it, see enter()), or,
   // with an empty target, a FIFO with `perms`. It replaces a file or link
-  // of that name, never a folder. The link's own time is set where the
-  // host allows it.
+  // of that name, never a folder. A time that cannot be set is
+  // kCannotCreate and nothing is put in place, except that a link keeps
+  // the host's time where the host sets none on links.
   ExtractStatus make_special(const std::string& name, const std::string& target, int64_t mtime, uint32_t perms);
   // True when enter(parts, count) would change nothing.
   bool is_current(const std::vector<std::string>& parts, size_t count) const;
@@ -113,7 +115,9 @@ class ExtractFile {
 
   bool write(const uint8_t* data, size_t n);
   // Sets the time (and permissions when has_mode) and gives the file its
-  // name. A folder of that name is never replaced (kDirInWay).
+  // name. A folder of that name is never replaced (kDirInWay). A time that
+  // cannot be set is kCannotWrite, and the file gets no name. On failure
+  // errno tells the host's reason.
   ExtractStatus commit(int64_t mtime, bool has_mode, uint32_t perms);
 
  private:

@@ -36,15 +36,15 @@ bool proc_fd_links() {
 
 // Gives a nameless file a name. Root can do it by descriptor alone; anyone
 // else goes through /proc.
-int link_nameless(int fd, int dir, const std::string& name) {
+int link_nameless(Host& host, int fd, int dir, const std::string& name) {
   static std::atomic<bool> by_descriptor{running_as_root()};
   if (by_descriptor.load()) {
-    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (host.linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno == EEXIST) return -1;
     by_descriptor = false;
   }
   std::string proc = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
+  return host.linkat(AT_FDCWD, proc.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 constexpr int kTempAttempts = 100;
@@ -69,7 +69,7 @@ int open_folder(Host& host, int parent, const std::string& name, bool make, Extr
     int fd = host.openat(parent, name.c_str(), kWalkFlags, 0);
     if (fd >= 0) return fd;
     if (errno == ENOENT && make && attempt == 0) {
-      if (::mkdirat(parent, name.c_str(), kNewDirMode) == 0 || errno == EEXIST) continue;
+      if (host.mkdirat(parent, name.c_str(), kNewDirMode) == 0 || errno == EEXIST) continue;
       *st = ExtractStatus::kCannotMakeDir;
       return -1;
     }
@@ -81,14 +81,22 @@ int open_folder(Host& host, int parent, const std::string& name, bool make, Extr
   return -1;
 }
 
-void set_times_and_mode(int fd, int64_t mtime, bool has_mode, uint32_t perms) {
+// False (errno set) when the time could not be set.
+bool set_times_and_mode(Host& host, int fd, int64_t mtime, bool has_mode, uint32_t perms) {
   if (has_mode) ::fchmod(fd, static_cast<mode_t>(perms & kPermissionBits));
   struct timespec ts[2];
   ts[0].tv_sec = 0;
   ts[0].tv_nsec = UTIME_OMIT;
   ts[1].tv_sec = static_cast<time_t>(mtime);
   ts[1].tv_nsec = 0;
-  ::futimens(fd, ts);
+  return host.futimens(fd, ts) == 0;
+}
+
+// Removes a hidden name after a failure, keeping the failure's errno.
+void drop_hidden(Host& host, int dir, const std::string& temp) {
+  const int saved = errno;
+  host.unlinkat(dir, temp.c_str(), 0);
+  errno = saved;
 }
 
 }  // namespace
@@ -169,24 +177,30 @@ ExtractStatus ExtractRoot::make_special(const std::string& name, const std::stri
   int rc = -1;
   for (int i = 0; i < kTempAttempts && rc != 0; ++i) {
     temp = hidden_name();
-    rc = target.empty() ? ::mkfifoat(dir, temp.c_str(), perms) : ::symlinkat(target.c_str(), dir, temp.c_str());
+    rc = target.empty() ? host_.mkfifoat(dir, temp.c_str(), perms) : host_.symlinkat(target.c_str(), dir, temp.c_str());
     if (rc != 0 && errno != EEXIST) return ExtractStatus::kCannotCreate;
   }
   if (rc != 0) return ExtractStatus::kCannotCreate;
   // mkfifoat went through the umask; root gets the stored bits as they are.
-  if (target.empty()) ::fchmodat(dir, temp.c_str(), perms, 0);
+  if (target.empty()) host_.fchmodat(dir, temp.c_str(), perms, 0);
   struct timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(mtime);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  ::utimensat(dir, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  // A wrong time is a wrong copy; only a host that keeps no times on links
+  // at all is let be.
+  if (host_.utimensat(dir, temp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0 &&
+      !(errno == EOPNOTSUPP && !target.empty())) {
+    drop_hidden(host_, dir, temp);
+    return ExtractStatus::kCannotCreate;
+  }
   struct stat there;
   if (host_.fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)) {
-    ::unlinkat(dir, temp.c_str(), 0);
+    host_.unlinkat(dir, temp.c_str(), 0);
     return ExtractStatus::kDirInWay;
   }
-  if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+  if (host_.renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
     const bool dir_there = errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST;
-    ::unlinkat(dir, temp.c_str(), 0);
+    drop_hidden(host_, dir, temp);
     return dir_there ? ExtractStatus::kDirInWay : ExtractStatus::kCannotCreate;
   }
   return ExtractStatus::kOk;
@@ -212,7 +226,7 @@ void ExtractRoot::finish() {
       ok = fd >= 0;
     }
     if (!ok) continue;
-    if (!f.parts.empty()) set_times_and_mode(fd, f.mtime, f.has_mode, f.perms);
+    if (!f.parts.empty()) set_times_and_mode(host_, fd, f.mtime, f.has_mode, f.perms);
     ::close(fd);
   }
   folders_.clear();
@@ -220,7 +234,7 @@ void ExtractRoot::finish() {
 
 ExtractFile::~ExtractFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty()) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+  if (!temp_.empty()) drop_hidden(dir_->host(), dir_fd_, temp_);
 }
 
 bool ExtractFile::flush() {
@@ -245,9 +259,11 @@ bool ExtractFile::write(const uint8_t* data, size_t n) {
 
 ExtractStatus ExtractFile::commit(int64_t mtime, bool has_mode, uint32_t perms) {
   if (!flush()) return ExtractStatus::kCannotWrite;
-  set_times_and_mode(fd_, mtime, has_mode, perms);
+  Host& host = dir_->host();
+  // A file whose time is wrong is no copy of the member: it keeps no name.
+  if (!set_times_and_mode(host, fd_, mtime, has_mode, perms)) return ExtractStatus::kCannotWrite;
   if (temp_.empty()) {
-    if (link_nameless(fd_, dir_fd_, name_) == 0) {
+    if (link_nameless(host, fd_, dir_fd_, name_) == 0) {
       ::close(fd_);
       fd_ = -1;
       return ExtractStatus::kOk;
@@ -255,14 +271,14 @@ ExtractStatus ExtractFile::commit(int64_t mtime, bool has_mode, uint32_t perms) 
     if (errno != EEXIST) return ExtractStatus::kCannotWrite;
     // Something holds the name: link beside it, then replace it in one step.
     std::string temp = hidden_name();
-    if (link_nameless(fd_, dir_fd_, temp) != 0) {
+    if (link_nameless(host, fd_, dir_fd_, temp) != 0) {
       return ExtractStatus::kCannotWrite;
     }
     temp_ = temp;
   }
   ::close(fd_);
   fd_ = -1;
-  if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) {
+  if (host.renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) {
     ExtractStatus st = (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) ? ExtractStatus::kDirInWay
                                                                                   : ExtractStatus::kCannotWrite;
     return st;  // the destructor removes the hidden name

@@ -9,16 +9,12 @@
 
 namespace testutil {
 
-namespace {
-
-std::string last_name(const char* path) {
+std::string FaultHost::last_name(const char* path) {
   std::string p = path ? path : "";
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   size_t slash = p.rfind('/');
   return slash == std::string::npos ? p : p.substr(slash + 1);
 }
-
-}  // namespace
 
 FaultHost::~FaultHost() {
   drives_forget_host(*this);
@@ -134,6 +130,10 @@ bool FaultHost::rename(const std::string& from, const std::string& to) {
     step = before_rename_;
   }
   if (step) step(from, to);
+  if (int err = refused(Call::kRename, from.c_str(), to.c_str())) {
+    errno = err;
+    return false;
+  }
   return real_.rename(from, to);
 }
 

@@ -4,6 +4,7 @@
 // ask the real host again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,10 @@ namespace testutil {
 class FaultHost : public ForwardingHost {
  public:
   using RenameStep = std::function<void(const std::string& from, const std::string& to)>;
+  // The calls on names that can be failed one kind at a time: mkdir and
+  // mkdirat; linkat; rename and renameat; unlink and unlinkat; symlinkat;
+  // mkfifoat; fchmodat; utimensat and futimens.
+  enum class Call { kMkdir, kLink, kRename, kUnlink, kSymlink, kMkfifo, kChmod, kUtimens };
 
   FaultHost() : ForwardingHost(real_) {}
   ~FaultHost() override;
@@ -31,8 +36,9 @@ class FaultHost : public ForwardingHost {
   // After `bytes` more bytes the disk is full: the write that crosses the
   // line writes what fits, then it and every later one fail with ENOSPC.
   void fill_disk_after(uint64_t bytes);
-  // Runs `step` just before every rename (where a kill would leave the
-  // named temporary file); an empty step turns it off.
+  // Runs `step` just before every rename of a whole path (Host::rename,
+  // where a kill would leave the named temporary file); an empty step turns
+  // it off.
   void before_rename(RenameStep step);
   // Every open of a path whose last name is `name` (open, openat, openat2;
   // for openat2 any folder of the path too) fails with `err`; 0 turns it off.
@@ -57,6 +63,15 @@ class FaultHost : public ForwardingHost {
   // Whether descriptor `fd` reads as a terminal.
   void fix_terminal(int fd, bool terminal);
   void fix_cpus(int count);
+  // The `nth` call of `call` from now (1: the next one) fails with `err`,
+  // once; 0 turns it off.
+  void fail_nth(Call call, int nth, int err);
+  // Every call of `call` on a name whose last part is `name` (either name
+  // of a link or a rename) fails with `err`; 0 turns it off. futimens has
+  // no name and fails only as the nth.
+  void fail_named(Call call, const std::string& name, int err);
+  // Calls of `call` so far, failed ones too.
+  int calls(Call call) const;
 
   // Writes that reached the real host (or were failed), so far.
   int writes() const;
@@ -65,6 +80,17 @@ class FaultHost : public ForwardingHost {
 
   bool write(int fd, const void* data, size_t n, int64_t offset) override;
   bool rename(const std::string& from, const std::string& to) override;
+  int mkdir(const char* path, mode_t mode) override;
+  int unlink(const char* path) override;
+  int mkdirat(int dir_fd, const char* name, mode_t mode) override;
+  int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) override;
+  int renameat(int from_dir, const char* from, int to_dir, const char* to) override;
+  int unlinkat(int dir_fd, const char* name, int flags) override;
+  int symlinkat(const char* target, int dir_fd, const char* name) override;
+  int mkfifoat(int dir_fd, const char* name, mode_t mode) override;
+  int fchmodat(int dir_fd, const char* name, mode_t mode, int flags) override;
+  int utimensat(int dir_fd, const char* name, const struct timespec times[2], int flags) override;
+  int futimens(int fd, const struct timespec times[2]) override;
   int open(const char* path, int flags, mode_t mode) override;
   int openat(int dir_fd, const char* name, int flags, mode_t mode) override;
   int openat2(int dir_fd, const char* path, const void* how, size_t size) override;
@@ -83,6 +109,18 @@ class FaultHost : public ForwardingHost {
   // What an open of `name` (the last name of the path) returned as `fd`.
   int opened(const std::string& name, int fd);
   int refused_open(const std::string& name);
+  // The errno a call of `call` on names `a` and `b` (either may be null)
+  // fails with, or 0; counts the call.
+  int refused(Call call, const char* a, const char* b);
+  static std::string last_name(const char* path);
+
+  struct CallFaults {
+    int calls = 0;
+    int countdown = 0;
+    int countdown_err = 0;
+    std::map<std::string, int> named;
+  };
+  static constexpr size_t kCallKinds = static_cast<size_t>(Call::kUtimens) + 1;
 
   mutable std::mutex mu_;
   PosixHost real_;
@@ -105,6 +143,7 @@ class FaultHost : public ForwardingHost {
   std::optional<std::string> cwd_;
   std::map<int, bool> terminal_;
   int cpus_ = 0;
+  std::array<CallFaults, kCallKinds> call_faults_;
 };
 
 }  // namespace testutil
