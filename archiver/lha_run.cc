@@ -50,7 +50,7 @@ int lha_run(Host& host, int argc, char** argv) {
   switch (o.command) {
     case Command::kAdd: return command_add(host, o);
     case Command::kList: return command_list(o);
-    case Command::kVerify: return command_verify(o);
+    case Command::kVerify: return command_verify(host, o);
     case Command::kExtract:
     case Command::kExtractFlat: return command_extract(host, o);
   }

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.command = Command::kList;
   command_list(o);
   o.command = Command::kVerify;
-  command_verify(o);
+  command_verify(g_host, o);
   check_outside("l/t");
 
   for (Command c : {Command::kExtract, Command::kExtractFlat}) {

@@ -1,7 +1,8 @@
 #include "lzh/member_decode.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
-
 
 DecodeOutcome decode_member(const MemberHeader& h, ByteSource& in, ByteSink& out) {
   CodecResult r;
@@ -36,4 +37,27 @@ const char* decode_outcome_text(DecodeOutcome o) {
     case DecodeOutcome::kReadError: return "read error";
   }
   return "";
+}
+
+LoadedData load_packed(ByteSource& in, uint64_t packed_size) {
+  LoadedData d;
+  d.bytes.resize(static_cast<size_t>(packed_size));
+  size_t got = 0;
+  while (got < d.bytes.size()) {
+    long n = in.read(d.bytes.data() + got, std::min(d.bytes.size() - got, kCopyChunk));
+    if (n < 0) d.read_error = true;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  d.bytes.resize(got);
+  return d;
+}
+
+long LoadedSource::read(uint8_t* buf, size_t n) {
+  const size_t left = d_.bytes.size() - at_;
+  if (left == 0) return d_.read_error ? -1 : 0;
+  n = std::min(n, left);
+  std::memcpy(buf, d_.bytes.data() + at_, n);
+  at_ += n;
+  return static_cast<long>(n);
 }

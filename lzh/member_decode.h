@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "codec/common/codec.h"
 #include "codec/common/stored_codec.h"
@@ -33,6 +34,26 @@ class FileSink : public ByteSink {
 class NullSink : public ByteSink {
  public:
   bool put(const uint8_t*, size_t) override { return true; }
+};
+
+// A member's packed bytes read ahead whole, to be decoded elsewhere; a read
+// error met on the way comes after the bytes read before it.
+struct LoadedData {
+  std::vector<uint8_t> bytes;
+  bool read_error = false;
+};
+// Reads at most `packed_size` bytes of `in` (fewer when it ends first).
+LoadedData load_packed(ByteSource& in, uint64_t packed_size);
+
+// Gives back what load_packed read, as the archive would have.
+class LoadedSource : public ByteSource {
+ public:
+  explicit LoadedSource(const LoadedData& d) : d_(d) {}
+  long read(uint8_t* buf, size_t n) override;
+
+ private:
+  const LoadedData& d_;
+  size_t at_ = 0;
 };
 
 enum class DecodeOutcome { kOk, kUnknownMethod, kDataError, kCrcError, kWriteError, kReadError };

@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,13 +121,76 @@ bool make_special_member(ExtractRoot& root, const MemberHeader& stored, bool fla
 }
 
 constexpr int kExtractThreads = 8;
+// Folders held open by jobs not taken back, under the descriptor limit.
+constexpr size_t kMaxHeldFolders = 256;
 
-// Jobs for one host path share a thread, so they run in member order.
-std::string job_lane(const std::vector<std::string>& parts) {
-  std::string key;
-  for (const std::string& p : parts) key.append(p).push_back('/');
+// "/a/b/" for parts[0..count): the key of a folder, and with the name
+// appended, of a file. Never empty, so no file is keyless.
+std::string path_key(const std::vector<std::string>& parts, size_t count) {
+  std::string key = "/";
+  for (size_t i = 0; i < count; ++i) key.append(parts[i]).push_back('/');
   return key;
 }
+
+class BoundedVectorSink : public ByteSink {
+ public:
+  explicit BoundedVectorSink(std::vector<uint8_t>& v) : v_(v) {}
+  bool put(const uint8_t* data, size_t n) override {
+    if (v_.size() + n > kDecodeAheadLimit) return false;
+    v_.insert(v_.end(), data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& v_;
+};
+
+// One loaded file member, decoded and made as the one-thread walk does: a
+// small one decoded first (a bad one makes no file), a large one decoded
+// into its file.
+struct ExtractJob : PoolJob {
+  std::shared_ptr<ExtractFolder> folder;
+  std::string name;
+  MemberHeader h;
+  LoadedData packed;
+  uint32_t perms = 0;
+  // Results: the first failure, if any.
+  DecodeOutcome outcome = DecodeOutcome::kOk;
+  ExtractStatus status = ExtractStatus::kOk;
+
+  void run() override {
+    LoadedSource src(packed);
+    std::vector<uint8_t> data;
+    const bool ahead = h.original_size <= kDecodeAheadLimit;
+    if (ahead) {
+      BoundedVectorSink sink(data);
+      outcome = decode_member(h, src, sink);
+    }
+    if (outcome == DecodeOutcome::kOk) {
+      std::unique_ptr<ExtractFile> f = ExtractFolder::create(folder, name, &status);
+      if (f) {
+        if (!ahead) {
+          ExtractSink sink(*f);
+          outcome = decode_member(h, src, sink);
+        } else if (!data.empty() && !f->write(data.data(), data.size())) {
+          outcome = DecodeOutcome::kWriteError;
+        }
+        if (outcome == DecodeOutcome::kOk) status = f->commit(h.mtime, h.has_unix_mode, perms);
+      }
+    }
+    folder.reset();
+    packed = LoadedData();
+  }
+};
+
+// What waits to be said, in member order: a pooled file's outcome, or the
+// line of a folder made while files before it were still in the pool.
+struct Pending {
+  MemberHeader h;
+  bool job = false;
+  std::string path;          // job: its path key
+  bool new_folder = false;   // job: the first of a run in one folder
+};
 
 }  // namespace
 
@@ -148,51 +212,72 @@ int command_extract(Host& host, const LhaSwitches& o) {
   WalkStep step = WalkStep::kEnd;
   std::string broken_why;
   std::vector<std::string> parts;
-  // Small decoded members are made on the pool; anything else first takes
-  // back every pooled job, so the tree and the messages change in member
-  // order as if each member were made in turn.
+  // Loaded file members are decoded and made on the pool; anything else
+  // first takes back every pooled job whose effects could meet its own, so
+  // the tree and the messages change in member order as if each member
+  // were made in turn.
   const int pool_threads = std::min(compressor_threads(host), kExtractThreads);
   std::unique_ptr<ExtractPool> pool;
   if (pool_threads > 1) pool = std::make_unique<ExtractPool>(pool_threads);
-  std::deque<MemberHeader> pooled;
+  std::deque<Pending> pending;
+  std::unordered_multiset<std::string> pending_paths;
+  size_t held_folders = 0;
+  const ExtractFolder* last_folder = nullptr;
   auto take_pooled = [&](bool wait) {
-    if (!pool || pool->empty()) return false;
-    std::unique_ptr<ExtractJob> j = pool->take(wait);
-    if (!j) return false;
-    {
-      const MemberHeader& ph = pooled.front();
-      if (!j->created) {
-        report_status(j->status, ph.path);
-        ++failed;
-      } else if (!j->written) {
-        report_decode_failure(ph, DecodeOutcome::kWriteError);
-        ++failed;
-      } else if (j->status != ExtractStatus::kOk) {
-        report_status(j->status, ph.path);
-        ++failed;
-      } else {
-        progress.member(ph.path, ph.original_size, ph.packed_size, ph.method.c_str(), Progress::Counted::kFile);
-      }
-      pooled.pop_front();
+    if (pending.empty()) return false;
+    Pending& p = pending.front();
+    if (!p.job) {
+      progress.member(p.h.path, 0, 0, p.h.method.c_str(), Progress::Counted::kFolder);
+      pending.pop_front();
+      return true;
     }
+    std::unique_ptr<PoolJob> taken = pool->take(wait);
+    if (!taken) return false;
+    const ExtractJob& j = static_cast<const ExtractJob&>(*taken);
+    if (j.outcome != DecodeOutcome::kOk) {
+      report_decode_failure(p.h, j.outcome);
+      ++failed;
+    } else if (j.status != ExtractStatus::kOk) {
+      report_status(j.status, p.h.path);
+      ++failed;
+    } else {
+      progress.member(p.h.path, p.h.original_size, p.h.packed_size, p.h.method.c_str(), Progress::Counted::kFile);
+    }
+    pending_paths.erase(pending_paths.find(p.path));
+    if (p.new_folder) --held_folders;
+    pending.pop_front();
     return true;
   };
   auto finish_pooled = [&] {
     while (take_pooled(true)) {
     }
+    last_folder = nullptr;
   };
-  MemberFeed feed(*r, sel, o.archive);
+  // Before folders parts[0..count) are entered (made): pooled files that
+  // would take one of those names are made first.
+  auto clear_way = [&](size_t count) {
+    if (pending_paths.empty()) return;
+    std::string key = "/";
+    for (size_t i = 0; i < count; ++i) {
+      key.append(parts[i]).push_back('/');
+      if (pending_paths.count(key)) {
+        finish_pooled();
+        return;
+      }
+    }
+  };
+  MemberFeed feed(*r, sel, o.archive, pool ? FeedMode::kLoad : FeedMode::kDecode);
   FedMember fed;
   while (feed.next(&fed, &step, &broken_why)) {
     const MemberHeader& h = fed.h;
-    // The walk waits while an undecoded member is read here.
+    // The walk waits while an unread member is read here.
     struct Resume {
       MemberFeed& f;
       bool on;
       ~Resume() {
         if (on) f.resume();
       }
-    } resume{feed, !fed.decoded};
+    } resume{feed, fed.streamed()};
     if (is_symlink_member(h) || is_fifo_member(h)) {
       finish_pooled();
       if (!make_special_member(*root, h, flat)) ++failed;
@@ -225,33 +310,48 @@ int command_extract(Host& host, const LhaSwitches& o) {
     if (flat) parts.erase(parts.begin(), parts.end() - 1);
     const uint32_t perms = h.has_unix_mode ? restored_permissions(h.unix_mode) : 0;
 
-    if (pool && !is_dir && fed.decoded && fed.outcome == DecodeOutcome::kOk &&
-        root->is_current(parts, parts.size() - 1)) {
-      while (take_pooled(false)) {
-      }
-      while (!pool->has_room()) take_pooled(true);
-      auto job = std::make_unique<ExtractJob>();
-      job->folder = root->current();
-      job->name = parts.back();
-      job->data = std::move(fed.data);
-      job->mtime = h.mtime;
-      job->has_mode = h.has_unix_mode;
-      job->perms = perms;
-      pooled.push_back(h);
-      pool->submit(std::move(job), job_lane(parts));
-      continue;
+    const size_t folder_parts = is_dir ? parts.size() : parts.size() - 1;
+    const bool pooled = pool && (is_dir || fed.loaded);
+    if (pooled) {
+      clear_way(folder_parts);
+    } else {
+      finish_pooled();
     }
-    finish_pooled();
-
-    ExtractStatus st = root->enter(parts, is_dir ? parts.size() : parts.size() - 1);
+    ExtractStatus st = root->enter(parts, folder_parts);
     if (st != ExtractStatus::kOk) {
+      finish_pooled();
       report_status(st, h.path);
       ++failed;
       continue;
     }
     if (is_dir) {
       root->folder_meta(parts, h.mtime, h.has_unix_mode, perms);
-      progress.member(h.path, 0, 0, h.method.c_str(), Progress::Counted::kFolder);
+      if (pending.empty()) {
+        progress.member(h.path, 0, 0, h.method.c_str(), Progress::Counted::kFolder);
+      } else {
+        pending.push_back(Pending{h, false, {}, false});
+      }
+      continue;
+    }
+    if (pooled) {
+      while (take_pooled(false)) {
+      }
+      while (!pool->has_room() || held_folders >= kMaxHeldFolders) take_pooled(true);
+      auto job = std::make_unique<ExtractJob>();
+      job->folder = root->current();
+      job->name = parts.back();
+      job->h = h;
+      job->packed = std::move(fed.packed);
+      job->perms = perms;
+      job->bytes = job->packed.bytes.size();
+      const bool new_folder = job->folder.get() != last_folder;
+      last_folder = job->folder.get();
+      if (new_folder) ++held_folders;
+      std::string key = path_key(parts, folder_parts);
+      std::string path = key + parts.back() + "/";
+      pending_paths.insert(path);
+      pending.push_back(Pending{h, true, std::move(path), new_folder});
+      pool->submit(std::move(job), key);
       continue;
     }
     if (fed.decoded && fed.outcome != DecodeOutcome::kOk) {

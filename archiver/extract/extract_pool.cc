@@ -3,79 +3,96 @@
 #include <functional>
 
 namespace {
-// Bounds on what waits to be written: open folders and decoded bytes.
+// Bounds on what waits: open folders and files, and loaded bytes.
 constexpr size_t kMaxJobs = 1024;
 constexpr uint64_t kMaxBytes = 64u << 20;
+// Keyless jobs get a key of their own, which no folder key can be.
+constexpr char kOwnKeyMark = '\0';
 }  // namespace
 
 ExtractPool::ExtractPool(int threads) {
   if (threads < 1) threads = 1;
-  for (int i = 0; i < threads; ++i) lanes_.push_back(std::make_unique<Lane>());
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { run(static_cast<size_t>(i)); });
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
 
 ExtractPool::~ExtractPool() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
+    caller_waits_ = true;
+    done_cv_.wait(lock, [&] { return queues_.empty(); });
     stop_ = true;
   }
-  for (auto& l : lanes_) l->cv.notify_all();
+  work_cv_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
 bool ExtractPool::has_room() const { return order_.size() < kMaxJobs && bytes_ < kMaxBytes; }
 
-void ExtractPool::submit(std::unique_ptr<ExtractJob> job, const std::string& lane_key) {
-  auto slot = std::make_shared<Slot>();
-  ExtractJob* j = job.get();
-  bytes_ += job->data.size();
+
+void ExtractPool::submit(std::unique_ptr<PoolJob> job, const std::string& key) {
+  auto slot = std::make_unique<Slot>();
+  bytes_ += job->bytes;
   slot->job = std::move(job);
-  order_.push_back(slot);
-  Lane& lane = *lanes_[std::hash<std::string>()(lane_key) % lanes_.size()];
+  slot->seq = next_seq_++;
+  if (key.empty()) {
+    slot->key.assign(1, kOwnKeyMark);
+    slot->key += std::to_string(slot->seq);
+  } else {
+    slot->key = key;
+  }
+  Slot* s = slot.get();
+  order_.push_back(std::move(slot));
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    slots_[j] = slot;
-    lane.jobs.push_back(j);
+    Queue& q = queues_[s->key];
+    q.slots.push_back(s);
+    // A busy key's thread goes on to this job itself: no other is woken.
+    if (!q.busy && q.slots.size() == 1) {
+      ready_.emplace(s->seq, s->key);
+      wake = true;
+    }
   }
-  lane.cv.notify_one();
+  if (wake) work_cv_.notify_one();
 }
 
-std::unique_ptr<ExtractJob> ExtractPool::take(bool wait) {
+std::unique_ptr<PoolJob> ExtractPool::take(bool wait) {
   if (order_.empty()) return nullptr;
-  std::shared_ptr<Slot> head = order_.front();
+  Slot* head = order_.front().get();
   {
     std::unique_lock<std::mutex> lock(mu_);
     if (!head->done && !wait) return nullptr;
+    caller_waits_ = true;
     done_cv_.wait(lock, [&] { return head->done; });
+    caller_waits_ = false;
   }
+  std::unique_ptr<PoolJob> job = std::move(head->job);
   order_.pop_front();
-  bytes_ -= head->job->data.size();
-  return std::move(head->job);
+  bytes_ -= job->bytes;
+  return job;
 }
 
-void ExtractPool::run(size_t lane_no) {
-  Lane& lane = *lanes_[lane_no];
+void ExtractPool::run() {
+  std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    ExtractJob* j = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      lane.cv.wait(lock, [&] { return stop_ || !lane.jobs.empty(); });
-      if (lane.jobs.empty()) return;
-      j = lane.jobs.front();
-      lane.jobs.pop_front();
+    work_cv_.wait(lock, [&] { return stop_ || !ready_.empty(); });
+    if (ready_.empty()) return;
+    const std::string key = ready_.top().second;
+    ready_.pop();
+    Queue& q = queues_[key];
+    q.busy = true;
+    // The key's jobs run here one after another, so that a folder's files
+    // stay with one thread and cost no hand-over.
+    while (!q.slots.empty()) {
+      Slot* s = q.slots.front();
+      q.slots.pop_front();
+      lock.unlock();
+      s->job->run();
+      lock.lock();
+      s->done = true;
+      if (caller_waits_) done_cv_.notify_one();
     }
-    std::unique_ptr<ExtractFile> f = ExtractFolder::create(j->folder, j->name, &j->status);
-    j->created = f != nullptr;
-    if (f) {
-      j->written = j->data.empty() || f->write(j->data.data(), j->data.size());
-      if (j->written) j->status = f->commit(j->mtime, j->has_mode, j->perms);
-      f.reset();
-    }
-    j->folder.reset();
-    std::lock_guard<std::mutex> lock(mu_);
-    auto it = slots_.find(j);
-    it->second->done = true;
-    slots_.erase(it);
-    done_cv_.notify_one();
+    queues_.erase(key);
+    if (caller_waits_) done_cv_.notify_one();
   }
 }

@@ -2,7 +2,9 @@
 
 namespace {
 
-constexpr uint64_t kDecodeAheadLimit = 1 << 20;   // larger members are streamed
+// Loaded members are packed bytes only; the bound keeps the queue's
+// memory in the same range as decoded ones.
+constexpr uint64_t kLoadLimit = 16 << 20;
 constexpr uint64_t kQueuedBytesLimit = 32 << 20;
 constexpr size_t kQueuedMembersLimit = 4096;
 
@@ -21,8 +23,8 @@ class VectorSink : public ByteSink {
 
 }  // namespace
 
-MemberFeed::MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive)
-    : r_(r), sel_(sel), archive_(archive), worker_([this] { run(); }) {}
+MemberFeed::MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive, FeedMode mode)
+    : r_(r), sel_(sel), archive_(archive), mode_(mode), worker_([this] { run(); }) {}
 
 MemberFeed::~MemberFeed() {
   {
@@ -50,7 +52,15 @@ void MemberFeed::run() {
       cv_.notify_all();
       return;
     }
-    m.decoded = m.h.original_size <= kDecodeAheadLimit;
+    if (mode_ == FeedMode::kLoad) {
+      m.loaded = m.h.packed_size <= kLoadLimit;
+      if (m.loaded) {
+        std::unique_ptr<ByteSource> src = r_.packed_data();
+        m.packed = load_packed(*src, m.h.packed_size);
+      }
+    } else {
+      m.decoded = m.h.original_size <= kDecodeAheadLimit;
+    }
     if (m.decoded) {
       std::unique_ptr<ByteSource> src = r_.packed_data();
       VectorSink sink(m.data);
@@ -68,8 +78,8 @@ void MemberFeed::run() {
       producer_waiting_ = false;
     }
     if (stop_) return;
-    queued_bytes_ += m.data.size();
-    const bool pause = !m.decoded;
+    queued_bytes_ += m.data.size() + m.packed.bytes.size();
+    const bool pause = m.streamed();
     queue_.push_back(std::move(m));
     if (pause) paused_ = true;
     if (consumer_waiting_) cv_.notify_all();
@@ -94,7 +104,7 @@ bool MemberFeed::next(FedMember* m, WalkStep* step, std::string* broken_why) {
   }
   *m = std::move(queue_.front());
   queue_.pop_front();
-  queued_bytes_ -= m->data.size();
+  queued_bytes_ -= m->data.size() + m->packed.bytes.size();
   if (producer_waiting_ && queued_bytes_ < kQueuedBytesLimit / 2 && queue_.size() < kQueuedMembersLimit / 2) {
     cv_.notify_all();
   }

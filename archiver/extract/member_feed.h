@@ -1,8 +1,10 @@
-// Decodes the members an extraction wants ahead of it, in a thread of its
-// own, so that decoding one member overlaps writing the one before. Small
-// members come decoded (their CRC already checked); a large one is handed
-// over undecoded, with the walk paused until the caller is done with it.
-// Members come in archive order; nothing is reported from the thread.
+// Reads the members a run wants ahead of it, in a thread of its own, so
+// that reading one member overlaps the work on the one before. Small
+// members come decoded (their CRC already checked), or, for a caller that
+// decodes on threads of its own, loaded (packed bytes read whole, up to a
+// larger bound); any other is handed over unread, with the walk paused
+// until the caller is done with it. Members come in archive order; nothing
+// is reported from the thread.
 #pragma once
 
 #include <condition_variable>
@@ -18,14 +20,26 @@
 
 struct FedMember {
   MemberHeader h;
-  bool decoded = false;            // else decode from the reader, then resume()
+  bool decoded = false;
   DecodeOutcome outcome = DecodeOutcome::kOk;
   std::vector<uint8_t> data;       // when decoded and kOk
+  bool loaded = false;
+  LoadedData packed;               // when loaded
+  // Neither decoded nor loaded: read from the reader, then resume().
+  bool streamed() const { return !decoded && !loaded; }
 };
+
+enum class FeedMode { kDecode, kLoad };
+
+// Members up to this size are decoded ahead (or, loaded, decoded by the
+// caller into memory before their file is made); larger ones are decoded
+// into their file as they go.
+constexpr uint64_t kDecodeAheadLimit = 1 << 20;
 
 class MemberFeed {
  public:
-  MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive);
+  MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive,
+             FeedMode mode = FeedMode::kDecode);
   ~MemberFeed();
   MemberFeed(const MemberFeed&) = delete;
   MemberFeed& operator=(const MemberFeed&) = delete;
@@ -41,6 +55,7 @@ class MemberFeed {
   ArchiveReader& r_;
   MemberSelection& sel_;
   const std::string& archive_;
+  const FeedMode mode_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<FedMember> queue_;
