@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -56,13 +55,8 @@ bool host_lstat(Host& host, const std::string& path, HostStat* st) {
   return true;
 }
 
-bool host_stat(const std::string& path, HostStat* st) { return host_stat(posix_host(), path, st); }
-bool host_lstat(const std::string& path, HostStat* st) { return host_lstat(posix_host(), path, st); }
-
 HostFolder::HostFolder(Host& host, const std::string& path)
     : host_(host), fd_(host.open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0)) {}
-
-HostFolder::HostFolder(const std::string& path) : HostFolder(posix_host(), path) {}
 
 HostFolder::~HostFolder() {
   if (fd_ >= 0) ::close(fd_);
@@ -74,10 +68,6 @@ bool HostFolder::lstat(const std::string& name, HostStat* st) const {
   if (fd_ < 0 || host_.fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
   fill_stat(s, st);
   return true;
-}
-
-std::unique_ptr<BinaryReader> BinaryReader::open(const std::string& host_path) {
-  return open(posix_host(), host_path);
 }
 
 std::unique_ptr<BinaryReader> BinaryReader::open(Host& host, const std::string& host_path) {
@@ -355,8 +345,6 @@ bool host_make_dir(Host& host, const std::string& path) {
   struct stat s;
   return host.lstat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
-
-bool host_make_dir(const std::string& path) { return host_make_dir(posix_host(), path); }
 
 bool host_set_mtime(const std::string& path, int64_t unix_seconds) {
   struct timespec ts[2];

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "platform/files/link_policy.h"
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -106,8 +105,6 @@ uint32_t restored_permissions(uint32_t unix_mode) {
   if (!running_as_root()) p &= ~static_cast<uint32_t>(current_umask());
   return p;
 }
-
-std::unique_ptr<ExtractRoot> ExtractRoot::open(const std::string& host_dir) { return open(posix_host(), host_dir); }
 
 std::unique_ptr<ExtractRoot> ExtractRoot::open(Host& host, const std::string& host_dir) {
   int fd = host.open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
