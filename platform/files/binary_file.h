@@ -83,7 +83,8 @@ class BinaryWriter {
   // whatever the umask, without a name until commit where the host allows
   // it. Commit gives it `scratch_path`, replacing whatever a killed run left
   // there, and renames it over the target. Null on failure.
-  // Every byte goes out through `host`, and so does the rename on commit.
+  // Every byte goes out through `host`, and so do the time, the link and the
+  // rename on commit.
   static std::unique_ptr<BinaryWriter> create_replacing(Host& host, const std::string& target_host_path,
                                                         const std::string& scratch_path, uint32_t mode);
   // A scratch file without a name, in `host_dir`; it vanishes when closed.
@@ -152,5 +153,5 @@ class BinaryWriter {
 // as a real folder (a link to a folder does not count).
 bool host_make_dir(Host& host, const std::string& path);
 // Sets the modification time of a file or folder without following a link.
-bool host_set_mtime(const std::string& path, int64_t unix_seconds);
+bool host_set_mtime(Host& host, const std::string& path, int64_t unix_seconds);
 bool host_remove_file(Host& host, const std::string& path);

@@ -115,7 +115,7 @@ TEST(BinaryFileTest, ReaderAndMetadata) {
   EXPECT_FALSE(host_make_dir(host, t.at("d/f.bin")));
   ASSERT_EQ(symlink(t.at("d/new").c_str(), t.at("d/ln").c_str()), 0);
   EXPECT_FALSE(host_make_dir(host, t.at("d/ln")));  // a link to a folder is no folder here
-  EXPECT_TRUE(host_set_mtime(t.at("d/new"), 1234567890));
+  EXPECT_TRUE(host_set_mtime(host, t.at("d/new"), 1234567890));
   HostStat st;
   ASSERT_TRUE(host_stat(host, t.at("d/new"), &st));
   EXPECT_TRUE(st.is_dir);
