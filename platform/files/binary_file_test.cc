@@ -163,6 +163,43 @@ TEST(BinaryFileTest, ReplacingWithAChosenScratchName) {
   }
 }
 
+// Setting the time and linking the name on commit go through the host: a
+// refusal there fails the commit and leaves the target and nothing else.
+TEST(BinaryFileTest, ACommitStepTheHostRefusesKeepsTheTarget) {
+  if (access("/proc/self/fd", X_OK) != 0) GTEST_SKIP() << "no /proc: new files have names from the start";
+  using Call = testutil::FaultHost::Call;
+  struct Case {
+    const char* name;
+    Call call;
+    bool replacing;  // else a nameless file beside the target
+  } cases[] = {
+      {"the time of a replacement", Call::kUtimens, true},
+      {"the scratch name's link", Call::kLink, true},
+      {"a nameless file's link", Call::kLink, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TempTree t;
+    testutil::FaultHost faults;
+    t.write("A.LZH", "old");
+    std::unique_ptr<BinaryWriter> w = c.replacing
+                                          ? BinaryWriter::create_replacing(faults, t.at("A.LZH"), t.at(".s"), 0600)
+                                          : BinaryWriter::create_beside(faults, t.at("A.LZH"), true);
+    ASSERT_TRUE(w);
+    const uint8_t data[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(w->write(data, 3));
+    ASSERT_TRUE(w->set_mtime(1234567890));
+    faults.fail_nth(c.call, 1, EIO);
+    EXPECT_FALSE(w->commit(false));
+    EXPECT_EQ(w->error(), EIO);
+    EXPECT_EQ(faults.calls(c.call), 1);
+    EXPECT_EQ(t.read("A.LZH"), "old");
+    std::vector<std::string> names;
+    ASSERT_TRUE(host_list_dir(host, t.path(), &names));
+    EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
+  }
+}
+
 TEST(BinaryFileTest, DiscardedReplacementLeavesTheTargetAlone) {
   testutil::TempTree t;
   t.write("A.LZH", "old");
