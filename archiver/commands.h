@@ -13,6 +13,6 @@ constexpr int kExitSomeFailed = 1;
 constexpr int kExitFailed = 2;
 
 int command_add(Host& host, const LhaSwitches& o);
-int command_list(const LhaSwitches& o);
+int command_list(Host& host, const LhaSwitches& o);
 int command_verify(Host& host, const LhaSwitches& o);
 int command_extract(Host& host, const LhaSwitches& o);

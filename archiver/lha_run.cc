@@ -36,6 +36,7 @@ void print_lha_help() { out_write(kHelpText); }
 }  // namespace
 
 int lha_run(Host& host, int argc, char** argv) {
+  console_init(host);
   if (answer_standard_option(argc, argv, "LHA.EXE", print_lha_help)) return 0;
   drives_init(host);
   TypedArgs typed(argc, argv);
@@ -49,7 +50,7 @@ int lha_run(Host& host, int argc, char** argv) {
   }
   switch (o.command) {
     case Command::kAdd: return command_add(host, o);
-    case Command::kList: return command_list(o);
+    case Command::kList: return command_list(host, o);
     case Command::kVerify: return command_verify(host, o);
     case Command::kExtract:
     case Command::kExtractFlat: return command_extract(host, o);

@@ -10,6 +10,7 @@
 
 #include "platform/dosview/drives.h"
 #include "platform/host_fs.h"
+#include "platform/host_posix.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
 #include "tests/testutil/drive_map.h"
@@ -46,7 +47,7 @@ class LhaRunTest : public ::testing::Test {
   }
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    host_list_dir(t_.path(), &out);
+    host_list_dir(posix_host(), t_.path(), &out);
     return out;
   }
 

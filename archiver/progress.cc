@@ -147,12 +147,12 @@ void Progress::add_to_do(uint64_t files, uint64_t bytes) {
   to_do_bytes_ += bytes;
 }
 
-void Progress::count_archive(const std::string& dos_archive, bool folders) {
+void Progress::count_archive(Host& host, const std::string& dos_archive, bool folders) {
   if (!line_shown() || counter_.joinable()) return;
-  std::string host;
-  if (!dos_to_host(dos_archive, &host)) return;
-  counter_ = std::thread([this, host, folders] {
-    std::unique_ptr<ArchiveReader> r = ArchiveReader::open(host);
+  std::string path;
+  if (!dos_to_host(dos_archive, &path)) return;
+  counter_ = std::thread([this, &host, path, folders] {
+    std::unique_ptr<ArchiveReader> r = ArchiveReader::open(host, path);
     if (!r) return;
     MemberHeader h;
     std::string why;

@@ -22,6 +22,7 @@
 
 #include "codec/common/codec.h"
 #include "platform/console.h"
+#include "platform/host.h"
 
 enum class RunKind { kAdd, kExtract, kTest };
 
@@ -43,7 +44,7 @@ class Progress {
   // The totals of an extraction: every member of the archive, counted
   // beside the run while the line is shown. `folders`: folders count as
   // files (they are made).
-  void count_archive(const std::string& dos_archive, bool folders);
+  void count_archive(Host& host, const std::string& dos_archive, bool folders);
   // Bytes of the member in the making, as they are written.
   void add_partial(uint64_t n);
   // A member stored, extracted or tested: counted as a file (links and

@@ -10,6 +10,7 @@
 #include "platform/host_fs.h"
 #include "tests/testutil/fault_host.h"
 #include "tests/testutil/temp_tree.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(ListerResponseFile, AFailedWriteLeavesNoResponseFile) {
     EXPECT_EQ(ok, 0);
     EXPECT_FALSE(err.empty());  // the write error is told
     std::vector<std::string> left;
-    ASSERT_TRUE(host_list_dir(t.at("work"), &left));
+    ASSERT_TRUE(host_list_dir(posix_host(), t.at("work"), &left));
     EXPECT_TRUE(left.empty()) << left.front();
   }
   testutil::map_drives("C=/", "/");

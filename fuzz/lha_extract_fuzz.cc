@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.archive = "C:\\IN.LZH";
   o.no_progress = true;
   o.command = Command::kList;
-  command_list(o);
+  command_list(g_host, o);
   o.command = Command::kVerify;
   command_verify(g_host, o);
   check_outside("l/t");

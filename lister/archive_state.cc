@@ -100,7 +100,7 @@ ArchiveState::Load ArchiveState::load(Host& host, const std::string& host_path, 
   EntryStat st{};
   if (!host_stat(host, host_path, true, &st)) return Load::kNone;
   archive_mtime_ns_ = st.mtime_ns;
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(host_path);
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(host, host_path);
   if (!r) {
     *why = "cannot be read";
     return Load::kDamaged;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -65,10 +64,6 @@ bool ArchiveLock::is_side_file(const std::string& host_path) {
   return base.size() > 1 && base[0] == '.' && (ends_with(base, kScratchSuffix) || ends_with(base, kLockSuffix));
 }
 
-std::unique_ptr<ArchiveLock> ArchiveLock::acquire(const std::string& archive_host_path, std::string* why,
-                                                  const std::function<void()>& said_busy) {
-  return acquire(posix_host(), archive_host_path, why, said_busy);
-}
 
 std::unique_ptr<ArchiveLock> ArchiveLock::acquire(Host& host, const std::string& archive_host_path, std::string* why,
                                                   const std::function<void()>& said_busy) {

@@ -26,9 +26,6 @@ class ArchiveLock {
   // `host`, which must outlive the lock.
   static std::unique_ptr<ArchiveLock> acquire(Host& host, const std::string& archive_host_path, std::string* why,
                                               const std::function<void()>& said_busy = nullptr);
-  // until the archiver takes a Host
-  static std::unique_ptr<ArchiveLock> acquire(const std::string& archive_host_path, std::string* why,
-                                              const std::function<void()>& said_busy = nullptr);
 
   // The one name the new archive has beside the old one just before it
   // replaces it.

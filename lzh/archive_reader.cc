@@ -25,8 +25,8 @@ class WindowHeaderInput : public HeaderInput {
 
 }  // namespace
 
-std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::string& host_path) {
-  std::unique_ptr<BinaryReader> f = BinaryReader::open(host_path);
+std::unique_ptr<ArchiveReader> ArchiveReader::open(Host& host, const std::string& host_path) {
+  std::unique_ptr<BinaryReader> f = BinaryReader::open(host, host_path);
   if (!f) return nullptr;
   return std::unique_ptr<ArchiveReader>(new ArchiveReader(std::move(f)));
 }

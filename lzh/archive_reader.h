@@ -14,8 +14,8 @@
 
 class ArchiveReader {
  public:
-  // Null when the file cannot be opened.
-  static std::unique_ptr<ArchiveReader> open(const std::string& host_path);
+  // Null when the file cannot be opened through `host`.
+  static std::unique_ptr<ArchiveReader> open(Host& host, const std::string& host_path);
 
   // The next member's header. kEnd after the last one; kTruncated when the
   // file ends inside a header or inside the previous member's data; kBad for

@@ -19,7 +19,6 @@ bool host_executable(Host& host, const std::string& path);
 // no names) when the folder cannot be opened; a read that fails midway
 // ends the list there.
 bool host_list_dir(Host& host, const std::string& path, std::vector<std::string>* names);
-bool host_list_dir(const std::string& path, std::vector<std::string>* names);  // until the archiver takes a Host
 // Every name of the open folder `fd` (read from where it stands), "." and
 // ".." left out, in the host's order. False on a read error (the names
 // read up to it stay in *names).

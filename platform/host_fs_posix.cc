@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -63,10 +62,6 @@ bool host_list_dir(Host& host, const std::string& path, std::vector<std::string>
   ::close(fd);
   std::sort(names->begin(), names->end());
   return true;
-}
-
-bool host_list_dir(const std::string& path, std::vector<std::string>* names) {
-  return host_list_dir(posix_host(), path, names);
 }
 
 std::string host_join(const std::string& dir, const std::string& name) {

@@ -107,12 +107,12 @@ struct AddTarget {
 };
 
 // Names, locks and reads the archive; false after reporting why not.
-bool open_target(const LhaSwitches& o, AddTarget* t) {
+bool open_target(Host& host, const LhaSwitches& o, AddTarget* t) {
   if (!dos_to_host(o.archive, &t->host)) {
     report(Msg::kArchiveNotWritten, o.archive, "no such drive or directory");
     return false;
   }
-  t->exists = host_stat(t->host, &t->st);
+  t->exists = host_stat(host, t->host, &t->st);
   if (t->exists && t->st.is_dir) {
     report(Msg::kArchiveNotWritten, o.archive, "it is a directory");
     return false;
@@ -120,19 +120,19 @@ bool open_target(const LhaSwitches& o, AddTarget* t) {
   // One writer at a time, from before the old archive is read until the new
   // one is in place; what another writer left is looked at again under it.
   std::string lock_why;
-  t->lock = ArchiveLock::acquire(t->host, &lock_why, [&] { report(Msg::kArchiveBusy, o.archive); });
+  t->lock = ArchiveLock::acquire(host, t->host, &lock_why, [&] { report(Msg::kArchiveBusy, o.archive); });
   if (!t->lock) {
     report(Msg::kArchiveNotWritten, o.archive, lock_why);
     return false;
   }
-  t->exists = host_stat(t->host, &t->st);
+  t->exists = host_stat(host, t->host, &t->st);
 
   t->method = o.store_only ? nullptr : find_method(o.method);
   if (!o.store_only && !t->method) {
     report(Msg::kMemberMethod, o.archive, o.method);
     return false;
   }
-  if (t->exists && !scan_old(o.archive, t->host, &t->old)) {
+  if (t->exists && !scan_old(host, o.archive, t->host, &t->old)) {
     report(Msg::kArchiveUnchanged, o.archive);
     return false;
   }
@@ -148,10 +148,11 @@ bool open_target(const LhaSwitches& o, AddTarget* t) {
 class AddRun {
  public:
   AddRun(Host& host, const LhaSwitches& o, AddTarget& t, ArchiveWriter& w)
-      : o_(o),
+      : host_(host),
+        o_(o),
         t_(t),
         w_(w),
-        c_(o, t.host),
+        c_(host, o, t.host),
         inputs_(c_.inputs()),
         tasks_(inputs_, t.method, o.store_dirs),
         streaming_(!t.exists && !o.recurse),
@@ -176,6 +177,7 @@ class AddRun {
   int finish_left_out();
   int end();
 
+  Host& host_;
   const LhaSwitches& o_;
   AddTarget& t_;
   ArchiveWriter& w_;
@@ -320,7 +322,7 @@ bool AddRun::collect() {
     };
   }
   for (const std::string& rf : o_.response_files) {
-    if (!read_response(rf, [&](const std::string& p) { c_.add(p, nullptr, 0); })) return false;
+    if (!read_response(host_, rf, [&](const std::string& p) { c_.add(p, nullptr, 0); })) return false;
   }
   for (const std::string& p : o_.names) c_.add(p, nullptr, 0);
   c_.on_take = nullptr;
@@ -413,7 +415,7 @@ int AddRun::run() {
 
 int command_add(Host& host, const LhaSwitches& o) {
   AddTarget t;
-  if (!open_target(o, &t)) return kExitFailed;
+  if (!open_target(host, o, &t)) return kExitFailed;
   std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(host, t.host);
   if (!w) {
     report(Msg::kArchiveNotWritten, o.archive, "cannot create a file beside it");

@@ -1,7 +1,5 @@
 #include "archiver/add/input_collector.h"
 
-#include <stdlib.h>
-
 #include <memory>
 #include <vector>
 
@@ -37,10 +35,10 @@ void InputCollector::add(const std::string& typed, const std::string* known_host
   HostStat st;
   if (known_host) {
     host = *known_host;
-    if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
+    if (!host_lstat(host_, host, &st)) return fail(Msg::kFileMissing, dos);
   } else if (!resolve_in_last_folder(dos, &host, &st)) {
     if (!dos_to_host(dos, &host)) return fail(Msg::kFileMissing, dos);
-    if (!host_lstat(host, &st)) return fail(Msg::kFileMissing, dos);
+    if (!host_lstat(host_, host, &st)) return fail(Msg::kFileMissing, dos);
   }
   if (host == archive_host_) return report(Msg::kSkipArchiveItself, dos);
   if (!known_host && host_bytes_.holds(dos)) dos = with_host_forms(dos, host);
@@ -54,12 +52,8 @@ void InputCollector::add(const std::string& typed, const std::string* known_host
     // A folder link the user named to recurse into is the start they
     // chose: followed. Anywhere else a link is stored as the link it is.
     HostStat target;
-    char* real = host_stat(host, &target) && target.is_dir ? ::realpath(host.c_str(), nullptr) : nullptr;
-    if (real) {
-      std::string real_host = real;
-      ::free(real);
-      return add_dir(dos, real_host, name, depth);
-    }
+    std::string real = host_stat(host_, host, &target) && target.is_dir ? host_.realpath(host.c_str()) : "";
+    if (!real.empty()) return add_dir(dos, real, name, depth);
   }
   if (st.is_dir) return add_dir(dos, host, name, depth);
   // Holds nothing to keep and cannot be made again: passed over, no loss.
@@ -109,7 +103,7 @@ void InputCollector::take_folders_on_path(const std::string& dos) {
     HostStat hs;
     if (!make_stored_name(*it, true, &name, &why) || name.path().empty()) continue;
     // A folder reached through a link is the link's business, not a member.
-    if (!dos_to_host(*it, &host) || !host_lstat(host, &hs) || !hs.is_dir || hs.is_symlink) continue;
+    if (!dos_to_host(*it, &host) || !host_lstat(host_, host, &hs) || !hs.is_dir || hs.is_symlink) continue;
     take(*it, host, name, true, 0, hs.mtime, kDirType | hs.mode);
   }
 }
@@ -161,7 +155,7 @@ bool InputCollector::resolve_in_last_folder(const std::string& dos, std::string*
   if (dir != folder_dos_) {
     folder_dos_ = dir;
     folder_ok_ = dos_to_host(dir, &folder_host_);
-    folder_.reset(folder_ok_ ? new HostFolder(folder_host_) : nullptr);
+    folder_.reset(folder_ok_ ? new HostFolder(host_, folder_host_) : nullptr);
   }
   std::string utf8;
   if (!folder_ok_ || !cp932_to_utf8(name, &utf8)) return false;
@@ -173,13 +167,13 @@ bool InputCollector::resolve_in_last_folder(const std::string& dos, std::string*
 void InputCollector::add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth) {
   if (!o_.store_dirs && !o_.recurse) return fail(Msg::kDirNeedsX, dos);
   std::unique_ptr<SnapshotInput> d;
-  SnapshotOpen how = SnapshotInput::open(host, &d);
+  SnapshotOpen how = SnapshotInput::open(host_, host, &d);
   if (how == SnapshotOpen::kLinkOnWay) return fail(Msg::kLinkOnWay, dos);
   if (!d && o_.store_dirs && !o_.recurse) {
     // A folder this user may not read still has a mode and a time to keep;
     // what is in it (the lister's business) is named there.
     HostStat hs;
-    if (host_lstat(host, &hs) && hs.is_dir && !hs.is_symlink) {
+    if (host_lstat(host_, host, &hs) && hs.is_dir && !hs.is_symlink) {
       constexpr uint32_t kDirType = 0040000;
       return take(dos, host, name, true, 0, hs.mtime, kDirType | hs.mode);
     }
@@ -209,8 +203,8 @@ void InputCollector::add_dir(const std::string& dos, const std::string& host, co
   }
 }
 
-bool read_response(const std::string& dos, const std::function<void(const std::string&)>& take) {
-  std::unique_ptr<InputFile> f = InputFile::open(dos.c_str());
+bool read_response(Host& host, const std::string& dos, const std::function<void(const std::string&)>& take) {
+  std::unique_ptr<InputFile> f = InputFile::open(host, dos.c_str());
   if (!f) {
     report(Msg::kNoResponseFile, dos);
     return false;

@@ -24,7 +24,9 @@ std::string exact_key(const std::string& stored_path);
 
 class InputCollector {
  public:
-  InputCollector(const LhaSwitches& o, const std::string& archive_host) : o_(o), archive_host_(archive_host) {}
+  // Every look at a file goes through `host`, which must outlive the collector.
+  InputCollector(Host& host, const LhaSwitches& o, const std::string& archive_host)
+      : host_(host), o_(o), archive_host_(archive_host) {}
 
   // Called with each input as it is taken.
   std::function<void(uint32_t)> on_take;
@@ -48,6 +50,7 @@ class InputCollector {
   // folder members, outermost first, each once. Nothing below them is taken.
   void take_folders_on_path(const std::string& dos);
 
+  Host& host_;
   const LhaSwitches& o_;
   std::string archive_host_;
   InputStore inputs_;
@@ -64,4 +67,4 @@ class InputCollector {
 
 // Reads one response file: one path per line, blank lines skipped; each
 // path goes to `take` as it is read. False (named) when it cannot be read.
-bool read_response(const std::string& dos, const std::function<void(const std::string&)>& take);
+bool read_response(Host& host, const std::string& dos, const std::function<void(const std::string&)>& take);

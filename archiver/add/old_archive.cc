@@ -5,8 +5,8 @@
 #include "archiver/messages.h"
 #include "lzh/member_name.h"
 
-bool scan_old(const std::string& dos, const std::string& host, OldArchive* old) {
-  old->reader = ArchiveReader::open(host);
+bool scan_old(Host& host, const std::string& dos, const std::string& host_path, OldArchive* old) {
+  old->reader = ArchiveReader::open(host, host_path);
   if (!old->reader) {
     report(Msg::kArchiveUnreadable, dos);
     return false;

@@ -54,7 +54,7 @@ struct OldArchive {
 
 // Reads the whole old archive. False (with the reason named) when any part
 // of it cannot be read: updating it would drop what follows.
-bool scan_old(const std::string& dos, const std::string& host, OldArchive* old);
+bool scan_old(Host& host, const std::string& dos, const std::string& host_path, OldArchive* old);
 
 // Which input replaces each old member: the one of exactly its name, else
 // one whose name differs only in case (as DOS matches names), the first

@@ -210,7 +210,7 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
                             ChunkPool* chunks, uint64_t rank, const OnEncode& opened, uint64_t here_up_to) {
   CompressResult res;
   std::unique_ptr<SnapshotInput> f;
-  res.open_status = SnapshotInput::open(t.host_path, &f);
+  res.open_status = SnapshotInput::open(host, t.host_path, &f);
   if (!f) return res;
   res.info = f->info();
   if (res.info.size > here_up_to) {

@@ -180,7 +180,7 @@ TEST(ParallelCompressTest, ReadsNoFurtherThanTheSizeAtOpen) {
       uint64_t size_hint(size_t) const override { return 0; }
     };
     std::unique_ptr<SnapshotInput> f;
-    ASSERT_EQ(SnapshotInput::open(t.at("grows"), &f), SnapshotOpen::kOk);
+    ASSERT_EQ(SnapshotInput::open(host, t.at("grows"), &f), SnapshotOpen::kOk);
     ASSERT_EQ(f->info().size, start.size());
     // Appended after the open and before the read.
     std::ofstream(t.at("grows"), std::ios::app | std::ios::binary) << std::string(100000, 'y');

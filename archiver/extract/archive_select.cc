@@ -6,14 +6,14 @@
 #include "platform/console.h"
 #include "platform/dosview/drives.h"
 
-std::unique_ptr<ArchiveReader> open_named_archive(const std::string& dos_name) {
-  std::string host;
+std::unique_ptr<ArchiveReader> open_named_archive(Host& host, const std::string& dos_name) {
+  std::string path;
   HostStat st;
-  if (!dos_to_host(dos_name, &host) || !host_stat(host, &st)) {
+  if (!dos_to_host(dos_name, &path) || !host_stat(host, path, &st)) {
     report(Msg::kArchiveMissing, dos_name);
     return nullptr;
   }
-  std::unique_ptr<ArchiveReader> r = st.is_dir ? nullptr : ArchiveReader::open(host);
+  std::unique_ptr<ArchiveReader> r = st.is_dir ? nullptr : ArchiveReader::open(host, path);
   if (!r) report(Msg::kArchiveUnreadable, dos_name);
   return r;
 }

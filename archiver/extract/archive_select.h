@@ -10,8 +10,8 @@
 #include "archiver/messages.h"
 #include "archiver/switches.h"
 
-// Reports and returns null when the archive cannot be opened.
-std::unique_ptr<ArchiveReader> open_named_archive(const std::string& dos_name);
+// Reports and returns null when the archive cannot be opened through `host`.
+std::unique_ptr<ArchiveReader> open_named_archive(Host& host, const std::string& dos_name);
 
 class MemberSelection {
  public:

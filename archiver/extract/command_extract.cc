@@ -33,7 +33,7 @@
 
 namespace {
 
-bool resolve_target(const LhaSwitches& o, std::string* host) {
+bool resolve_target(Host& h, const LhaSwitches& o, std::string* host) {
   std::string dos = o.target_dir;
   if (dos.empty()) {
     const char* cur = full_current_dir(0);
@@ -43,8 +43,8 @@ bool resolve_target(const LhaSwitches& o, std::string* host) {
   if (!dos_to_host(dos, host)) return false;
   while (host->size() > 1 && host->back() == '/') host->pop_back();
   HostStat st;
-  if (!host_stat(*host, &st)) {
-    if (!host_make_dir(*host)) return false;
+  if (!host_stat(h, *host, &st)) {
+    if (!host_make_dir(h, *host)) return false;
     return true;
   }
   return st.is_dir;
@@ -195,11 +195,11 @@ struct Pending {
 }  // namespace
 
 int command_extract(Host& host, const LhaSwitches& o) {
-  std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
+  std::unique_ptr<ArchiveReader> r = open_named_archive(host, o.archive);
   if (!r) return kExitFailed;
   std::string target;
   std::unique_ptr<ExtractRoot> root;
-  if (resolve_target(o, &target)) root = ExtractRoot::open(target);
+  if (resolve_target(host, o, &target)) root = ExtractRoot::open(host, target);
   if (!root) {
     report(Msg::kTargetMissing, o.target_dir.empty() ? "." : o.target_dir);
     return kExitFailed;
@@ -207,7 +207,7 @@ int command_extract(Host& host, const LhaSwitches& o) {
   const bool flat = o.command == Command::kExtractFlat;
   MemberSelection sel(o.names);
   Progress progress(RunKind::kExtract, !o.no_progress);
-  if (o.names.empty()) progress.count_archive(o.archive, !flat);
+  if (o.names.empty()) progress.count_archive(host, o.archive, !flat);
   int failed = 0;
   WalkStep step = WalkStep::kEnd;
   std::string broken_why;

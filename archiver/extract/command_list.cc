@@ -57,8 +57,8 @@ void write_name(const MemberHeader& h, bool with_dos) {
 
 }  // namespace
 
-int command_list(const LhaSwitches& o) {
-  std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
+int command_list(Host& host, const LhaSwitches& o) {
+  std::unique_ptr<ArchiveReader> r = open_named_archive(host, o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);
   MemberHeader h;

@@ -137,7 +137,7 @@ WalkStep verify_pooled(ArchiveReader& r, MemberSelection& sel, const std::string
 }  // namespace
 
 int command_verify(Host& host, const LhaSwitches& o) {
-  std::unique_ptr<ArchiveReader> r = open_named_archive(o.archive);
+  std::unique_ptr<ArchiveReader> r = open_named_archive(host, o.archive);
   if (!r) return kExitFailed;
   MemberSelection sel(o.names);
   Progress progress(RunKind::kTest, false);

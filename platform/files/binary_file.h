@@ -29,15 +29,12 @@ struct HostStat {
 // or cannot be examined (st->exists is false then).
 bool host_stat(Host& host, const std::string& path, HostStat* st);
 bool host_lstat(Host& host, const std::string& path, HostStat* st);
-bool host_stat(const std::string& path, HostStat* st);   // until the archiver takes a Host
-bool host_lstat(const std::string& path, HostStat* st);  // until the archiver takes a Host
 
 // A folder held open, so that names in it are examined without walking its
 // path again. When it cannot be opened, every lstat is false.
 class HostFolder {
  public:
   HostFolder(Host& host, const std::string& path);
-  explicit HostFolder(const std::string& path);  // until the archiver takes a Host
   ~HostFolder();
   HostFolder(const HostFolder&) = delete;
   HostFolder& operator=(const HostFolder&) = delete;
@@ -53,7 +50,6 @@ class BinaryReader {
  public:
   // Null when the path cannot be opened for reading or is a directory.
   static std::unique_ptr<BinaryReader> open(Host& host, const std::string& host_path);
-  static std::unique_ptr<BinaryReader> open(const std::string& host_path);  // until the archiver takes a Host
   ~BinaryReader();
   BinaryReader(const BinaryReader&) = delete;
   BinaryReader& operator=(const BinaryReader&) = delete;
@@ -87,7 +83,8 @@ class BinaryWriter {
   // whatever the umask, without a name until commit where the host allows
   // it. Commit gives it `scratch_path`, replacing whatever a killed run left
   // there, and renames it over the target. Null on failure.
-  // Every byte goes out through `host`, and so does the rename on commit.
+  // Every byte goes out through `host`, and so do the time, the link and the
+  // rename on commit.
   static std::unique_ptr<BinaryWriter> create_replacing(Host& host, const std::string& target_host_path,
                                                         const std::string& scratch_path, uint32_t mode);
   // A scratch file without a name, in `host_dir`; it vanishes when closed.
@@ -155,7 +152,6 @@ class BinaryWriter {
 // Creates one folder (its parent must exist). True when it exists afterwards
 // as a real folder (a link to a folder does not count).
 bool host_make_dir(Host& host, const std::string& path);
-bool host_make_dir(const std::string& path);  // until the archiver takes a Host
 // Sets the modification time of a file or folder without following a link.
-bool host_set_mtime(const std::string& path, int64_t unix_seconds);
+bool host_set_mtime(Host& host, const std::string& path, int64_t unix_seconds);
 bool host_remove_file(Host& host, const std::string& path);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -56,13 +55,8 @@ bool host_lstat(Host& host, const std::string& path, HostStat* st) {
   return true;
 }
 
-bool host_stat(const std::string& path, HostStat* st) { return host_stat(posix_host(), path, st); }
-bool host_lstat(const std::string& path, HostStat* st) { return host_lstat(posix_host(), path, st); }
-
 HostFolder::HostFolder(Host& host, const std::string& path)
     : host_(host), fd_(host.open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0)) {}
-
-HostFolder::HostFolder(const std::string& path) : HostFolder(posix_host(), path) {}
 
 HostFolder::~HostFolder() {
   if (fd_ >= 0) ::close(fd_);
@@ -74,10 +68,6 @@ bool HostFolder::lstat(const std::string& name, HostStat* st) const {
   if (fd_ < 0 || host_.fstatat(fd_, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) return false;
   fill_stat(s, st);
   return true;
-}
-
-std::unique_ptr<BinaryReader> BinaryReader::open(const std::string& host_path) {
-  return open(posix_host(), host_path);
 }
 
 std::unique_ptr<BinaryReader> BinaryReader::open(Host& host, const std::string& host_path) {
@@ -290,20 +280,20 @@ bool BinaryWriter::commit(bool durable) {
     ts[0].tv_sec = static_cast<time_t>(mtime_);
     ts[0].tv_nsec = 0;
     ts[1] = ts[0];
-    ok = ::futimens(fd_, ts) == 0;
+    ok = host_.futimens(fd_, ts) == 0;
   }
   ok = ok && (!durable || ::fsync(fd_) == 0);
   if (ok && unnamed_ && !fixed_scratch_.empty()) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd_);
     ok = (host_.unlink(fixed_scratch_.c_str()) == 0 || errno == ENOENT) &&
-         ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, fixed_scratch_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+         host_.linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, fixed_scratch_.c_str(), AT_SYMLINK_FOLLOW) == 0;
     if (ok) temp_path_ = fixed_scratch_;
   } else if (ok && unnamed_) {
     std::string proc = "/proc/self/fd/" + std::to_string(fd_);
     ok = false;
     for (int i = 0; i < kTempAttempts && !ok; ++i) {
       std::string temp = temp_name(parent_of(target_));
-      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (host_.linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp_path_ = temp;
         ok = true;
       } else if (errno != EEXIST) {
@@ -356,14 +346,12 @@ bool host_make_dir(Host& host, const std::string& path) {
   return host.lstat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-bool host_make_dir(const std::string& path) { return host_make_dir(posix_host(), path); }
-
-bool host_set_mtime(const std::string& path, int64_t unix_seconds) {
+bool host_set_mtime(Host& host, const std::string& path, int64_t unix_seconds) {
   struct timespec ts[2];
   ts[0].tv_sec = static_cast<time_t>(unix_seconds);
   ts[0].tv_nsec = 0;
   ts[1] = ts[0];
-  return ::utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0;
+  return host.utimensat(AT_FDCWD, path.c_str(), ts, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool host_remove_file(Host& host, const std::string& path) {

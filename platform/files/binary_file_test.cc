@@ -35,7 +35,7 @@ TEST(BinaryFileTest, WriterReplacesTheTargetOnlyOnCommit) {
   }
   EXPECT_EQ(t.read("A.LZH"), "New");
   HostStat st;
-  ASSERT_TRUE(host_stat(t.at("A.LZH"), &st));
+  ASSERT_TRUE(host_stat(host, t.at("A.LZH"), &st));
   EXPECT_EQ(st.mtime, 1500000000);
   EXPECT_EQ(st.size, 3u);
   EXPECT_TRUE(st.is_regular);
@@ -52,12 +52,12 @@ TEST(BinaryFileTest, UncommittedFilesVanish) {
       const uint8_t data[] = {'x'};
       ASSERT_TRUE(w->write(data, 1));
       std::vector<std::string> during;
-      ASSERT_TRUE(host_list_dir(t.path(), &during));
+      ASSERT_TRUE(host_list_dir(host, t.path(), &during));
       EXPECT_EQ(during.size(), unnamed ? 1u : 2u);  // a named one shows while it is written
     }
     EXPECT_EQ(t.read("A.LZH"), "old");
     std::vector<std::string> names;
-    ASSERT_TRUE(host_list_dir(t.path(), &names));
+    ASSERT_TRUE(host_list_dir(host, t.path(), &names));
     EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
   }
 }
@@ -73,7 +73,7 @@ TEST(BinaryFileTest, CommitReplacesALinkNotItsTarget) {
   ASSERT_TRUE(w->commit(false));
   EXPECT_EQ(t.read("victim"), "keep");
   HostStat st;
-  ASSERT_TRUE(host_lstat(t.at("link"), &st));
+  ASSERT_TRUE(host_lstat(host, t.at("link"), &st));
   EXPECT_FALSE(st.is_symlink);
   EXPECT_EQ(t.read("link"), "n");
 }
@@ -93,39 +93,39 @@ TEST(BinaryFileTest, ScratchReadsBackLargeWrites) {
   ASSERT_EQ(s->read_at(big.size(), buf, 4), 4);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), "tail");
   std::vector<std::string> names;
-  ASSERT_TRUE(host_list_dir(t.path(), &names));
+  ASSERT_TRUE(host_list_dir(host, t.path(), &names));
   EXPECT_TRUE(names.empty());
 }
 
 TEST(BinaryFileTest, ReaderAndMetadata) {
   testutil::TempTree t;
   t.write("d/f.bin", "0123456789");
-  std::unique_ptr<BinaryReader> r = BinaryReader::open(t.at("d/f.bin"));
+  std::unique_ptr<BinaryReader> r = BinaryReader::open(host, t.at("d/f.bin"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->size(), 10u);
   uint8_t buf[16];
   ASSERT_TRUE(r->seek(4));
   EXPECT_EQ(r->read_full(buf, 16), 6);
   EXPECT_EQ(r->position(), 10u);
-  EXPECT_FALSE(BinaryReader::open(t.at("d")));
-  EXPECT_FALSE(BinaryReader::open(t.at("none")));
+  EXPECT_FALSE(BinaryReader::open(host, t.at("d")));
+  EXPECT_FALSE(BinaryReader::open(host, t.at("none")));
 
-  EXPECT_TRUE(host_make_dir(t.at("d/new")));
-  EXPECT_TRUE(host_make_dir(t.at("d/new")));  // already there
-  EXPECT_FALSE(host_make_dir(t.at("d/f.bin")));
+  EXPECT_TRUE(host_make_dir(host, t.at("d/new")));
+  EXPECT_TRUE(host_make_dir(host, t.at("d/new")));  // already there
+  EXPECT_FALSE(host_make_dir(host, t.at("d/f.bin")));
   ASSERT_EQ(symlink(t.at("d/new").c_str(), t.at("d/ln").c_str()), 0);
-  EXPECT_FALSE(host_make_dir(t.at("d/ln")));  // a link to a folder is no folder here
-  EXPECT_TRUE(host_set_mtime(t.at("d/new"), 1234567890));
+  EXPECT_FALSE(host_make_dir(host, t.at("d/ln")));  // a link to a folder is no folder here
+  EXPECT_TRUE(host_set_mtime(host, t.at("d/new"), 1234567890));
   HostStat st;
-  ASSERT_TRUE(host_stat(t.at("d/new"), &st));
+  ASSERT_TRUE(host_stat(host, t.at("d/new"), &st));
   EXPECT_TRUE(st.is_dir);
   EXPECT_EQ(st.mtime, 1234567890);
-  ASSERT_TRUE(host_lstat(t.at("d/ln"), &st));
+  ASSERT_TRUE(host_lstat(host, t.at("d/ln"), &st));
   EXPECT_TRUE(st.is_symlink);
   EXPECT_TRUE(host_remove_file(posix_host(), t.at("d/f.bin")));
   EXPECT_TRUE(host_remove_file(posix_host(), t.at("d/f.bin")));  // gone already
   std::vector<std::string> names;
-  ASSERT_TRUE(host_list_dir(t.at("d"), &names));
+  ASSERT_TRUE(host_list_dir(host, t.at("d"), &names));
   EXPECT_EQ(names, (std::vector<std::string>{"ln", "new"}));
 }
 
@@ -146,7 +146,7 @@ TEST(BinaryFileTest, ReplacingWithAChosenScratchName) {
     const uint8_t data[] = {'n', 'e', 'w'};
     ASSERT_TRUE(w->write(data, 3));
     std::vector<std::string> names;
-    ASSERT_TRUE(host_list_dir(t.path(), &names));
+    ASSERT_TRUE(host_list_dir(host, t.path(), &names));
     EXPECT_EQ(names, (std::vector<std::string>{".A.LZH.new", "A.LZH"}));
     EXPECT_EQ(t.read("A.LZH"), "old");
 
@@ -158,7 +158,44 @@ TEST(BinaryFileTest, ReplacingWithAChosenScratchName) {
     struct stat st;
     ASSERT_EQ(stat(t.at("A.LZH").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    ASSERT_TRUE(host_list_dir(t.path(), &names));
+    ASSERT_TRUE(host_list_dir(host, t.path(), &names));
+    EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
+  }
+}
+
+// Setting the time and linking the name on commit go through the host: a
+// refusal there fails the commit and leaves the target and nothing else.
+TEST(BinaryFileTest, ACommitStepTheHostRefusesKeepsTheTarget) {
+  if (access("/proc/self/fd", X_OK) != 0) GTEST_SKIP() << "no /proc: new files have names from the start";
+  using Call = testutil::FaultHost::Call;
+  struct Case {
+    const char* name;
+    Call call;
+    bool replacing;  // else a nameless file beside the target
+  } cases[] = {
+      {"the time of a replacement", Call::kUtimens, true},
+      {"the scratch name's link", Call::kLink, true},
+      {"a nameless file's link", Call::kLink, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TempTree t;
+    testutil::FaultHost faults;
+    t.write("A.LZH", "old");
+    std::unique_ptr<BinaryWriter> w = c.replacing
+                                          ? BinaryWriter::create_replacing(faults, t.at("A.LZH"), t.at(".s"), 0600)
+                                          : BinaryWriter::create_beside(faults, t.at("A.LZH"), true);
+    ASSERT_TRUE(w);
+    const uint8_t data[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(w->write(data, 3));
+    ASSERT_TRUE(w->set_mtime(1234567890));
+    faults.fail_nth(c.call, 1, EIO);
+    EXPECT_FALSE(w->commit(false));
+    EXPECT_EQ(w->error(), EIO);
+    EXPECT_EQ(faults.calls(c.call), 1);
+    EXPECT_EQ(t.read("A.LZH"), "old");
+    std::vector<std::string> names;
+    ASSERT_TRUE(host_list_dir(host, t.path(), &names));
     EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
   }
 }
@@ -174,7 +211,7 @@ TEST(BinaryFileTest, DiscardedReplacementLeavesTheTargetAlone) {
   }
   EXPECT_EQ(t.read("A.LZH"), "old");
   std::vector<std::string> names;
-  ASSERT_TRUE(host_list_dir(t.path(), &names));
+  ASSERT_TRUE(host_list_dir(host, t.path(), &names));
   EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
 }
 
@@ -183,7 +220,7 @@ TEST(BinaryFileTest, HeldFolderLooksUpNamesWithoutFollowingLinks) {
   t.write("d/file.txt", "12345");
   ASSERT_EQ(::mkdir(t.at("d/sub").c_str(), 0755), 0);
   ASSERT_EQ(::symlink("file.txt", t.at("d/link").c_str()), 0);
-  HostFolder d(t.at("d"));
+  HostFolder d(host, t.at("d"));
   HostStat st;
   ASSERT_TRUE(d.lstat("file.txt", &st));
   EXPECT_TRUE(st.is_regular);
@@ -195,9 +232,9 @@ TEST(BinaryFileTest, HeldFolderLooksUpNamesWithoutFollowingLinks) {
   EXPECT_FALSE(d.lstat("missing", &st));
   EXPECT_FALSE(st.exists);
   // A folder that is not there, or is a file, answers nothing.
-  HostFolder none(t.at("nowhere"));
+  HostFolder none(host, t.at("nowhere"));
   EXPECT_FALSE(none.lstat("file.txt", &st));
-  HostFolder file(t.at("d/file.txt"));
+  HostFolder file(host, t.at("d/file.txt"));
   EXPECT_FALSE(file.lstat("x", &st));
 }
 

@@ -60,7 +60,6 @@ class ExtractRoot {
   // a time) and every byte written go through `host`, which must outlive
   // the root and its files and may be used from several threads at once.
   static std::unique_ptr<ExtractRoot> open(Host& host, const std::string& host_dir);
-  static std::unique_ptr<ExtractRoot> open(const std::string& host_dir);  // until the archiver takes a Host
   ~ExtractRoot();
   ExtractRoot(const ExtractRoot&) = delete;
   ExtractRoot& operator=(const ExtractRoot&) = delete;

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "platform/files/link_policy.h"
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -29,8 +28,9 @@ mode_t current_umask() {
   return m;
 }
 
-bool proc_fd_links() {
-  static const bool yes = ::access("/proc/self/fd", X_OK) == 0;
+// Asked once, of the first host: whether the system has /proc does not change.
+bool proc_fd_links(Host& host) {
+  static const bool yes = host.access("/proc/self/fd", X_OK) == 0;
   return yes;
 }
 
@@ -102,12 +102,12 @@ void drop_hidden(Host& host, int dir, const std::string& temp) {
 }  // namespace
 
 uint32_t restored_permissions(uint32_t unix_mode) {
+  // Asked once: the effective user does not change while a program runs.
+  static const bool root = running_as_root();
   uint32_t p = unix_mode & kPermissionBits;
-  if (!running_as_root()) p &= ~static_cast<uint32_t>(current_umask());
+  if (!root) p &= ~static_cast<uint32_t>(current_umask());
   return p;
 }
-
-std::unique_ptr<ExtractRoot> ExtractRoot::open(const std::string& host_dir) { return open(posix_host(), host_dir); }
 
 std::unique_ptr<ExtractRoot> ExtractRoot::open(Host& host, const std::string& host_dir) {
   int fd = host.open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
@@ -155,7 +155,7 @@ std::unique_ptr<ExtractFile> ExtractFolder::create(const std::shared_ptr<Extract
   std::string temp;
   int fd = -1;
 #ifdef O_TMPFILE
-  if (proc_fd_links()) fd = host.openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, kNewFileMode);
+  if (proc_fd_links(host)) fd = host.openat(dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, kNewFileMode);
 #endif
   if (fd < 0) {
     temp = hidden_name();

@@ -25,15 +25,11 @@ class FileLock {
   // meanwhile is never taken for the current one.
   static LockStatus lock_existing(Host& host, const std::string& path, std::unique_ptr<FileLock>* lock,
                                   std::string* why);
-  // until the archiver takes a Host
-  static LockStatus lock_existing(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why);
   // Creates (never through a link) and locks an empty lock file at `path`.
   // The holder removes it when it lets go, or when SIGINT, SIGTERM or SIGHUP
   // stops it, so a waiter that then gets the lock on the removed file sees
   // kBusy and tries again.
   static LockStatus lock_file(Host& host, const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why);
-  // until the archiver takes a Host
-  static LockStatus lock_file(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -49,8 +45,6 @@ class FileLock {
 // True when the path names no file, following links as lock_existing does
 // (a dangling link names none).
 bool lock_path_missing(Host& host, const std::string& path);
-bool lock_path_missing(const std::string& path);  // until the archiver takes a Host
 // Removes a file if it is there; false only when it stays.
 bool lock_remove_file(Host& host, const std::string& path);
-bool lock_remove_file(const std::string& path);  // until the archiver takes a Host
 void lock_pause_milliseconds(int ms);

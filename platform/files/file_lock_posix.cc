@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -58,14 +57,6 @@ LockStatus try_flock(Host& host, int fd, std::string* why) {
 }
 
 }  // namespace
-
-LockStatus FileLock::lock_existing(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why) {
-  return lock_existing(posix_host(), path, lock, why);
-}
-
-LockStatus FileLock::lock_file(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* why) {
-  return lock_file(posix_host(), path, lock, why);
-}
 
 LockStatus FileLock::lock_existing(Host& host, const std::string& path, std::unique_ptr<FileLock>* lock,
                                    std::string* why) {
@@ -127,9 +118,6 @@ bool lock_path_missing(Host& host, const std::string& path) {
 bool lock_remove_file(Host& host, const std::string& path) {
   return host.unlink(path.c_str()) == 0 || errno == ENOENT;
 }
-
-bool lock_path_missing(const std::string& path) { return lock_path_missing(posix_host(), path); }
-bool lock_remove_file(const std::string& path) { return lock_remove_file(posix_host(), path); }
 
 void lock_pause_milliseconds(int ms) {
   struct timespec ts;

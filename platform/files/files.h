@@ -16,7 +16,6 @@ class InputFile {
  public:
   // Null when the file cannot be opened for reading (or is a directory).
   static std::unique_ptr<InputFile> open(Host& host, const char* dos_path);
-  static std::unique_ptr<InputFile> open(const char* dos_path);  // until the archiver takes a Host
   // Only a file that no one but the running user can have written, and
   // when `expect` is known only that file (see open_own_input in
   // own_file.h). Null with *why otherwise.

@@ -8,7 +8,6 @@
 #include "platform/dosview/drives.h"
 #include "platform/dosview/view_host.h"
 #include "platform/host_fs.h"
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -32,8 +31,6 @@ std::unique_ptr<InputFile> InputFile::open(Host& h, const char* dos_path) {
   }
   return std::unique_ptr<InputFile>(new InputFile(fd));
 }
-
-std::unique_ptr<InputFile> InputFile::open(const char* dos_path) { return open(posix_host(), dos_path); }
 
 std::unique_ptr<InputFile> InputFile::open_own(Host& h, const char* dos_path, const FileIdentity* expect,
                                                bool check_size, OwnFileStatus* why) {

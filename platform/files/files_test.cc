@@ -29,7 +29,7 @@ class FilesTest : public ::testing::Test {
   testutil::FaultHost host_;
   std::vector<std::string> lines(const char* dos, size_t max) {
     std::vector<std::string> out;
-    auto f = InputFile::open(dos);
+    auto f = InputFile::open(host_, dos);
     if (!f) return {"(cannot open)"};
     std::string line;
     while (f->read_line(&line, max)) out.push_back(line);
@@ -58,8 +58,8 @@ TEST_F(FilesTest, CrLfAcrossTheReadBufferEdge) {
 }
 
 TEST_F(FilesTest, OpenFailures) {
-  EXPECT_EQ(InputFile::open("MISSING.TXT"), nullptr);
-  EXPECT_EQ(InputFile::open("C:\\WORK"), nullptr);  // a directory
+  EXPECT_EQ(InputFile::open(host_, "MISSING.TXT"), nullptr);
+  EXPECT_EQ(InputFile::open(host_, "C:\\WORK"), nullptr);  // a directory
   EXPECT_EQ(OutputFile::create(host_, "NOSUCH\\OUT.TXT"), nullptr);
 }
 

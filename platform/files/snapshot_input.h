@@ -41,8 +41,6 @@ class SnapshotInput {
   // Opens a regular file, a folder, a link or a FIFO, through `host` (which
   // must outlive the input). `out` stays null unless kOk.
   static SnapshotOpen open(Host& host, const std::string& host_path, std::unique_ptr<SnapshotInput>* out);
-  // until the archiver takes a Host
-  static SnapshotOpen open(const std::string& host_path, std::unique_ptr<SnapshotInput>* out);
   ~SnapshotInput();
   SnapshotInput(const SnapshotInput&) = delete;
   SnapshotInput& operator=(const SnapshotInput&) = delete;

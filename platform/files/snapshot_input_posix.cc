@@ -10,7 +10,6 @@
 
 #include "platform/files/beneath.h"
 #include "platform/host_fs.h"
-#include "platform/host_posix.h"
 
 namespace {
 
@@ -82,10 +81,6 @@ SnapshotOpen look_at_entry(Host& host, const std::string& host_path, struct stat
 }
 
 }  // namespace
-
-SnapshotOpen SnapshotInput::open(const std::string& host_path, std::unique_ptr<SnapshotInput>* out) {
-  return open(posix_host(), host_path, out);
-}
 
 SnapshotOpen SnapshotInput::open(Host& host, const std::string& host_path, std::unique_ptr<SnapshotInput>* out) {
   out->reset();

@@ -12,12 +12,13 @@
 #include "archiver/add/input_store.h"
 #include "lzh/archive_reader.h"
 #include "tests/e2e/lha_test_peers.h"
+#include "platform/host_posix.h"
 
 namespace {
 
 std::vector<MemberHeader> headers(const std::string& archive) {
   std::vector<MemberHeader> v;
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(archive);
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(posix_host(), archive);
   EXPECT_TRUE(r);
   MemberHeader h;
   std::string why;

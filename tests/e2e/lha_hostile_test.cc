@@ -13,6 +13,7 @@
 #include "tests/e2e/lha_test_peers.h"
 #include "lzh/lzh_header.h"
 #include "lzh/lzh_test_builder.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ struct Bounds {
 
 Bounds member_bounds(const std::string& path) {
   Bounds b;
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(path);
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(posix_host(), path);
   EXPECT_TRUE(r);
   MemberHeader h;
   std::string why;
@@ -317,7 +318,7 @@ TEST(HostileTest, ReaderTellsHowTheArchiveEnded) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.label);
     testutil::write_file(t.at("E.LZH"), r.bytes);
-    std::unique_ptr<ArchiveReader> rd = ArchiveReader::open(t.at("E.LZH"));
+    std::unique_ptr<ArchiveReader> rd = ArchiveReader::open(posix_host(), t.at("E.LZH"));
     ASSERT_TRUE(rd);
     MemberHeader h;
     std::string why;

@@ -229,7 +229,7 @@ TEST(InteropTest, ExactNamesAndModesReachThePeers) {
   std::multiset<std::string> contents;
   {
     std::string why;
-    std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(archive, &why);
+    std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(posix_host(), archive, &why);
     ASSERT_TRUE(lock) << why;
     PosixHost host;
     std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(host, archive);

@@ -10,12 +10,13 @@
 #include "tests/e2e/lha_test_peers.h"
 #include "lzh/lzh_header.h"
 #include "lzh/lzh_test_builder.h"
+#include "platform/host_posix.h"
 
 namespace {
 
 std::vector<uint64_t> member_starts(const std::string& path) {
   std::vector<uint64_t> v;
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(path);
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(posix_host(), path);
   MemberHeader h;
   std::string why;
   while (r && r->next(&h, &why) == HeaderStatus::kOk) v.push_back(r->member_start());

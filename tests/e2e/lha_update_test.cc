@@ -12,13 +12,14 @@
 
 #include "lzh/archive_reader.h"
 #include "tests/e2e/lha_test_peers.h"
+#include "platform/host_posix.h"
 
 namespace {
 
 // Stored path -> the member's raw bytes (header and data).
 std::map<std::string, std::string> raw_members(const std::string& archive) {
   std::map<std::string, std::string> out;
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(archive);
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(posix_host(), archive);
   EXPECT_TRUE(r);
   if (!r) return out;
   std::string all = testutil::read_file(archive);
@@ -37,7 +38,7 @@ std::map<std::string, std::string> raw_members(const std::string& archive) {
 
 std::vector<std::string> member_order(const std::string& archive) {
   std::vector<std::string> v;
-  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(archive);
+  std::unique_ptr<ArchiveReader> r = ArchiveReader::open(posix_host(), archive);
   MemberHeader h;
   std::string why;
   while (r && r->next(&h, &why) == HeaderStatus::kOk) v.push_back(h.path);

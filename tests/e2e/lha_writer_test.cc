@@ -22,6 +22,7 @@
 #include "platform/files/binary_file.h"
 #include "platform/host_fs.h"
 #include "tests/testutil/fault_host.h"
+#include "platform/host_posix.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool lists_member(const std::string& listing, const std::string& name) {
 
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
-  EXPECT_TRUE(host_list_dir(dir, &names));
+  EXPECT_TRUE(host_list_dir(posix_host(), dir, &names));
   return names;
 }
 
@@ -142,7 +143,7 @@ TEST_F(WriterTest, SecondWriterSaysItWaits) {
       ASSERT_EQ(add(archive, {"A1.TXT"}).exit_code, 0);
     }
     std::string why;
-    std::unique_ptr<ArchiveLock> held = ArchiveLock::acquire(t_.at(archive + ".LZH"), &why);
+    std::unique_ptr<ArchiveLock> held = ArchiveLock::acquire(posix_host(), t_.at(archive + ".LZH"), &why);
     ASSERT_TRUE(held) << why;
 
     int err_pipe[2];
@@ -254,7 +255,7 @@ TEST_F(WriterTest, KilledRunLeavesNothingForGood) {
       testutil::FaultHost faults;
       faults.before_rename([](const std::string&, const std::string&) { raise(SIGKILL); });
       std::string why;
-      std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(host, &why);
+      std::unique_ptr<ArchiveLock> lock = ArchiveLock::acquire(faults, host, &why);
       std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(faults, host);
       if (!lock || !w) _exit(3);
       MemberInfo mi;
@@ -269,7 +270,7 @@ TEST_F(WriterTest, KilledRunLeavesNothingForGood) {
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     // What the kill left: the full new archive under its scratch name.
     HostStat scratch;
-    ASSERT_TRUE(host_stat(ArchiveLock::scratch_path(host), &scratch));
+    ASSERT_TRUE(host_stat(posix_host(), ArchiveLock::scratch_path(host), &scratch));
     EXPECT_GT(scratch.size, big.size());
     EXPECT_EQ(testutil::read_file(host), old_bytes);
 
