@@ -1,4 +1,3 @@
-// One file though long: the member buffer, compress_one and the pool are tuned as one.
 #include "archiver/add/parallel_compress.h"
 
 #include <algorithm>
@@ -8,9 +7,8 @@
 #endif
 
 #include "archiver/add/own_fd_table.h"
+#include "archiver/add/twin_thread.h"
 #include "codec/compress/chunk_pool.h"
-#include "codec/compress/parallel_encode.h"
-#include "lzh/member_decode.h"
 #include "platform/process/cpus.h"
 #include "platform/dosview/env.h"
 
@@ -31,23 +29,10 @@ constexpr size_t kResumeWaitingBytes = kMaxWaitingBytes - kMaxWaitingBytes / 4;
 constexpr uint64_t kBigTask = 1u << 20;
 constexpr size_t kMaxBigAhead = 64;
 
-// Members of two chunks or more are cut into chunks coded side by side;
-// the cuts depend on the data alone, so every thread count gives one archive.
-constexpr uint64_t kChunkedMember = 2 * kParallelChunkBytes;
 // Chunked members started ahead of their turn, at most: each holds chunks
 // of its own while it reads, and the shared pool keeps every thread busy
 // with the chunks of a few.
 constexpr size_t kMaxChunkedAhead = 2;
-
-// What a member too large for the memory cap keeps in memory before the
-// rest goes to its scratch file: large members are started first and wait
-// long for their turn, and at a full megabyte each they held most of the
-// memory of a run.
-constexpr size_t kSpillingMemberMemory = 64u << 10;
-
-// Files up to this size are read into memory once: a small file that does
-// not shrink is then stored without being read again.
-constexpr uint64_t kSmallFile = 64u << 10;
 
 // Buffers from this size up (the chunks of large members, the outputs held
 // for them) go back to the system when freed. Otherwise glibc raises the
@@ -71,221 +56,7 @@ void return_large_buffers() {
 #endif
 }
 
-class SnapshotSource : public ByteSource {
- public:
-  explicit SnapshotSource(SnapshotInput& f) : f_(f) {}
-  long read(uint8_t* buf, size_t n) override { return f_.read(buf, n); }
-
- private:
-  SnapshotInput& f_;
-};
-
-CodecResult encode(const Method& m, ByteSource& in, ByteSink& out, uint64_t size, ChunkPool* chunks,
-                   uint64_t rank) {
-  if (size >= kChunkedMember) {
-    return chunks ? encode_parallel(m, in, out, *chunks, rank)
-                  : encode_parallel(m, in, out, 1);
-  }
-  return m.encode(m, in, out);
-}
 }  // namespace
-
-// A thread of the shared descriptor table that runs one job at a time for
-// a worker of its own, which waits meanwhile: the twin takes the worker's
-// turn on the cores, not one more.
-class ParallelCompressor::Twin {
- public:
-  Twin() : thread_([this] { loop(); }) {}
-  ~Twin() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  void run(const std::function<void()>& job) {
-    std::unique_lock<std::mutex> lock(mu_);
-    job_ = &job;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return job_ == nullptr; });
-  }
-
- private:
-  void loop() {
-    std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      cv_.wait(lock, [this] { return stop_ || job_ != nullptr; });
-      if (stop_) return;
-      lock.unlock();
-      (*job_)();
-      lock.lock();
-      job_ = nullptr;
-      cv_.notify_all();
-    }
-  }
-  std::mutex mu_;
-  std::condition_variable cv_;
-  const std::function<void()>* job_ = nullptr;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
-MemberBuffer::MemberBuffer(size_t memory_cap, Host& host, std::string scratch_dir, uint64_t give_up_at)
-    : cap_(memory_cap), host_(host), scratch_dir_(std::move(scratch_dir)), give_up_at_(give_up_at) {}
-
-bool MemberBuffer::put(const uint8_t* data, size_t n) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (gave_up_ || scratch_failed_) return false;
-  if (size_ + n >= give_up_at_) {
-    gave_up_ = true;
-    return false;
-  }
-  size_ += n;
-  if (direct_) {
-    if (direct_->write(data, n)) return true;
-    scratch_failed_ = true;
-    return false;
-  }
-  size_t room = mem_.size() < cap_ ? cap_ - mem_.size() : 0;
-  size_t to_mem = n < room ? n : room;
-  if (mem_.size() + to_mem > mem_.capacity()) {
-    // Doubling, but never past the cap: a held result costs no more than it holds.
-    mem_.reserve(std::min(cap_, std::max(2 * mem_.capacity(), mem_.size() + to_mem)));
-  }
-  mem_.insert(mem_.end(), data, data + to_mem);
-  if (to_mem == n) return true;
-  if (!scratch_) scratch_ = BinaryWriter::create_scratch(host_, scratch_dir_);
-  if (!scratch_ || !scratch_->write(data + to_mem, n - to_mem)) {
-    scratch_failed_ = true;
-    return false;
-  }
-  return true;
-}
-
-size_t MemberBuffer::memory_bytes() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return mem_.size();
-}
-
-bool MemberBuffer::attached() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return direct_ != nullptr;
-}
-
-bool MemberBuffer::attach(BinaryWriter& out) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (gave_up_ || scratch_failed_) return false;
-  if (!drain_locked(out)) {
-    scratch_failed_ = true;
-    return false;
-  }
-  std::vector<uint8_t>().swap(mem_);
-  scratch_.reset();
-  direct_ = &out;
-  return true;
-}
-
-bool MemberBuffer::drain_to(BinaryWriter& out) {
-  std::lock_guard<std::mutex> lock(mu_);
-  return direct_ || drain_locked(out);
-}
-
-bool MemberBuffer::drain_locked(BinaryWriter& out) {
-  if (!mem_.empty() && !out.write(mem_.data(), mem_.size())) return false;
-  if (!scratch_) return true;
-  std::vector<uint8_t> buf(kCopyChunk);
-  uint64_t total = scratch_->position();
-  for (uint64_t at = 0; at < total;) {
-    size_t want = total - at < buf.size() ? static_cast<size_t>(total - at) : buf.size();
-    long r = scratch_->read_at(at, buf.data(), want);
-    if (r <= 0) return false;
-    if (!out.write(buf.data(), static_cast<size_t>(r))) return false;
-    at += static_cast<uint64_t>(r);
-  }
-  return true;
-}
-
-CompressResult compress_one(const CompressTask& t, Host& host, const std::string& scratch_dir, size_t memory_cap,
-                            ChunkPool* chunks, uint64_t rank, const OnEncode& opened, uint64_t here_up_to) {
-  CompressResult res;
-  std::unique_ptr<SnapshotInput> f;
-  res.open_status = SnapshotInput::open(host, t.host_path, &f);
-  if (!f) return res;
-  res.info = f->info();
-  if (res.info.size > here_up_to) {
-    res.outcome = CompressResult::kNotHere;
-    return res;
-  }
-  if (res.info.is_dir) {
-    res.outcome = CompressResult::kIsDirectory;
-    return res;
-  }
-  if (res.info.is_link || res.info.is_fifo) {
-    res.outcome = CompressResult::kNoData;
-    return res;
-  }
-  SnapshotSource file_src(*f);
-  const uint64_t size = res.info.size;
-  std::vector<uint8_t> small;
-  if (size <= kSmallFile) {
-    small.resize(static_cast<size_t>(size));
-    size_t got = 0;
-    while (got < small.size()) {
-      long n = f->read(small.data() + got, small.size() - got);
-      if (n < 0) {
-        res.outcome = CompressResult::kReadError;
-        return res;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    small.resize(got);
-  }
-  MemorySource mem_src(small.data(), small.size());
-  ByteSource& src = size <= kSmallFile ? static_cast<ByteSource&>(mem_src) : file_src;
-  const size_t in_memory = size > memory_cap ? std::min(memory_cap, kSpillingMemberMemory) : memory_cap;
-  if (t.method && size > 0) {
-    res.data = std::make_shared<MemberBuffer>(in_memory, host, scratch_dir, size);
-    if (opened && size > memory_cap) opened(res.info, res.data);
-    res.codec = encode(*t.method, src, *res.data, size, chunks, rank);
-    if (!res.data->gave_up()) {
-      if (res.data->scratch_failed() ||
-          (res.codec.status != CodecStatus::kOk && res.codec.status != CodecStatus::kReadError)) {
-        res.outcome = CompressResult::kOutputError;
-      } else if (res.codec.status == CodecStatus::kReadError) {
-        res.outcome = CompressResult::kReadError;
-      } else if (res.codec.out_bytes < res.codec.in_bytes) {
-        res.outcome = CompressResult::kCompressed;
-        res.changed = f->changed();
-        return res;
-      }
-      // Otherwise the file ended early and still did not shrink: stored.
-      if (res.outcome != CompressResult::kOpenFailed) {
-        res.data.reset();
-        return res;
-      }
-    }
-    if (size <= kSmallFile) {
-      mem_src = MemorySource(small.data(), small.size());
-    } else if (!f->rewind()) {
-      res.data.reset();
-      res.outcome = CompressResult::kReadError;
-      return res;
-    }
-  }
-  res.data = std::make_shared<MemberBuffer>(in_memory, host, scratch_dir, UINT64_MAX);
-  res.codec = copy_stored(src, *res.data);
-  if (res.codec.status == CodecStatus::kOk) {
-    res.outcome = CompressResult::kStored;
-    res.changed = f->changed();
-    return res;
-  }
-  res.outcome = res.codec.status == CodecStatus::kReadError ? CompressResult::kReadError
-                                                            : CompressResult::kOutputError;
-  res.data.reset();
-  return res;
-}
 
 ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host& host, std::string scratch_dir,
                                        size_t memory_cap, bool open_list)
@@ -304,7 +75,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
       std::lock_guard<std::mutex> lock(mu_);
       work_cv_.notify_all();
     });
-    for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<Twin>());
+    for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<TwinThread>());
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(static_cast<size_t>(i)); });
   } else if (threads > 1) {
     chunks_ = std::make_unique<ChunkPool>(threads - 1, max_chunks);
