@@ -8,18 +8,16 @@
 // when its CRC is right. Symbolic link members are not extracted. Exact
 // host names are restored when the archive carries them, and stored Unix
 // permissions (never setuid, setgid or sticky).
-// One file at about 300 lines: the member walk and the helpers it alone uses.
-#include <algorithm>
-#include <deque>
+// Files are decoded and made on a few threads (pooled_files.h); this file
+// is the member walk, which keeps the tree and the messages in member order.
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "archiver/extract/archive_select.h"
-#include "archiver/extract/extract_pool.h"
-#include "archiver/add/parallel_compress.h"
+#include "archiver/extract/extract_step.h"
+#include "archiver/extract/pooled_files.h"
 #include "archiver/commands.h"
 #include "lzh/member_decode.h"
 #include "archiver/extract/member_feed.h"
@@ -49,28 +47,6 @@ bool resolve_target(Host& h, const LhaSwitches& o, std::string* host) {
   }
   return st.is_dir;
 }
-
-// The message for a failed folder or file step.
-void report_status(ExtractStatus st, const std::string& member) {
-  switch (st) {
-    case ExtractStatus::kOk: break;
-    case ExtractStatus::kLinkInWay: report(Msg::kMemberLinkInWay, member); break;
-    case ExtractStatus::kFileInWay: report(Msg::kMemberNotCreated, member, "a file is in the way"); break;
-    case ExtractStatus::kDirInWay: report(Msg::kMemberNotCreated, member, "a directory is in the way"); break;
-    case ExtractStatus::kCannotMakeDir: report(Msg::kMemberNotCreated, member, "cannot make its directory"); break;
-    case ExtractStatus::kCannotCreate: report(Msg::kMemberNotCreated, member, "cannot create a file there"); break;
-    case ExtractStatus::kCannotWrite: report(Msg::kMemberNotCreated, member, "cannot write it"); break;
-  }
-}
-
-class ExtractSink : public ByteSink {
- public:
-  explicit ExtractSink(ExtractFile& f) : f_(f) {}
-  bool put(const uint8_t* data, size_t n) override { return f_.write(data, n); }
-
- private:
-  ExtractFile& f_;
-};
 
 // The host components a member lands at: the exact host path when the
 // archive carries one, else the stored name converted.
@@ -114,83 +90,11 @@ bool make_special_member(ExtractRoot& root, const MemberHeader& stored, bool fla
     st = root.make_special(parts.back(), target, h.mtime, perms);
   }
   if (st != ExtractStatus::kOk) {
-    report_status(st, stored.path);
+    report_extract_status(st, stored.path);
     return false;
   }
   return true;
 }
-
-constexpr int kExtractThreads = 8;
-// Folders held open by jobs not taken back, under the descriptor limit.
-constexpr size_t kMaxHeldFolders = 256;
-
-// "/a/b/" for parts[0..count): the key of a folder, and with the name
-// appended, of a file. Never empty, so no file is keyless.
-std::string path_key(const std::vector<std::string>& parts, size_t count) {
-  std::string key = "/";
-  for (size_t i = 0; i < count; ++i) key.append(parts[i]).push_back('/');
-  return key;
-}
-
-class BoundedVectorSink : public ByteSink {
- public:
-  explicit BoundedVectorSink(std::vector<uint8_t>& v) : v_(v) {}
-  bool put(const uint8_t* data, size_t n) override {
-    if (v_.size() + n > kDecodeAheadLimit) return false;
-    v_.insert(v_.end(), data, data + n);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t>& v_;
-};
-
-// One loaded file member, decoded and made as the one-thread walk does: a
-// small one decoded first (a bad one makes no file), a large one decoded
-// into its file.
-struct ExtractJob : PoolJob {
-  std::shared_ptr<ExtractFolder> folder;
-  std::string name;
-  MemberHeader h;
-  LoadedData packed;
-  uint32_t perms = 0;
-  // Results: the first failure, if any.
-  DecodeOutcome outcome = DecodeOutcome::kOk;
-  ExtractStatus status = ExtractStatus::kOk;
-
-  void run() override {
-    LoadedSource src(packed);
-    std::vector<uint8_t> data;
-    const bool ahead = h.original_size <= kDecodeAheadLimit;
-    if (ahead) {
-      BoundedVectorSink sink(data);
-      outcome = decode_member(h, src, sink);
-    }
-    if (outcome == DecodeOutcome::kOk) {
-      std::unique_ptr<ExtractFile> f = ExtractFolder::create(folder, name, &status);
-      if (f) {
-        if (!ahead) {
-          ExtractSink sink(*f);
-          outcome = decode_member(h, src, sink);
-        } else if (!data.empty() && !f->write(data.data(), data.size())) {
-          outcome = DecodeOutcome::kWriteError;
-        }
-        if (outcome == DecodeOutcome::kOk) status = f->commit(h.mtime, h.has_unix_mode, perms);
-      }
-    }
-    folder.reset();
-    packed = LoadedData();
-  }
-};
-
-// What waits to be said, in member order: a pooled file's outcome, or the
-// line of a folder made while files before it were still in the pool.
-struct Pending {
-  MemberHeader h;
-  bool job = false;
-  std::string path;          // job: its path key
-  bool new_folder = false;   // job: the first of a run in one folder
-};
 
 }  // namespace
 
@@ -216,57 +120,8 @@ int command_extract(Host& host, const LhaSwitches& o) {
   // first takes back every pooled job whose effects could meet its own, so
   // the tree and the messages change in member order as if each member
   // were made in turn.
-  const int pool_threads = std::min(compressor_threads(host), kExtractThreads);
-  std::unique_ptr<ExtractPool> pool;
-  if (pool_threads > 1) pool = std::make_unique<ExtractPool>(pool_threads);
-  std::deque<Pending> pending;
-  std::unordered_multiset<std::string> pending_paths;
-  size_t held_folders = 0;
-  const ExtractFolder* last_folder = nullptr;
-  auto take_pooled = [&](bool wait) {
-    if (pending.empty()) return false;
-    Pending& p = pending.front();
-    if (!p.job) {
-      progress.member(p.h.path, 0, 0, p.h.method.c_str(), Progress::Counted::kFolder);
-      pending.pop_front();
-      return true;
-    }
-    std::unique_ptr<PoolJob> taken = pool->take(wait);
-    if (!taken) return false;
-    const ExtractJob& j = static_cast<const ExtractJob&>(*taken);
-    if (j.outcome != DecodeOutcome::kOk) {
-      report_decode_failure(p.h, j.outcome);
-      ++failed;
-    } else if (j.status != ExtractStatus::kOk) {
-      report_status(j.status, p.h.path);
-      ++failed;
-    } else {
-      progress.member(p.h.path, p.h.original_size, p.h.packed_size, p.h.method.c_str(), Progress::Counted::kFile);
-    }
-    pending_paths.erase(pending_paths.find(p.path));
-    if (p.new_folder) --held_folders;
-    pending.pop_front();
-    return true;
-  };
-  auto finish_pooled = [&] {
-    while (take_pooled(true)) {
-    }
-    last_folder = nullptr;
-  };
-  // Before folders parts[0..count) are entered (made): pooled files that
-  // would take one of those names are made first.
-  auto clear_way = [&](size_t count) {
-    if (pending_paths.empty()) return;
-    std::string key = "/";
-    for (size_t i = 0; i < count; ++i) {
-      key.append(parts[i]).push_back('/');
-      if (pending_paths.count(key)) {
-        finish_pooled();
-        return;
-      }
-    }
-  };
-  MemberFeed feed(*r, sel, o.archive, pool ? FeedMode::kLoad : FeedMode::kDecode);
+  PooledFiles files(host, progress);
+  MemberFeed feed(*r, sel, o.archive, files.enabled() ? FeedMode::kLoad : FeedMode::kDecode);
   FedMember fed;
   while (feed.next(&fed, &step, &broken_why)) {
     const MemberHeader& h = fed.h;
@@ -279,7 +134,7 @@ int command_extract(Host& host, const LhaSwitches& o) {
       }
     } resume{feed, fed.streamed()};
     if (is_symlink_member(h) || is_fifo_member(h)) {
-      finish_pooled();
+      files.finish();
       if (!make_special_member(*root, h, flat)) ++failed;
       else progress.member(h.path, 0, 0, h.method.c_str(), Progress::Counted::kFile);
       continue;
@@ -291,19 +146,19 @@ int command_extract(Host& host, const LhaSwitches& o) {
     if (is_dir && split_dos_path(h.path).empty() && h.host_path.empty()) continue;
     // A name read otherwise than stored is named, once.
     if (!h.name_note.empty()) {
-      finish_pooled();
+      files.finish();
       report(Msg::kMemberNameChanged, h.path, h.name_note);
     }
     std::string why;
     bool rooted = false;
     if (!member_parts(h, &parts, &why, &rooted)) {
-      finish_pooled();
+      files.finish();
       report(Msg::kMemberRefused, h.path, why);
       ++failed;
       continue;
     }
     if (rooted && !flat) {
-      finish_pooled();
+      files.finish();
       report(Msg::kMemberRooted, h.path);
     }
     if (flat && is_dir) continue;
@@ -311,47 +166,26 @@ int command_extract(Host& host, const LhaSwitches& o) {
     const uint32_t perms = h.has_unix_mode ? restored_permissions(h.unix_mode) : 0;
 
     const size_t folder_parts = is_dir ? parts.size() : parts.size() - 1;
-    const bool pooled = pool && (is_dir || fed.loaded);
+    const bool pooled = files.enabled() && (is_dir || fed.loaded);
     if (pooled) {
-      clear_way(folder_parts);
+      files.clear_way(parts, folder_parts);
     } else {
-      finish_pooled();
+      files.finish();
     }
     ExtractStatus st = root->enter(parts, folder_parts);
     if (st != ExtractStatus::kOk) {
-      finish_pooled();
-      report_status(st, h.path);
+      files.finish();
+      report_extract_status(st, h.path);
       ++failed;
       continue;
     }
     if (is_dir) {
       root->folder_meta(parts, h.mtime, h.has_unix_mode, perms);
-      if (pending.empty()) {
-        progress.member(h.path, 0, 0, h.method.c_str(), Progress::Counted::kFolder);
-      } else {
-        pending.push_back(Pending{h, false, {}, false});
-      }
+      files.folder_made(h);
       continue;
     }
     if (pooled) {
-      while (take_pooled(false)) {
-      }
-      while (!pool->has_room() || held_folders >= kMaxHeldFolders) take_pooled(true);
-      auto job = std::make_unique<ExtractJob>();
-      job->folder = root->current();
-      job->name = parts.back();
-      job->h = h;
-      job->packed = std::move(fed.packed);
-      job->perms = perms;
-      job->bytes = job->packed.bytes.size();
-      const bool new_folder = job->folder.get() != last_folder;
-      last_folder = job->folder.get();
-      if (new_folder) ++held_folders;
-      std::string key = path_key(parts, folder_parts);
-      std::string path = key + parts.back() + "/";
-      pending_paths.insert(path);
-      pending.push_back(Pending{h, true, std::move(path), new_folder});
-      pool->submit(std::move(job), key);
+      files.submit(*root, parts, folder_parts, h, std::move(fed.packed), perms);
       continue;
     }
     if (fed.decoded && fed.outcome != DecodeOutcome::kOk) {
@@ -361,7 +195,7 @@ int command_extract(Host& host, const LhaSwitches& o) {
     }
     std::unique_ptr<ExtractFile> w = root->create(parts.back(), &st);
     if (!w) {
-      report_status(st, h.path);
+      report_extract_status(st, h.path);
       ++failed;
       continue;
     }
@@ -384,13 +218,14 @@ int command_extract(Host& host, const LhaSwitches& o) {
     }
     st = w->commit(h.mtime, h.has_unix_mode, perms);
     if (st != ExtractStatus::kOk) {
-      report_status(st, h.path);
+      report_extract_status(st, h.path);
       ++failed;
       continue;
     }
     progress.member(h.path, h.original_size, h.packed_size, h.method.c_str(), Progress::Counted::kFile);
   }
-  finish_pooled();
+  files.finish();
+  failed += files.failed();
   if (step == WalkStep::kBroken) {
     console_flush(ConsoleStream::kOut);
     report(Msg::kArchiveDamaged, o.archive, broken_why);
