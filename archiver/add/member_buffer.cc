@@ -1,6 +1,7 @@
 #include "archiver/add/member_buffer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lzh/member_decode.h"
 

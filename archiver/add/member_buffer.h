@@ -1,6 +1,6 @@
 // Where a member's encoder writes until the archive takes the bytes. Its
 // memory is bounded by the cap it is given; the rest spills to an anonymous
-// scratch file in the folder given, never named and gone with the buffer.
+// scratch file (BinaryWriter::create_scratch) in the folder given.
 #pragma once
 
 #include <cstdint>
