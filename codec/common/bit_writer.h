@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "codec/common/codec.h"
 
@@ -15,7 +15,7 @@ class BitWriter {
  public:
   static constexpr size_t kBufferSize = 1 << 16;
 
-  explicit BitWriter(ByteSink& sink) : sink_(sink), buf_(kBufferSize + 8) {}
+  explicit BitWriter(ByteSink& sink) : sink_(sink), buf_(new uint8_t[kBufferSize + 8]) {}
 
   // Writes the low n bits of v (v < 2^n, n <= 32).
   void put(uint32_t v, int n) {
@@ -27,7 +27,7 @@ class BitWriter {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
       w = __builtin_bswap32(w);  // most significant byte first
 #endif
-      std::memcpy(buf_.data() + pos_, &w, 4);
+      std::memcpy(buf_.get() + pos_, &w, 4);
       pos_ += 4;
       if (pos_ >= kBufferSize) flush_buffer();
     }
@@ -56,7 +56,7 @@ class BitWriter {
  private:
   void flush_buffer() {
     if (pos_ > 0 && ok_) {
-      ok_ = sink_.put(buf_.data(), pos_);
+      ok_ = sink_.put(buf_.get(), pos_);
       if (ok_) out_ += pos_;
     }
     done_ += pos_;
@@ -64,7 +64,7 @@ class BitWriter {
   }
 
   ByteSink& sink_;
-  std::vector<uint8_t> buf_;
+  std::unique_ptr<uint8_t[]> buf_;  // not cleared: only written bytes are read
   size_t pos_ = 0;
   uint64_t acc_ = 0;
   int nbits_ = 0;
