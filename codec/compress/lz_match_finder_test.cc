@@ -145,6 +145,28 @@ const Case kCases[] = {
        return b;
      }},
     {"random", [] { return codec_test::random_bytes(300000, 17); }},
+    // Long incompressible stretches are searched only every few bytes;
+    // copies of them (from positions that were skipped) follow.
+    {"noise_copied_after_skipping",
+     [] {
+       Bytes b = codec_test::text_bytes(3000, 40);
+       for (int i = 0; b.size() < 300000; ++i) {
+         Bytes noise = codec_test::random_bytes(6000 + 101 * static_cast<size_t>(i), 41 + i);
+         b.insert(b.end(), noise.begin(), noise.end());
+         size_t from = b.size() - 5000 + 7 * static_cast<size_t>(i);
+         Bytes copy(b.begin() + static_cast<long>(from),
+                    b.begin() + static_cast<long>(from + 300 + 13 * static_cast<size_t>(i)));
+         b.insert(b.end(), copy.begin(), copy.end());
+       }
+       return b;
+     }},
+    {"text_then_noise_to_the_end",
+     [] {
+       Bytes b = codec_test::text_bytes(5000, 42);
+       Bytes noise = codec_test::random_bytes(100000 + 3, 43);
+       b.insert(b.end(), noise.begin(), noise.end());
+       return b;
+     }},
     {"small_alphabet", [] { return small_alphabet(300000, 18); }},
 };
 
@@ -170,6 +192,22 @@ TEST_P(Lh5Slides, OurDecoderAndLhasaReadTheInput) {
   auto p = testutil::run_program({"lhasa", "pq", path});
   EXPECT_EQ(p.exit_code, 0) << p.err;
   EXPECT_TRUE(p.out == std::string(data.begin(), data.end())) << "lhasa: " << p.out.size();
+}
+
+// Skipping searches in noise must not lose a repeat of that noise.
+TEST(Lh5Coder, FindsRepeatsOfIncompressibleStretches) {
+  const Method* m = find_method("-lh5-");
+  ASSERT_NE(m, nullptr);
+  Bytes noise = codec_test::random_bytes(7000, 44);
+  Bytes data = noise;
+  data.insert(data.end(), noise.begin(), noise.end());
+  CodecResult enc;
+  Bytes packed = codec_test::encode_with(*m, data, &enc);
+  ASSERT_EQ(enc.status, CodecStatus::kOk);
+  EXPECT_LT(packed.size(), noise.size() + noise.size() / 10);
+  Bytes out;
+  ASSERT_EQ(codec_test::decode_with(*m, packed, data.size(), &out).status, CodecStatus::kOk);
+  EXPECT_TRUE(out == data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Lh5Slides, ::testing::Range<size_t>(0, std::size(kCases)),

@@ -192,19 +192,26 @@ uint64_t block_bits(const SymbolCounts& counts, const Params& prm, const BlockPl
 void write_block(BitWriter& w, const uint32_t* tokens, size_t n, const Params& prm,
                  const BlockPlan& b) {
   write_tables(w, n, prm, b);
+  // Each position code with its extra bits as one field: the code shifted
+  // over them, their total length, and the mask that takes them from the
+  // position (all but its top bit).
+  uint32_t pcode[kMaxNP], pmask[kMaxNP];
+  uint8_t plen[kMaxNP];
+  for (int pc = 0; pc < prm.np; ++pc) {
+    const int extra = pc > 1 ? pc - 1 : 0;
+    pcode[pc] = static_cast<uint32_t>(b.p.code[pc]) << extra;
+    plen[pc] = static_cast<uint8_t>(b.p.len[pc] + extra);
+    pmask[pc] = (1u << extra) - 1;
+  }
+  BitWriter::Local out(w);
   for (size_t i = 0; i < n; ++i) {
     uint32_t t = tokens[i];
     uint32_t sym = t & 0xFFFF;
-    w.put(b.c.code[sym], b.c.len[sym]);
+    out.put(b.c.code[sym], b.c.len[sym]);
     if (sym >= 256) {
       uint32_t p = t >> 16;
       int pc = position_code(p);
-      if (pc > 1) {
-        w.put((static_cast<uint32_t>(b.p.code[pc]) << (pc - 1)) | (p & ((1u << (pc - 1)) - 1)),
-              b.p.len[pc] + pc - 1);
-      } else {
-        w.put(b.p.code[pc], b.p.len[pc]);
-      }
+      out.put(pcode[pc] | (p & pmask[pc]), plen[pc]);
     }
   }
 }

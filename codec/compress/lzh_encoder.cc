@@ -32,7 +32,7 @@ struct Effort {
 // size and get the cost-based parser over binary trees (`chain` is then the
 // tree nodes visited), -lh7- with deeper searches.
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 48, 32, 128, 256, 1024, 512, false};
+  if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false};
   if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
   return Effort{16, 32, 32, 128, 128, 8192, 256, true};
 }
@@ -43,6 +43,16 @@ constexpr uint32_t kChunk = 1 << 16;
 constexpr int kMinHashBits = 8;
 // Lookahead needed for a full-length match plus one lazy step.
 constexpr uint32_t kLookahead = kMaxMatch + 2;
+// Bytes after the data that hashing and word-wide compares may read.
+constexpr uint32_t kSlack = 8;
+// After this many searches in a row found nothing (compressed or random
+// bytes), positions are only added to the chains and coded as literals,
+// with a search every few of them: one more per kSkipGrowth misses, at most
+// kMaxSkip apart. Data that starts matching again is back to a search at
+// every byte after its first match.
+constexpr uint32_t kSkipAfter = 128;
+constexpr int kSkipGrowth = 6;
+constexpr uint32_t kMaxSkip = 16;
 
 class Encoder {
  public:
@@ -55,7 +65,7 @@ class Encoder {
         eff_(effort_for(prm.dict_bits)),
         in_(in),
         cap_(eff_.optimal ? prm.window + kChunk + kLookahead : MatchFinder::kMaxPositions),
-        buf_(cap_ + 8),
+        buf_(new uint8_t[cap_ + kSlack]),
         bw_(out),
         plan_(new BlockPlan) {
   }
@@ -80,15 +90,23 @@ class Encoder {
  private:
   void fill() {
     while (end_ < cap_ && !eof_) {
-      long got = in_.read(buf_.data() + end_, cap_ - end_);
+      long got = in_.read(buf_.get() + end_, cap_ - end_);
       if (got <= 0) {
         if (got < 0) read_error_ = true;
         eof_ = true;
         break;
       }
-      crc_ = crc16_update(crc_, buf_.data() + end_, static_cast<size_t>(got));
+      crc_ = crc16_update(crc_, buf_.get() + end_, static_cast<size_t>(got));
       in_bytes_ += static_cast<uint64_t>(got);
       end_ += static_cast<uint32_t>(got);
+      written_ = std::max(written_, end_);
+    }
+    // The buffer is not cleared when made (most members are small): what
+    // is read past the data and was never written reads as zero, so that
+    // the output depends on the input alone.
+    if (eof_ && written_ < end_ + kSlack) {
+      std::memset(buf_.get() + written_, 0, end_ + kSlack - written_);
+      written_ = end_ + kSlack;
     }
   }
 
@@ -96,7 +114,7 @@ class Encoder {
   void slide() {
     if (pos_ <= prm_.window + 1) return;
     uint32_t shift = pos_ - prm_.window - 1;
-    std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
+    std::memmove(buf_.get(), buf_.get() + shift, end_ - shift);
     pos_ -= shift;
     end_ -= shift;
     if (mf_) mf_->slide(shift, end_ + shift);
@@ -149,8 +167,8 @@ class Encoder {
   void insert_range(uint32_t from, uint32_t to) {
     for (uint32_t q = from; q < to; ++q)
       if (q + kMinMatch <= end_) {
-        if (mf_) mf_->insert(buf_.data(), q);
-        else bt_->insert(buf_.data(), q, end_, eff_.chain, eff_.nice);
+        if (mf_) mf_->insert(buf_.get(), q);
+        else bt_->insert(buf_.get(), q, end_, eff_.chain, eff_.nice);
       }
   }
 
@@ -177,7 +195,7 @@ class Encoder {
       // gives the prices a continuing stream would have had.
       uint32_t warm = prime_ > OptimalParser::kMaxSpan ? prime_ - OptimalParser::kMaxSpan : 0;
       insert_range(0, warm);
-      parser.parse(*bt_, buf_.data(), warm, prime_, end_, tokens);
+      parser.parse(*bt_, buf_.get(), warm, prime_, end_, tokens);
       tokens.clear();
     }
     for (;;) {
@@ -191,7 +209,7 @@ class Encoder {
       uint32_t to = eof_ ? end_ : end_ - kMaxMatch;
       to = std::min(to, pos_ + OptimalParser::kMaxSpan);
       tokens.clear();
-      parser.parse(*bt_, buf_.data(), pos_, to, end_, tokens);
+      parser.parse(*bt_, buf_.get(), pos_, to, end_, tokens);
       for (uint32_t t : tokens) emit(t);
       pos_ = to;
     }
@@ -211,7 +229,7 @@ class Encoder {
   void parse_lazy() {
     MatchFinder& mf = *mf_;
     const Effort eff = eff_;
-    const uint8_t* b = buf_.data();
+    const uint8_t* b = buf_.get();
     uint32_t pos = pos_, end = end_;
     // Positions below this have the 3 bytes a hash needs.
     uint32_t hashable = end >= kMinMatch ? end - kMinMatch + 1 : 0;
@@ -221,12 +239,13 @@ class Encoder {
     };
     bool have_prev = false;
     Match prev;
+    uint32_t misses = 0;  // searches in a row that found nothing
     for (;;) {
       if (end - pos < kLookahead && !eof_) {
         pos_ = pos;
         slide();
         fill();
-        b = buf_.data();
+        b = buf_.get();
         pos = pos_;
         end = end_;
         hashable = end >= kMinMatch ? end - kMinMatch + 1 : 0;
@@ -242,6 +261,18 @@ class Encoder {
         have_prev = false;
         continue;
       }
+      if (misses >= kSkipAfter && have_prev && prev.len == 0) {
+        // A literal is pending at pos - 1: each skipped position leaves its
+        // own byte pending in the same way.
+        uint32_t n = std::min(kMaxSkip, 1 + ((misses - kSkipAfter) >> kSkipGrowth)) - 1;
+        n = std::min(n, avail > kLookahead ? avail - kLookahead : 0);
+        for (uint32_t k = 0; k < n; ++k, ++pos) {
+          emit(literal_token(b[pos - 1]));
+          mf.insert(b, pos);
+        }
+        misses += n;
+        avail -= n;
+      }
       Match cur;
       if (avail >= kMinMatch) {
         int max_len = static_cast<int>(std::min<uint32_t>(kMaxMatch, avail));
@@ -249,6 +280,7 @@ class Encoder {
         cur = mf.find(b, pos, max_len, have_prev ? prev.len : 0, depth, eff.nice);
         if (cur.len == kMinMatch && cur.dist > eff.too_far) cur.len = 0;
       }
+      misses = cur.len ? 0 : misses + 1;
       if (have_prev && prev.len >= kMinMatch && !better(cur, prev)) {
         uint32_t stop = pos - 1 + static_cast<uint32_t>(prev.len);
         insert(pos + 1, stop);
@@ -324,7 +356,8 @@ class Encoder {
   Effort eff_;
   ByteSource& in_;
   uint32_t cap_;
-  std::vector<uint8_t> buf_;
+  std::unique_ptr<uint8_t[]> buf_;
+  uint32_t written_ = 0;  // bytes below this were written at some time
   std::unique_ptr<MatchFinder> mf_;     // lazy matching
   std::unique_ptr<BtMatchFinder> bt_;   // cost-based parsing
   BitWriter bw_;
