@@ -6,138 +6,32 @@
 // cannot be read) is named and left out, an old member of its name stays as
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
-// One file though long: AddRun's steps share one run's state, and each is short.
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <deque>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archiver/add/add_failures.h"
+#include "archiver/add/add_target.h"
 #include "archiver/add/input_collector.h"
-#include "lzh/archive_lock.h"
 #include "archiver/add/input_store.h"
+#include "archiver/add/input_tasks.h"
 #include "archiver/add/old_archive.h"
-#include "lzh/archive_reader.h"
-#include "archiver/extract/archive_select.h"
-#include "lzh/archive_writer.h"
-#include "archiver/commands.h"
-#include "lzh/member_decode.h"
-#include "lzh/member_name.h"
-#include "archiver/messages.h"
 #include "archiver/add/parallel_compress.h"
-#include "archiver/progress.h"
 #include "archiver/add/streaming_writer.h"
-#include "platform/files/binary_file.h"
+#include "archiver/commands.h"
+#include "archiver/messages.h"
+#include "archiver/progress.h"
+#include "lzh/archive_writer.h"
 #include "platform/dosview/drives.h"
 #include "platform/files/snapshot_input.h"
 
 namespace {
 
 constexpr const char* kStoredMethod = "-lh0-";
-
-std::string host_dir_of(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host_path.substr(0, slash);
-}
-
-
-
-// The files to read, in member order.
-class InputTasks : public TaskList {
- public:
-  InputTasks(const InputStore& in, const Method* method, bool store_dirs)
-      : in_(in), method_(method), store_dirs_(store_dirs) {}
-  void push(uint32_t input) { order_.push_back(input); }
-  bool full() const { return order_.full(); }
-  size_t count() const override { return order_.size(); }
-  CompressTask task(size_t i) const override { return {in_.host(order_[i]), method_, in_.size_hint(order_[i])}; }
-  std::shared_ptr<const MemberInfo> describe(size_t i, const SnapshotInfo& info) const override {
-    uint32_t in = order_[i];
-    return std::make_shared<const MemberInfo>(
-        member_info_for(in_.dos(in), in_.host(in), store_dirs_, info.mtime, info.st_mode));
-  }
-  uint64_t size_hint(size_t i) const override { return in_.size_hint(order_[i]); }
-
- private:
-  const InputStore& in_;
-  const Method* method_;
-  bool store_dirs_;
-  StableVector<uint32_t> order_;   // read by workers while it grows
-};
-
-// The message for a file that could not be read when its turn came.
-Msg failure_message(const CompressResult& r) {
-  switch (r.outcome) {
-    case CompressResult::kIsDirectory: return Msg::kChangedType;
-    case CompressResult::kReadError: return Msg::kFileReadError;
-    default: break;
-  }
-  switch (r.open_status) {
-    case SnapshotOpen::kMissing: return Msg::kFileMissing;
-    case SnapshotOpen::kSocket: return Msg::kSocketSkipped;
-    case SnapshotOpen::kLinkOnWay: return Msg::kLinkOnWay;
-    case SnapshotOpen::kNotRegular: return Msg::kChangedType;
-    default: return Msg::kFileUnreadable;
-  }
-}
-
-// The new archive could not be written: a full disk names the file that
-// filled it (the new archive beside the old one).
-void report_write_failure(const ArchiveWriter& w, const std::string& archive) {
-  if (w.out_of_room()) {
-    report(Msg::kArchiveNoRoom, archive);
-  } else {
-    report(Msg::kArchiveNotWritten, archive, "write error");
-  }
-}
-
-// The archive to write, checked and locked, and what it held.
-struct AddTarget {
-  std::string host;
-  bool exists = false;
-  HostStat st;
-  std::unique_ptr<ArchiveLock> lock;
-  const Method* method = nullptr;   // null: store only
-  OldArchive old;
-};
-
-// Names, locks and reads the archive; false after reporting why not.
-bool open_target(Host& host, const LhaSwitches& o, AddTarget* t) {
-  if (!dos_to_host(o.archive, &t->host)) {
-    report(Msg::kArchiveNotWritten, o.archive, "no such drive or directory");
-    return false;
-  }
-  t->exists = host_stat(host, t->host, &t->st);
-  if (t->exists && t->st.is_dir) {
-    report(Msg::kArchiveNotWritten, o.archive, "it is a directory");
-    return false;
-  }
-  // One writer at a time, from before the old archive is read until the new
-  // one is in place; what another writer left is looked at again under it.
-  std::string lock_why;
-  t->lock = ArchiveLock::acquire(host, t->host, &lock_why, [&] { report(Msg::kArchiveBusy, o.archive); });
-  if (!t->lock) {
-    report(Msg::kArchiveNotWritten, o.archive, lock_why);
-    return false;
-  }
-  t->exists = host_stat(host, t->host, &t->st);
-
-  t->method = o.store_only ? nullptr : find_method(o.method);
-  if (!o.store_only && !t->method) {
-    report(Msg::kMemberMethod, o.archive, o.method);
-    return false;
-  }
-  if (t->exists && !scan_old(host, o.archive, t->host, &t->old)) {
-    report(Msg::kArchiveUnchanged, o.archive);
-    return false;
-  }
-  return true;
-}
 
 // One `a` run on a locked archive. Paths are taken as they are read: a list
 // of a million names is never held twice. For a new archive the members
@@ -416,18 +310,8 @@ int AddRun::run() {
 int command_add(Host& host, const LhaSwitches& o) {
   AddTarget t;
   if (!open_target(host, o, &t)) return kExitFailed;
-  std::unique_ptr<ArchiveWriter> w = ArchiveWriter::create(host, t.host);
-  if (!w) {
-    report(Msg::kArchiveNotWritten, o.archive, "cannot create a file beside it");
-    return kExitFailed;
-  }
-  // Only the running user's own archive keeps its mode: another user's
-  // 0666 archive would hand them what this run stores (root's files too).
-  if (t.exists && t.st.uid == static_cast<uint32_t>(::geteuid())) {
-    w->keep_mode(t.st.mode);
-  } else if (t.exists) {
-    report(Msg::kArchiveModeReset, o.archive);
-  }
+  std::unique_ptr<ArchiveWriter> w = create_new_archive(host, o, t);
+  if (!w) return kExitFailed;
   AddRun run(host, o, t, *w);
   return run.run();
 }
