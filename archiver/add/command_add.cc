@@ -6,6 +6,7 @@
 // cannot be read) is named and left out, an old member of its name stays as
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
+// A little over 300 lines: AddRun's steps share one run's state.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
