@@ -8,19 +8,6 @@ constexpr uint64_t kLoadLimit = 16 << 20;
 constexpr uint64_t kQueuedBytesLimit = 32 << 20;
 constexpr size_t kQueuedMembersLimit = 4096;
 
-class VectorSink : public ByteSink {
- public:
-  explicit VectorSink(std::vector<uint8_t>& v) : v_(v) {}
-  bool put(const uint8_t* data, size_t n) override {
-    if (v_.size() + n > kDecodeAheadLimit) return false;
-    v_.insert(v_.end(), data, data + n);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t>& v_;
-};
-
 }  // namespace
 
 MemberFeed::MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive, FeedMode mode)
@@ -63,7 +50,7 @@ void MemberFeed::run() {
     }
     if (m.decoded) {
       std::unique_ptr<ByteSource> src = r_.packed_data();
-      VectorSink sink(m.data);
+      DecodeAheadSink sink(m.data);
       m.outcome = decode_member(m.h, *src, sink);
       if (m.outcome != DecodeOutcome::kOk) m.data.clear();
     }

@@ -36,6 +36,21 @@ enum class FeedMode { kDecode, kLoad };
 // into their file as they go.
 constexpr uint64_t kDecodeAheadLimit = 1 << 20;
 
+// Collects a member decoded ahead; refuses to grow past kDecodeAheadLimit,
+// whatever size the header claimed.
+class DecodeAheadSink : public ByteSink {
+ public:
+  explicit DecodeAheadSink(std::vector<uint8_t>& v) : v_(v) {}
+  bool put(const uint8_t* data, size_t n) override {
+    if (v_.size() + n > kDecodeAheadLimit) return false;
+    v_.insert(v_.end(), data, data + n);
+    return true;
+  }
+
+ private:
+  std::vector<uint8_t>& v_;
+};
+
 class MemberFeed {
  public:
   MemberFeed(ArchiveReader& r, MemberSelection& sel, const std::string& archive,

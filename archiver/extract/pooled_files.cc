@@ -22,19 +22,6 @@ std::string path_key(const std::vector<std::string>& parts, size_t count) {
   return key;
 }
 
-class BoundedVectorSink : public ByteSink {
- public:
-  explicit BoundedVectorSink(std::vector<uint8_t>& v) : v_(v) {}
-  bool put(const uint8_t* data, size_t n) override {
-    if (v_.size() + n > kDecodeAheadLimit) return false;
-    v_.insert(v_.end(), data, data + n);
-    return true;
-  }
-
- private:
-  std::vector<uint8_t>& v_;
-};
-
 // One loaded file member, decoded and made as the one-thread walk does: a
 // small one decoded first (a bad one makes no file), a large one decoded
 // into its file.
@@ -53,7 +40,7 @@ struct ExtractJob : PoolJob {
     std::vector<uint8_t> data;
     const bool ahead = h.original_size <= kDecodeAheadLimit;
     if (ahead) {
-      BoundedVectorSink sink(data);
+      DecodeAheadSink sink(data);
       outcome = decode_member(h, src, sink);
     }
     if (outcome == DecodeOutcome::kOk) {
