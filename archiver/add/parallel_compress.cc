@@ -16,7 +16,10 @@ namespace {
 constexpr int kMaxThreads = 64;
 // Workers run ahead of the writer while the finished results hold less
 // than this in memory; the count bound only keeps the bookkeeping small.
-constexpr size_t kMaxWaitingBytes = 64u << 20;
+// The results pile up while the writer waits for a large member, and then
+// they were most of a run's peak (64 MiB let 18 MiB wait, spread over every
+// worker's heap); below this the workers went idle and the corpus was slower.
+constexpr size_t kMaxWaitingBytes = 8u << 20;
 constexpr size_t kMaxAhead = 4096;
 // Workers held back by those bounds are woken when the results have come
 // down to a quarter below them, all at once: waking one for each result

@@ -3,7 +3,7 @@
 // Each file is made into a member by compress_one (compress_one.h). Memory
 // is bounded: each result keeps at most `memory_cap` bytes in memory (the
 // rest goes to an anonymous scratch file, member_buffer.h), and workers
-// stop running ahead while the waiting results hold 64 MiB. Large files are started first, so that none of them is left
+// stop running ahead while the waiting results hold 8 MiB. Large files are started first, so that none of them is left
 // to finish alone at the end. Workers open their files on descriptor tables
 // of their own; only members that may outgrow the memory cap (and so write
 // to a scratch file or, through DirectSink, to the archive) are coded on
