@@ -22,7 +22,7 @@ BtMatchFinder::BtMatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
       hash_shift_(32 - hash_bits),
       head_(size_t{1} << hash_bits, kNil),
       head3_(size_t{1} << kHash3Bits, kNil),
-      son_(size_t{2} * capacity, kNil) {}
+      son_(size_t{2} * capacity, kNoLink) {}
 
 int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice,
                         Match* out, int max_out) {
@@ -55,9 +55,12 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
   }
   int32_t node = head_[h];
   head_[h] = static_cast<int32_t>(pos);
-  int32_t* const son = son_.data();
-  int32_t* lt = &son[2 * size_t{pos}];      // where the next smaller node goes
-  int32_t* gt = &son[2 * size_t{pos} + 1];  // where the next greater node goes
+  uint16_t* const son = son_.data();
+  // Where the next smaller and the next greater node go, and whose slots
+  // those are: links are distances back from their owner.
+  uint16_t* lt = &son[2 * size_t{pos}];
+  uint16_t* gt = &son[2 * size_t{pos} + 1];
+  int32_t lt_owner = static_cast<int32_t>(pos), gt_owner = lt_owner;
   int len_lt = 0, len_gt = 0;  // bytes every node on that side shares with cur
   const int stop = std::min(nice, max_len);
   while (node >= limit && depth-- > 0) {
@@ -72,26 +75,29 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
       if (found < max_out) out[found++] = mt;
       else out[found - 1] = mt;
     }
+    uint16_t* kids = &son[2 * static_cast<size_t>(node)];
     if (len >= stop) {
       // Order past here is unknown: node leaves the tree, pos takes its place.
-      *lt = son[2 * static_cast<size_t>(node)];
-      *gt = son[2 * static_cast<size_t>(node) + 1];
+      *lt = relink(lt_owner, node, kids[0]);
+      *gt = relink(gt_owner, node, kids[1]);
       return found;
     }
     if (m[len] < cur[len]) {
-      *lt = node;
-      lt = &son[2 * static_cast<size_t>(node) + 1];
-      node = *lt;
+      *lt = link(lt_owner, node);
+      lt = &kids[1];
+      lt_owner = node;
+      node = child(node, *lt);
       len_lt = len;
     } else {
-      *gt = node;
-      gt = &son[2 * static_cast<size_t>(node)];
-      node = *gt;
+      *gt = link(gt_owner, node);
+      gt = &kids[0];
+      gt_owner = node;
+      node = child(node, *gt);
       len_gt = len;
     }
   }
-  *lt = kNil;
-  *gt = kNil;
+  *lt = kNoLink;
+  *gt = kNoLink;
   return found;
 }
 
@@ -100,8 +106,9 @@ void BtMatchFinder::slide(uint32_t shift, uint32_t live) {
   slide_positions(head3_.data(), head3_.size(), shift);
   // A node's children are written when it is added, before anything reads
   // them, so nodes past the live ones need not move.
+  // Links are relative and move as they are.
   size_t n = live > shift ? live - shift : 0;
-  slide_positions(son_.data(), 2 * n, shift, 2 * size_t{shift});
+  std::memmove(son_.data(), son_.data() + 2 * size_t{shift}, 2 * n * sizeof(son_[0]));
 }
 
 }  // namespace lzh

@@ -16,13 +16,22 @@ namespace lzh {
 
 class BtMatchFinder {
  public:
-  // capacity: number of buffer positions; 4 bytes at a position must be
-  // readable, and the bytes up to the `end` given to each call.
+  static constexpr uint32_t kMaxWindow = 1 << 16;
+
+  // window: at most kMaxWindow. capacity: number of buffer positions; 4
+  // bytes at a position must be readable, and the bytes up to the `end`
+  // given to each call.
   BtMatchFinder(uint32_t window, uint32_t capacity, int hash_bits);
 
   // Adds pos (bytes up to `end` are data) without collecting matches.
   void insert(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice) {
     walk(buf, pos, end, depth, nice, nullptr, 0);
+  }
+
+  // Adds pos as the only node of its hash, without a search: the older
+  // positions there are no longer found. For bytes not worth a search.
+  void insert_alone(const uint8_t* buf, uint32_t pos, uint32_t end) {
+    walk(buf, pos, end, 0, 0, nullptr, 0);
   }
 
   // Adds pos; stores matches of at most max_len bytes that are longer than
@@ -43,12 +52,29 @@ class BtMatchFinder {
   int walk(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice, Match* out,
            int max_out);
 
+  // A link is how far back its node lies from the node holding it, kNoLink
+  // for none: half the memory of absolute positions, in the table whose
+  // cache misses bound the walk, and nothing to rewrite on a slide. A node
+  // further back than a link reaches is out of the window of every later
+  // search, so dropping it loses nothing.
+  static constexpr uint16_t kNoLink = 0;
+  static uint16_t link(int32_t owner, int32_t node) {
+    int32_t d = owner - node;
+    return d <= 0xFFFF ? static_cast<uint16_t>(d) : kNoLink;
+  }
+  // Node `from`'s child by link l, or a position below every window.
+  static int32_t child(int32_t from, uint16_t l) { return l ? from - l : -1; }
+  // Link from owner to what link l of node `from` points at.
+  static uint16_t relink(int32_t owner, int32_t from, uint16_t l) {
+    return l ? link(owner, from - l) : kNoLink;
+  }
+
   uint32_t window_;
   int hash_shift_;
   std::vector<int32_t> head_;
   std::vector<int32_t> head3_;
   // Children of each position side by side: 2p smaller, 2p + 1 greater.
-  std::vector<int32_t> son_;
+  std::vector<uint16_t> son_;
 };
 
 }  // namespace lzh

@@ -1,0 +1,80 @@
+// The cost-based parser searches only every few bytes of data that has not
+// matched for a while. What it skips must still decode, here and in other
+// readers, and data that matches again must be found again: a copy of
+// random bytes inside random bytes is coded as a match.
+#include <gtest/gtest.h>
+
+#include "codec/common/codec_test_support.h"
+#include "tests/testutil/run_program.h"
+#include "tests/testutil/temp_tree.h"
+
+namespace {
+
+using codec_test::Bytes;
+
+void append(Bytes& b, const Bytes& part) { b.insert(b.end(), part.begin(), part.end()); }
+
+// Random bytes long enough to be skipped, then `copy` bytes of them again
+// (from `back` bytes before), then text and random bytes again.
+Bytes skipped_then_copied(size_t copy, size_t back) {
+  Bytes b = codec_test::random_bytes(60000, 7);
+  Bytes again(b.end() - static_cast<long>(back), b.end() - static_cast<long>(back) + static_cast<long>(copy));
+  append(b, again);
+  append(b, codec_test::text_bytes(20000, 8));
+  append(b, codec_test::random_bytes(30000, 9));
+  append(b, Bytes(5000, 0));
+  return b;
+}
+
+struct Case {
+  const char* name;
+  size_t copy, back;
+};
+
+const Case kCases[] = {
+    {"short_copy", 64, 1000},
+    {"long_copy", 20000, 30000},
+    {"copy_far_back", 5000, 32000},
+};
+
+class SkippedSearches
+    : public ::testing::TestWithParam<std::tuple<const char*, size_t>> {};
+
+TEST_P(SkippedSearches, DecodeAndCopiesAreFound) {
+  const Method* m = find_method(std::get<0>(GetParam()));
+  ASSERT_NE(m, nullptr);
+  const Case& c = kCases[std::get<1>(GetParam())];
+  Bytes data = skipped_then_copied(c.copy, c.back);
+  Bytes packed = codec_test::encode_with(*m, data);
+  Bytes out;
+  CodecResult dec = codec_test::decode_with(*m, packed, data.size(), &out);
+  ASSERT_EQ(dec.status, CodecStatus::kOk);
+  EXPECT_TRUE(out == data);
+  // Without the copy: what the random bytes, text and zeros cost.
+  Bytes plain = skipped_then_copied(0, c.back);
+  Bytes plain_packed = codec_test::encode_with(*m, plain);
+  EXPECT_LT(packed.size(), plain_packed.size() + c.copy / 4 + 8) << "the copy was not matched";
+
+  testutil::TempTree tree;
+  std::string path = tree.at("t.lzh");
+  Bytes archive = codec_test::level2_archive(m->id, "data.bin", packed, data);
+  testutil::write_file(path, std::string(archive.begin(), archive.end()));
+  std::string want(data.begin(), data.end());
+  auto lhasa_p = testutil::run_program({"lhasa", "pq", path});
+  EXPECT_TRUE(lhasa_p.out == want) << "lhasa: " << lhasa_p.out.size() << " bytes";
+  auto sz_x = testutil::run_program({"7zz", "e", "-so", path});
+  EXPECT_TRUE(sz_x.out == want) << "7zz: " << sz_x.out.size() << " bytes " << sz_x.err;
+  auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
+  EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Optimal, SkippedSearches,
+    ::testing::Combine(::testing::Values("-lh6-", "-lh7-"),
+                       ::testing::Range<size_t>(0, std::size(kCases))),
+    [](const ::testing::TestParamInfo<SkippedSearches::ParamType>& info) {
+      return std::string(std::get<0>(info.param)).substr(1, 3) + "_" +
+             kCases[std::get<1>(info.param)].name;
+    });
+
+}  // namespace
