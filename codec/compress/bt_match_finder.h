@@ -28,12 +28,6 @@ class BtMatchFinder {
     walk(buf, pos, end, depth, nice, nullptr, 0);
   }
 
-  // Adds pos as the only node of its hash, without a search: the older
-  // positions there are no longer found. For bytes not worth a search.
-  void insert_alone(const uint8_t* buf, uint32_t pos, uint32_t end) {
-    walk(buf, pos, end, 0, 0, nullptr, 0);
-  }
-
   // Adds pos; stores matches of at most max_len bytes that are longer than
   // every one before them (by increasing length), at most max_out of them,
   // the last slot taking any further longer one. Visits at most `depth`

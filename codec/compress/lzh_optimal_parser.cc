@@ -20,14 +20,6 @@ constexpr double kMaxBits = kMaxCodeLen;
 // A span is parsed again when its path cost this much more under the prices
 // it was chosen by than under its own statistics.
 constexpr uint64_t kReparsePercent = 2;
-// After this many searches in a row found nothing (compressed or random
-// bytes), only every few positions are searched: one more skipped per
-// kSkipGrowth misses, at most kMaxSkip apart. The skipped ones are added
-// without a search, and the first match found brings back a search at
-// every byte.
-constexpr uint32_t kSkipAfter = 128;
-constexpr int kSkipGrowth = 6;
-constexpr uint32_t kMaxSkip = 16;
 
 // Sets prices from counts; left alone when fewer than two symbols were used,
 // as a one-symbol table says nothing of the others.
@@ -61,28 +53,13 @@ void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t
   cand_.clear();
   found_.assign(n, 0);
   Match c[kMaxCandidates];
-  bool skipped = false;  // the positions before this one were skipped
   for (uint32_t i = 0; i < n;) {
     const uint32_t pos = from + i;
     if (end - pos < static_cast<uint32_t>(kMinMatch)) {
       ++i;
       continue;
     }
-    if (misses_ >= kSkipAfter && !skipped) {
-      uint32_t skip = std::min(kMaxSkip, 1 + ((misses_ - kSkipAfter) >> kSkipGrowth)) - 1;
-      skip = std::min(skip, n - i - 1);
-      // Nothing matched here for a long while: a full tree update would
-      // cost as much as the search it spares.
-      for (uint32_t q = pos; q < pos + skip; ++q)
-        if (q + kMinMatch <= end) mf.insert_alone(buf, q, end);
-      i += skip;
-      misses_ += skip;
-      skipped = true;
-      if (skip > 0) continue;
-    }
-    skipped = false;
     int k = mf.find_all(buf, pos, end, depth_, nice_, c, kMaxCandidates);
-    misses_ = k > 0 ? 0 : misses_ + 1;
     const int room = static_cast<int>(std::min<uint32_t>(kMaxMatch, n - i));
     if (k > 0 && c[k - 1].len >= nice_ && c[k - 1].len <= room) {
       // A long match is taken as it is; the bytes it covers are not searched.

@@ -49,7 +49,6 @@ class OptimalParser {
   int depth_;
   int nice_;
   bool primed_ = false;
-  uint32_t misses_ = 0;  // searches in a row that found nothing
   // Prices in eighths of a bit.
   uint8_t c_price_[kNC + kSpareLanes] = {};
   uint8_t p_price_[kMaxNP] = {};
