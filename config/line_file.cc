@@ -117,7 +117,7 @@ int next_piece(LineFile* file, char* buf, bool significant_only) {
     file->pushback_pending = 0;
     return 1;
   }
-  std::string piece;
+  std::string& piece = file->piece;
   while (read_piece(file, &piece)) {
     bool rest = file->rest_follows;
     bool has_end = !piece.empty() && piece.back() == '\n';
@@ -154,7 +154,8 @@ int lf_read_failed(const LineFile* file) { return file->input && file->input->er
 
 int lf_write_line(LineFile* file, const char* text, uint8_t add_line_end) {
   if (!file->output || text == nullptr) return 0;
-  std::string line(text);
-  if (add_line_end == 1) line += '\n';
-  return file->output->write(line) ? 1 : 0;
+  // Both go into the stream's buffer: one write when it is full.
+  bool ok = file->output->write(text);
+  if (ok && add_line_end == 1) ok = file->output->write("\n");
+  return ok ? 1 : 0;
 }

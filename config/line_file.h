@@ -30,6 +30,7 @@ struct LineFile {
   std::string ahead;
   bool ahead_pending = false;
   bool rest_follows = false;  // the last piece read had no line end
+  std::string piece;          // the piece being read (its storage kept from line to line)
   // Why the last lf_open or lf_open_own failed (kOk after a success).
   OwnFileStatus open_status = OwnFileStatus::kOk;
   // Mode "wx": the file made, with its size when lf_close wrote it all.

@@ -1,5 +1,8 @@
 #include "driver/own_files.h"
 
+#include <string_view>
+
+#include "common/dos_path.h"
 #include "platform/dosview/dos_names.h"
 #include "platform/dosview/drives.h"
 #include "platform/files/files.h"
@@ -9,9 +12,11 @@ const char* const kArchiveExt = ".LZH";
 
 namespace {
 
-std::string last_component(const std::string& path) {
-  PathParts parts = split_path(path);
-  return parts.name + parts.ext;
+// The name and extension, as split_path finds them; asked of every list
+// line, so without building the other parts.
+std::string_view last_component(std::string_view path) {
+  if (starts_with_drive(path)) path.remove_prefix(2);
+  return path.substr(dos_last_component_start(path));
 }
 
 }  // namespace
@@ -24,11 +29,11 @@ std::string archive_file_name(const std::string& archive_name) {
 void OwnFiles::add(const std::string& dos_path) {
   std::string host;
   if (!dos_to_host(dos_path, &host)) return;  // no such folder: nothing there to list
-  files_.push_back({last_component(dos_path), host});
+  files_.push_back({std::string(last_component(dos_path)), host});
 }
 
 bool OwnFiles::names_own_file(const std::string& entry) const {
-  std::string name = last_component(entry);
+  std::string_view name = last_component(entry);
   std::string host;
   bool resolved = false;
   for (const Own& own : files_) {

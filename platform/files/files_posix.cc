@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/dosview/drives.h"
 #include "platform/dosview/view_host.h"
 #include "platform/host_fs.h"
@@ -74,6 +76,16 @@ bool InputFile::read_line(std::string* out, size_t max) {
   if (max == 0) return false;
   while (out->size() < max) {
     if (pos_ >= buf_.size() && !fill()) break;
+    // The bytes before the next CR or LF, at once.
+    size_t room = std::min(max - out->size(), buf_.size() - pos_);
+    const char* from = buf_.data() + pos_;
+    size_t run = 0;
+    while (run < room && from[run] != '\n' && from[run] != '\r') ++run;
+    if (run > 0) {
+      out->append(from, run);
+      pos_ += run;
+      continue;
+    }
     char c = buf_[pos_];
     if (c == '\r') {
       // Need the next byte to know whether this CR ends the line.
