@@ -19,6 +19,21 @@ std::string_view last_component(std::string_view path) {
   return path.substr(dos_last_component_start(path));
 }
 
+// True when `path` ends in `name` with ASCII letters folded. Every entry
+// whose last component is `name` (as dos_name_equal_ci compares) passes, so
+// only those that pass need their components found.
+bool ends_in_folded(std::string_view path, std::string_view name) {
+  if (path.size() < name.size()) return false;
+  const char* tail = path.data() + (path.size() - name.size());
+  for (size_t i = name.size(); i-- > 0;) {
+    char a = tail[i], b = name[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string archive_file_name(const std::string& archive_name) {
@@ -33,6 +48,9 @@ void OwnFiles::add(const std::string& dos_path) {
 }
 
 bool OwnFiles::names_own_file(const std::string& entry) const {
+  bool maybe = false;
+  for (const Own& own : files_) maybe = maybe || ends_in_folded(entry, own.name);
+  if (!maybe) return false;
   std::string_view name = last_component(entry);
   std::string host;
   bool resolved = false;

@@ -35,6 +35,9 @@ TEST(OwnFiles, SameFileUnderAnySpellingOnly) {
       {"C:\\data\\UPDATE.LZH", true},   {"C:\\data\\_TEMP_.DAT", false},
       {"C:\\work\\OTHER.DAT", false},   {"C:\\work\\UPDATE.LZH", false},
       {"C:\\nowhere\\x\\_TEMP_.DAT", false},
+      // Ends in an own name, but its last component is longer: a letter, or
+      // a double-byte character whose second byte is a backslash.
+      {"C:\\work\\X_TEMP_.DAT", false}, {"C:\\work\\\x95\\_TEMP_.DAT", false},
   };
   for (const auto& c : cases) EXPECT_EQ(own.names_own_file(c.entry), c.own) << c.entry;
   testutil::map_drives("C=/", "/");
