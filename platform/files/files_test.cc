@@ -49,6 +49,9 @@ TEST_F(FilesTest, LongLinesComeInPieces) {
   t_.write("c/work/in.txt", "abcdefgh\r\nij\n");
   EXPECT_EQ(lines("C:\\WORK\\IN.TXT", 3),
             (std::vector<std::string>{"abc", "def", "gh\n", "ij\n"}));
+  // A piece that ends just before a line end; a lone CR inside a piece.
+  t_.write("c/work/in.txt", "abc\r\nd\re\rfgh");
+  EXPECT_EQ(lines("IN.TXT", 3), (std::vector<std::string>{"abc", "\n", "d\re", "\rfg", "h"}));
 }
 
 TEST_F(FilesTest, CrLfAcrossTheReadBufferEdge) {
