@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dosview/drives.h"
 #include "platform/dosview/view_host.h"
@@ -79,8 +80,9 @@ bool InputFile::read_line(std::string* out, size_t max) {
     // The bytes before the next CR or LF, at once.
     size_t room = std::min(max - out->size(), buf_.size() - pos_);
     const char* from = buf_.data() + pos_;
-    size_t run = 0;
-    while (run < room && from[run] != '\n' && from[run] != '\r') ++run;
+    const void* lf = std::memchr(from, '\n', room);
+    size_t run = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : room;
+    if (const void* cr = std::memchr(from, '\r', run)) run = static_cast<size_t>(static_cast<const char*>(cr) - from);
     if (run > 0) {
       out->append(from, run);
       pos_ += run;
