@@ -74,9 +74,11 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
   if (workers > 1) {
     // The workers code the chunks of large members between files, besides
     // the pool's thread for each such member.
+    // One worker for each chunk queued: waking them all for each made the
+    // reader of a large file spend its time waking threads that found none.
     chunks_ = std::make_unique<ChunkPool>(0, max_chunks, [this] {
       std::lock_guard<std::mutex> lock(mu_);
-      work_cv_.notify_all();
+      work_cv_.notify_one();
     });
     for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<TwinThread>());
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(static_cast<size_t>(i)); });

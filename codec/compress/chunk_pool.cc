@@ -7,13 +7,21 @@
 #include <thread>
 
 #include "codec/common/lzh_codec.h"
+#include "codec/compress/parallel_encode.h"
+
+namespace {
+// Buffers that grew past these (the last chunk of a member takes the
+// remainder) are freed, not kept: a kept buffer costs what it ever held.
+constexpr size_t kKeptInput = kParallelChunkBytes + (size_t{1} << 17);
+constexpr size_t kKeptOutput = 2 * kParallelChunkBytes;
+}  // namespace
 
 void ChunkJob::run() {
   const Method& m = *method;
   crc = crc16_update(0, data.data() + prime, data.size() - prime);
+  out.clear();
   out.reserve(data.size() / 2);
   bits = lzh::encode_run(m, data.data(), prime, data.size(), last, out);
-  std::vector<uint8_t>().swap(data);
 }
 
 struct ChunkPool::Impl {
@@ -25,6 +33,7 @@ struct ChunkPool::Impl {
       std::lock_guard<std::mutex> l(mu);
       stop = true;
     }
+    queued.notify_all();
     changed.notify_all();
     for (auto& t : workers) t.join();
   }
@@ -40,8 +49,16 @@ struct ChunkPool::Impl {
   }
 
   void end_member() {
-    std::lock_guard<std::mutex> l(mu);
-    --members;
+    std::vector<ChunkBytes> inputs;
+    std::vector<std::vector<uint8_t>> outputs;
+    {
+      std::lock_guard<std::mutex> l(mu);
+      if (--members == 0) {
+        inputs.swap(free_inputs);
+        outputs.swap(free_outputs);
+      }
+    }
+    // Freed here, without the lock.
   }
 
   bool reserve(const ChunkJob* mine) {
@@ -52,12 +69,42 @@ struct ChunkPool::Impl {
     return true;
   }
 
-  void release() {
+  void release(ChunkJob* j) {
     {
       std::lock_guard<std::mutex> l(mu);
       ++free_slots;
+      keep_locked(j);
     }
     changed.notify_all();
+  }
+
+  // With mu held: takes the job's buffers for later jobs where they are of
+  // a size worth keeping.
+  void keep_locked(ChunkJob* j) {
+    if (j->data.capacity() && j->data.capacity() <= kKeptInput) {
+      free_inputs.push_back(std::move(j->data));
+      free_inputs.back().clear();
+    }
+    j->data = ChunkBytes();
+    if (j->out.capacity() && j->out.capacity() <= kKeptOutput) {
+      free_outputs.push_back(std::move(j->out));
+      free_outputs.back().clear();
+    }
+    j->out = std::vector<uint8_t>();
+  }
+
+  std::unique_ptr<ChunkJob> new_job() {
+    auto j = std::make_unique<ChunkJob>();
+    std::lock_guard<std::mutex> l(mu);
+    if (!free_inputs.empty()) {
+      j->data = std::move(free_inputs.back());
+      free_inputs.pop_back();
+    }
+    if (!free_outputs.empty()) {
+      j->out = std::move(free_outputs.back());
+      free_outputs.pop_back();
+    }
+    return j;
   }
 
   void submit(ChunkJob* j) {
@@ -68,7 +115,7 @@ struct ChunkPool::Impl {
       std::push_heap(queue.begin(), queue.end(), later);
       queued_now.store(queue.size());
     }
-    changed.notify_all();
+    queued.notify_one();
     if (wake) wake();
   }
 
@@ -92,6 +139,12 @@ struct ChunkPool::Impl {
     l.unlock();
     j->run();
     l.lock();
+    // The input is coded: its buffer serves the next chunk read.
+    if (j->data.capacity() && j->data.capacity() <= kKeptInput) {
+      free_inputs.push_back(std::move(j->data));
+      free_inputs.back().clear();
+    }
+    j->data = ChunkBytes();
     j->done = true;
     changed.notify_all();
     return true;
@@ -100,7 +153,7 @@ struct ChunkPool::Impl {
   void work() {
     std::unique_lock<std::mutex> l(mu);
     while (!stop)
-      if (!run_queued(l)) changed.wait(l);
+      if (!run_queued(l)) queued.wait(l);
   }
 
   static bool later(const ChunkJob* a, const ChunkJob* b) {
@@ -109,8 +162,10 @@ struct ChunkPool::Impl {
 
   const int threads;
   std::mutex mu;
-  // A chunk queued or done, a slot freed, or the pool stopping.
+  // A chunk done, a slot freed, or the pool stopping.
   std::condition_variable changed;
+  // A chunk queued, or the pool stopping: the pool's own threads wait here.
+  std::condition_variable queued;
   std::vector<ChunkJob*> queue;  // a heap, lowest rank on top
   uint64_t next_seq = 0;
   size_t free_slots;
@@ -120,6 +175,10 @@ struct ChunkPool::Impl {
   const std::function<void()> wake;
   // Written under mu, read without it.
   std::atomic<size_t> queued_now{0};
+  // Buffers of chunks coded and joined, for the next ones; at most as many
+  // as were in use at one time.
+  std::vector<ChunkBytes> free_inputs;
+  std::vector<std::vector<uint8_t>> free_outputs;
 };
 
 ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
@@ -127,10 +186,15 @@ ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
 ChunkPool::~ChunkPool() = default;
 bool ChunkPool::help() { return impl_->help(); }
 bool ChunkPool::has_queued() const { return impl_->queued_now.load() != 0; }
+size_t ChunkPool::buffers_kept() const {
+  std::lock_guard<std::mutex> l(impl_->mu);
+  return impl_->free_inputs.size() + impl_->free_outputs.size();
+}
 
 PoolMember::PoolMember(ChunkPool& pool) : pool_(*pool.impl_) { pool_.begin_member(); }
 PoolMember::~PoolMember() { pool_.end_member(); }
 bool PoolMember::reserve(const ChunkJob* mine) { return pool_.reserve(mine); }
-void PoolMember::release() { pool_.release(); }
+void PoolMember::release(ChunkJob* j) { pool_.release(j); }
 void PoolMember::submit(ChunkJob* j) { pool_.submit(j); }
 void PoolMember::wait(const ChunkJob* j) { pool_.wait(j); }
+std::unique_ptr<ChunkJob> PoolMember::new_job() { return pool_.new_job(); }

@@ -6,16 +6,40 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "codec/common/codec.h"
+
+// Bytes left as they are when a vector grows over them: a chunk is read
+// over them at once, and clearing a megabyte first is wasted work.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using ChunkBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 // One chunk of a member, coded as whole blocks after the window before it.
 struct ChunkJob {
   const Method* method = nullptr;
   uint64_t rank = 0;  // the member's; of equal ranks the earlier chunk goes first
   uint64_t seq = 0;
-  std::vector<uint8_t> data;  // window before the chunk, then the chunk
+  ChunkBytes data;  // window before the chunk, then the chunk
   size_t prime = 0;
   bool last = false;
   std::vector<uint8_t> out;
@@ -23,7 +47,7 @@ struct ChunkJob {
   uint16_t crc = 0;
   bool done = false;
 
-  // Codes data[prime..) into out, bits and crc, and lets data go.
+  // Codes data[prime..) into out, bits and crc; data is left as it was.
   void run();
 };
 
@@ -35,7 +59,11 @@ struct ChunkJob {
 // caller of encode_parallel only reads and joins. `max_chunks` bounds the chunks
 // handed over and not yet joined, over all members. `wake`, when set, is
 // called (without the pool's lock) whenever a chunk is queued, for helpers
-// that sleep elsewhere.
+// that sleep elsewhere; one helper woken is enough for one chunk.
+// A chunk's input and output buffers go back to the pool when it is coded
+// and joined, and are handed out again while some member is being coded:
+// fresh megabytes for every chunk cost a page fault per page. They are
+// freed when the last member ends, so a pool that is idle holds none.
 class ChunkPool {
  public:
   ChunkPool(int threads, size_t max_chunks, std::function<void()> wake = nullptr);
@@ -46,6 +74,8 @@ class ChunkPool {
   // Codes one queued chunk on the calling thread; false when none waits.
   bool help();
   bool has_queued() const;
+  // Buffers kept for reuse, for tests: input and output buffers alike.
+  size_t buffers_kept() const;
 
  private:
   friend class PoolMember;
@@ -68,11 +98,13 @@ class PoolMember {
   // once `mine` (the caller's oldest chunk, if any) is done, as taking that
   // frees a slot.
   bool reserve(const ChunkJob* mine);
-  // Gives back the slot of a chunk that is done and taken.
-  void release();
+  // Gives back the slot of a chunk that is done and taken, and its buffers.
+  void release(ChunkJob* j);
   // Queues a chunk that holds a slot; the job must outlive its wait().
   void submit(ChunkJob* j);
   void wait(const ChunkJob* j);
+  // A job with empty buffers of the pool's, if it keeps any.
+  std::unique_ptr<ChunkJob> new_job();
 
  private:
   ChunkPool::Impl& pool_;
