@@ -10,10 +10,9 @@
 #include "codec/compress/parallel_encode.h"
 
 namespace {
-// Buffers that grew past these (the last chunk of a member takes the
+// Buffers that grew past this (the last chunk of a member takes the
 // remainder) are freed, not kept: a kept buffer costs what it ever held.
 constexpr size_t kKeptInput = kParallelChunkBytes + (size_t{1} << 17);
-constexpr size_t kKeptOutput = 2 * kParallelChunkBytes;
 }  // namespace
 
 void ChunkJob::run() {
@@ -50,13 +49,9 @@ struct ChunkPool::Impl {
 
   void end_member() {
     std::vector<ChunkBytes> inputs;
-    std::vector<std::vector<uint8_t>> outputs;
     {
       std::lock_guard<std::mutex> l(mu);
-      if (--members == 0) {
-        inputs.swap(free_inputs);
-        outputs.swap(free_outputs);
-      }
+      if (--members == 0) inputs.swap(free_inputs);
     }
     // Freed here, without the lock.
   }
@@ -73,24 +68,20 @@ struct ChunkPool::Impl {
     {
       std::lock_guard<std::mutex> l(mu);
       ++free_slots;
-      keep_locked(j);
     }
     changed.notify_all();
+    std::vector<uint8_t>().swap(j->out);
   }
 
-  // With mu held: takes the job's buffers for later jobs where they are of
-  // a size worth keeping.
+  // With mu held: takes the job's input buffer for a later chunk where it
+  // is of a size worth keeping and too few are kept. Outputs are not kept:
+  // the coders fill them on their own threads, where fresh pages cost no
+  // one else any time.
   void keep_locked(ChunkJob* j) {
-    if (j->data.capacity() && j->data.capacity() <= kKeptInput) {
+    if (j->data.capacity() && j->data.capacity() <= kKeptInput && free_inputs.size() < kKeptChunkInputs) {
       free_inputs.push_back(std::move(j->data));
       free_inputs.back().clear();
     }
-    j->data = ChunkBytes();
-    if (j->out.capacity() && j->out.capacity() <= kKeptOutput) {
-      free_outputs.push_back(std::move(j->out));
-      free_outputs.back().clear();
-    }
-    j->out = std::vector<uint8_t>();
   }
 
   std::unique_ptr<ChunkJob> new_job() {
@@ -99,10 +90,6 @@ struct ChunkPool::Impl {
     if (!free_inputs.empty()) {
       j->data = std::move(free_inputs.back());
       free_inputs.pop_back();
-    }
-    if (!free_outputs.empty()) {
-      j->out = std::move(free_outputs.back());
-      free_outputs.pop_back();
     }
     return j;
   }
@@ -140,13 +127,14 @@ struct ChunkPool::Impl {
     j->run();
     l.lock();
     // The input is coded: its buffer serves the next chunk read.
-    if (j->data.capacity() && j->data.capacity() <= kKeptInput) {
-      free_inputs.push_back(std::move(j->data));
-      free_inputs.back().clear();
-    }
+    keep_locked(j);
+    ChunkBytes coded = std::move(j->data);
     j->data = ChunkBytes();
     j->done = true;
     changed.notify_all();
+    l.unlock();
+    coded = ChunkBytes();  // when not kept: freed without the lock
+    l.lock();
     return true;
   }
 
@@ -175,10 +163,8 @@ struct ChunkPool::Impl {
   const std::function<void()> wake;
   // Written under mu, read without it.
   std::atomic<size_t> queued_now{0};
-  // Buffers of chunks coded and joined, for the next ones; at most as many
-  // as were in use at one time.
+  // Input buffers of chunks coded, for the next ones read.
   std::vector<ChunkBytes> free_inputs;
-  std::vector<std::vector<uint8_t>> free_outputs;
 };
 
 ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
@@ -188,7 +174,7 @@ bool ChunkPool::help() { return impl_->help(); }
 bool ChunkPool::has_queued() const { return impl_->queued_now.load() != 0; }
 size_t ChunkPool::buffers_kept() const {
   std::lock_guard<std::mutex> l(impl_->mu);
-  return impl_->free_inputs.size() + impl_->free_outputs.size();
+  return impl_->free_inputs.size();
 }
 
 PoolMember::PoolMember(ChunkPool& pool) : pool_(*pool.impl_) { pool_.begin_member(); }

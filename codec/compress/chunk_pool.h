@@ -60,10 +60,10 @@ struct ChunkJob {
 // handed over and not yet joined, over all members. `wake`, when set, is
 // called (without the pool's lock) whenever a chunk is queued, for helpers
 // that sleep elsewhere; one helper woken is enough for one chunk.
-// A chunk's input and output buffers go back to the pool when it is coded
-// and joined, and are handed out again while some member is being coded:
-// fresh megabytes for every chunk cost a page fault per page. They are
-// freed when the last member ends, so a pool that is idle holds none.
+// A few chunks' input buffers go back to the pool when they are coded, and
+// are read into again while some member is being coded: fresh megabytes for
+// every chunk cost the reader a page fault per page. They are freed when
+// the last member ends, so a pool that is idle holds none.
 class ChunkPool {
  public:
   ChunkPool(int threads, size_t max_chunks, std::function<void()> wake = nullptr);
@@ -74,7 +74,7 @@ class ChunkPool {
   // Codes one queued chunk on the calling thread; false when none waits.
   bool help();
   bool has_queued() const;
-  // Buffers kept for reuse, for tests: input and output buffers alike.
+  // Input buffers kept for reuse, for tests.
   size_t buffers_kept() const;
 
  private:
@@ -85,6 +85,10 @@ class ChunkPool {
 
 // Chunks a pool keeps in hand beyond one per coding thread.
 constexpr size_t kSpareChunks = 2;
+// Input buffers a pool keeps for reuse, at most: enough for a reader that
+// keeps up with the coders. Keeping every one ever used held the most of
+// them for a member's whole life, on top of everything else at a run's peak.
+constexpr size_t kKeptChunkInputs = 4;
 
 // One member's chunks on a pool, from construction to destruction.
 class PoolMember {
@@ -98,12 +102,12 @@ class PoolMember {
   // once `mine` (the caller's oldest chunk, if any) is done, as taking that
   // frees a slot.
   bool reserve(const ChunkJob* mine);
-  // Gives back the slot of a chunk that is done and taken, and its buffers.
+  // Gives back the slot of a chunk that is done and taken; frees its output.
   void release(ChunkJob* j);
   // Queues a chunk that holds a slot; the job must outlive its wait().
   void submit(ChunkJob* j);
   void wait(const ChunkJob* j);
-  // A job with empty buffers of the pool's, if it keeps any.
+  // A job with an empty input buffer of the pool's, if it keeps any.
   std::unique_ptr<ChunkJob> new_job();
 
  private:

@@ -257,10 +257,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SharedPool,
                            return std::string(info.param.name);
                          });
 
-// The buffers of coded and joined chunks serve the next ones: never more
-// than were in use at one time (each chunk handed over holds an input and
-// an output buffer, and so do the two the reader fills), whatever the
-// member's length, and none once the member is over.
+// The input buffers of coded chunks serve the next ones read: a few at most
+// are kept, whatever the member's length and the slots, and none once the
+// member is over; the stream is the one a single thread makes.
 TEST(Parallel, PoolBuffersAreBoundedAndGoWithTheLastMember) {
   const Method* m = find_method("-lh5-");
   const Bytes data = concat({codec_test::text_bytes(6 * kC, 107), codec_test::random_bytes(2 * kC, 108),
@@ -282,7 +281,7 @@ TEST(Parallel, PoolBuffersAreBoundedAndGoWithTheLastMember) {
     CodecResult r = encode_parallel(*m, src, sink, pool, 0);
     EXPECT_EQ(r.status, CodecStatus::kOk);
     EXPECT_TRUE(sink.bytes == want);
-    EXPECT_LE(sink.most, 2 * slots + 4);
+    EXPECT_LE(sink.most, kKeptChunkInputs);
     EXPECT_EQ(pool.buffers_kept(), 0u);
   }
 }
