@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,11 @@ CodecResult encode_chunks(const Method& m, ByteSource& in, ByteSink& out, ChunkP
     cv.notify_one();
     joining.join();
   };
+  // Joined on every way out, before the jobs and the pool go.
+  struct JoinAtEnd {
+    std::function<void()> f;
+    ~JoinAtEnd() { f(); }
+  } join_at_end{stop_joining};
 
   // Without a pool the buffers of the chunk just joined serve the next.
   std::unique_ptr<ChunkJob> spare;
