@@ -70,6 +70,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
+  max_chunks_ = max_chunks;
   if (threads > 1) return_large_buffers();
   if (workers > 1) {
     // The workers code the chunks of large members between files, besides
@@ -179,6 +180,13 @@ void ParallelCompressor::work(size_t me) {
         if (--in_flight_ == 0 && closed_ && started_count_ == count_) work_cv_.notify_all();
       }
       if (awaited) done_cv_.notify_one();
+      if (!widened_ && closed_ && started_count_ == count_) {
+        // Only members in flight are left: their chunks may run further
+        // ahead of the one joined, as no new file waits for the threads.
+        // Before, the results of other files held that memory.
+        widened_ = true;
+        chunks_->widen(max_chunks_);
+      }
       // Chunks of a large member come before new files: the writer waits
       // for the members in order, and the large ones were started first.
       while (!stop_ && !(help = chunks_->has_queued()) && !(got = pick(&idx)) &&

@@ -171,6 +171,13 @@ ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
     : impl_(std::make_unique<Impl>(threads, std::max<size_t>(max_chunks, 1), std::move(wake))) {}
 ChunkPool::~ChunkPool() = default;
 bool ChunkPool::help() { return impl_->help(); }
+void ChunkPool::widen(size_t more) {
+  {
+    std::lock_guard<std::mutex> l(impl_->mu);
+    impl_->free_slots += more;
+  }
+  impl_->changed.notify_all();
+}
 bool ChunkPool::has_queued() const { return impl_->queued_now.load() != 0; }
 size_t ChunkPool::buffers_kept() const {
   std::lock_guard<std::mutex> l(impl_->mu);

@@ -73,6 +73,10 @@ class ChunkPool {
 
   // Codes one queued chunk on the calling thread; false when none waits.
   bool help();
+  // Lets `more` chunks more be handed over and not yet joined, from now on:
+  // for when nothing but these members is left to do, so that one slow
+  // chunk ahead of the others does not hold every thread up.
+  void widen(size_t more);
   bool has_queued() const;
   // Input buffers kept for reuse, for tests.
   size_t buffers_kept() const;

@@ -286,6 +286,38 @@ TEST(Parallel, PoolBuffersAreBoundedAndGoWithTheLastMember) {
   }
 }
 
+// Slots given to a pool while its members are coded take effect at once
+// and change no stream.
+TEST(Parallel, APoolWidenedMidwayGivesTheSameStreams) {
+  const Method* m = find_method("-lh5-");
+  const Bytes a = codec_test::text_bytes(9 * kC + 5, 110);
+  const Bytes b = concat({codec_test::random_bytes(3 * kC, 111), codec_test::text_bytes(3 * kC, 112)});
+  const Bytes want_a = encode_par(*m, a, 1), want_b = encode_par(*m, b, 1);
+  ChunkPool pool(1, 1);
+  struct Widening : codec_test::MemSink {
+    ChunkPool* pool = nullptr;
+    bool put(const uint8_t* p, size_t n) override {
+      if (pool && bytes.size() > kC / 4) {
+        pool->widen(6);
+        pool = nullptr;
+      }
+      return MemSink::put(p, n);
+    }
+  } sink_a;
+  sink_a.pool = &pool;
+  codec_test::MemSink sink_b;
+  std::thread other([&] {
+    codec_test::MemSource src(b, 4096);
+    EXPECT_EQ(encode_parallel(*m, src, sink_b, pool, 1).status, CodecStatus::kOk);
+  });
+  codec_test::MemSource src(a, 65537);
+  EXPECT_EQ(encode_parallel(*m, src, sink_a, pool, 0).status, CodecStatus::kOk);
+  other.join();
+  EXPECT_EQ(sink_a.pool, nullptr);
+  EXPECT_TRUE(sink_a.bytes == want_a);
+  EXPECT_TRUE(sink_b.bytes == want_b);
+}
+
 TEST(Parallel, StoredMethodIsPassedThrough) {
   const Method* m = find_method("-lh0-");
   Bytes data = codec_test::text_bytes(3 * kC, 95);
