@@ -84,7 +84,9 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
     for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<TwinThread>());
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(static_cast<size_t>(i)); });
   } else if (threads > 1) {
-    chunks_ = std::make_unique<ChunkPool>(threads - 1, max_chunks);
+    // Members are coded one at a time here, with nothing beside them: the
+    // pool is as wide as the workers' is once all is started.
+    chunks_ = std::make_unique<ChunkPool>(threads - 1, 2 * max_chunks);
   }
 }
 
