@@ -70,18 +70,23 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
+  max_chunks_ = max_chunks;
   if (threads > 1) return_large_buffers();
   if (workers > 1) {
     // The workers code the chunks of large members between files, besides
     // the pool's thread for each such member.
+    // One worker for each chunk queued: waking them all for each made the
+    // reader of a large file spend its time waking threads that found none.
     chunks_ = std::make_unique<ChunkPool>(0, max_chunks, [this] {
       std::lock_guard<std::mutex> lock(mu_);
-      work_cv_.notify_all();
+      work_cv_.notify_one();
     });
     for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<TwinThread>());
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(static_cast<size_t>(i)); });
   } else if (threads > 1) {
-    chunks_ = std::make_unique<ChunkPool>(threads - 1, max_chunks);
+    // Members are coded one at a time here, with nothing beside them: the
+    // pool is as wide as the workers' is once all is started.
+    chunks_ = std::make_unique<ChunkPool>(threads - 1, 2 * max_chunks);
   }
 }
 
@@ -177,6 +182,13 @@ void ParallelCompressor::work(size_t me) {
         if (--in_flight_ == 0 && closed_ && started_count_ == count_) work_cv_.notify_all();
       }
       if (awaited) done_cv_.notify_one();
+      if (!widened_ && closed_ && started_count_ == count_) {
+        // Only members in flight are left: their chunks may run further
+        // ahead of the one joined, as no new file waits for the threads.
+        // Before, the results of other files held that memory.
+        widened_ = true;
+        chunks_->widen(max_chunks_);
+      }
       // Chunks of a large member come before new files: the writer waits
       // for the members in order, and the large ones were started first.
       while (!stop_ && !(help = chunks_->has_queued()) && !(got = pick(&idx)) &&

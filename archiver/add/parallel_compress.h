@@ -96,6 +96,8 @@ class ParallelCompressor {
   bool closed_ = true;
   size_t big_ahead_ = 0;        // large tasks started and not yet taken
   size_t chunked_running_ = 0;  // chunked ones started and not yet done
+  size_t max_chunks_ = 0;       // the pool's chunks in hand, until widened
+  bool widened_ = false;        // all is started: the pool holds more
   std::mutex mu_;
   std::condition_variable work_cv_;   // workers wait here for a task
   std::condition_variable done_cv_;   // the writer waits here for its result

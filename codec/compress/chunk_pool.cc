@@ -7,13 +7,20 @@
 #include <thread>
 
 #include "codec/common/lzh_codec.h"
+#include "codec/compress/parallel_encode.h"
+
+namespace {
+// Buffers that grew past this (the last chunk of a member takes the
+// remainder) are freed, not kept: a kept buffer costs what it ever held.
+constexpr size_t kKeptInput = kParallelChunkBytes + (size_t{1} << 17);
+}  // namespace
 
 void ChunkJob::run() {
   const Method& m = *method;
   crc = crc16_update(0, data.data() + prime, data.size() - prime);
+  out.clear();
   out.reserve(data.size() / 2);
   bits = lzh::encode_run(m, data.data(), prime, data.size(), last, out);
-  std::vector<uint8_t>().swap(data);
 }
 
 struct ChunkPool::Impl {
@@ -25,6 +32,7 @@ struct ChunkPool::Impl {
       std::lock_guard<std::mutex> l(mu);
       stop = true;
     }
+    queued.notify_all();
     changed.notify_all();
     for (auto& t : workers) t.join();
   }
@@ -40,8 +48,12 @@ struct ChunkPool::Impl {
   }
 
   void end_member() {
-    std::lock_guard<std::mutex> l(mu);
-    --members;
+    std::vector<ChunkBytes> inputs;
+    {
+      std::lock_guard<std::mutex> l(mu);
+      if (--members == 0) inputs.swap(free_inputs);
+    }
+    // Freed here, without the lock.
   }
 
   bool reserve(const ChunkJob* mine) {
@@ -52,12 +64,34 @@ struct ChunkPool::Impl {
     return true;
   }
 
-  void release() {
+  void release(ChunkJob* j) {
     {
       std::lock_guard<std::mutex> l(mu);
       ++free_slots;
     }
     changed.notify_all();
+    std::vector<uint8_t>().swap(j->out);
+  }
+
+  // With mu held: takes the job's input buffer for a later chunk where it
+  // is of a size worth keeping and too few are kept. Outputs are not kept:
+  // the coders fill them on their own threads, where fresh pages cost no
+  // one else any time.
+  void keep_locked(ChunkJob* j) {
+    if (j->data.capacity() && j->data.capacity() <= kKeptInput && free_inputs.size() < kKeptChunkInputs) {
+      free_inputs.push_back(std::move(j->data));
+      free_inputs.back().clear();
+    }
+  }
+
+  std::unique_ptr<ChunkJob> new_job() {
+    auto j = std::make_unique<ChunkJob>();
+    std::lock_guard<std::mutex> l(mu);
+    if (!free_inputs.empty()) {
+      j->data = std::move(free_inputs.back());
+      free_inputs.pop_back();
+    }
+    return j;
   }
 
   void submit(ChunkJob* j) {
@@ -68,7 +102,7 @@ struct ChunkPool::Impl {
       std::push_heap(queue.begin(), queue.end(), later);
       queued_now.store(queue.size());
     }
-    changed.notify_all();
+    queued.notify_one();
     if (wake) wake();
   }
 
@@ -92,15 +126,22 @@ struct ChunkPool::Impl {
     l.unlock();
     j->run();
     l.lock();
+    // The input is coded: its buffer serves the next chunk read.
+    keep_locked(j);
+    ChunkBytes coded = std::move(j->data);
+    j->data = ChunkBytes();
     j->done = true;
     changed.notify_all();
+    l.unlock();
+    coded = ChunkBytes();  // when not kept: freed without the lock
+    l.lock();
     return true;
   }
 
   void work() {
     std::unique_lock<std::mutex> l(mu);
     while (!stop)
-      if (!run_queued(l)) changed.wait(l);
+      if (!run_queued(l)) queued.wait(l);
   }
 
   static bool later(const ChunkJob* a, const ChunkJob* b) {
@@ -109,8 +150,10 @@ struct ChunkPool::Impl {
 
   const int threads;
   std::mutex mu;
-  // A chunk queued or done, a slot freed, or the pool stopping.
+  // A chunk done, a slot freed, or the pool stopping.
   std::condition_variable changed;
+  // A chunk queued, or the pool stopping: the pool's own threads wait here.
+  std::condition_variable queued;
   std::vector<ChunkJob*> queue;  // a heap, lowest rank on top
   uint64_t next_seq = 0;
   size_t free_slots;
@@ -120,17 +163,31 @@ struct ChunkPool::Impl {
   const std::function<void()> wake;
   // Written under mu, read without it.
   std::atomic<size_t> queued_now{0};
+  // Input buffers of chunks coded, for the next ones read.
+  std::vector<ChunkBytes> free_inputs;
 };
 
 ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
     : impl_(std::make_unique<Impl>(threads, std::max<size_t>(max_chunks, 1), std::move(wake))) {}
 ChunkPool::~ChunkPool() = default;
 bool ChunkPool::help() { return impl_->help(); }
+void ChunkPool::widen(size_t more) {
+  {
+    std::lock_guard<std::mutex> l(impl_->mu);
+    impl_->free_slots += more;
+  }
+  impl_->changed.notify_all();
+}
 bool ChunkPool::has_queued() const { return impl_->queued_now.load() != 0; }
+size_t ChunkPool::buffers_kept() const {
+  std::lock_guard<std::mutex> l(impl_->mu);
+  return impl_->free_inputs.size();
+}
 
 PoolMember::PoolMember(ChunkPool& pool) : pool_(*pool.impl_) { pool_.begin_member(); }
 PoolMember::~PoolMember() { pool_.end_member(); }
 bool PoolMember::reserve(const ChunkJob* mine) { return pool_.reserve(mine); }
-void PoolMember::release() { pool_.release(); }
+void PoolMember::release(ChunkJob* j) { pool_.release(j); }
 void PoolMember::submit(ChunkJob* j) { pool_.submit(j); }
 void PoolMember::wait(const ChunkJob* j) { pool_.wait(j); }
+std::unique_ptr<ChunkJob> PoolMember::new_job() { return pool_.new_job(); }

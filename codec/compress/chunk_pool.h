@@ -6,16 +6,40 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "codec/common/codec.h"
+
+// Bytes left as they are when a vector grows over them: a chunk is read
+// over them at once, and clearing a megabyte first is wasted work.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using ChunkBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 // One chunk of a member, coded as whole blocks after the window before it.
 struct ChunkJob {
   const Method* method = nullptr;
   uint64_t rank = 0;  // the member's; of equal ranks the earlier chunk goes first
   uint64_t seq = 0;
-  std::vector<uint8_t> data;  // window before the chunk, then the chunk
+  ChunkBytes data;  // window before the chunk, then the chunk
   size_t prime = 0;
   bool last = false;
   std::vector<uint8_t> out;
@@ -23,7 +47,7 @@ struct ChunkJob {
   uint16_t crc = 0;
   bool done = false;
 
-  // Codes data[prime..) into out, bits and crc, and lets data go.
+  // Codes data[prime..) into out, bits and crc; data is left as it was.
   void run();
 };
 
@@ -35,7 +59,11 @@ struct ChunkJob {
 // caller of encode_parallel only reads and joins. `max_chunks` bounds the chunks
 // handed over and not yet joined, over all members. `wake`, when set, is
 // called (without the pool's lock) whenever a chunk is queued, for helpers
-// that sleep elsewhere.
+// that sleep elsewhere; one helper woken is enough for one chunk.
+// A few chunks' input buffers go back to the pool when they are coded, and
+// are read into again while some member is being coded: fresh megabytes for
+// every chunk cost the reader a page fault per page. They are freed when
+// the last member ends, so a pool that is idle holds none.
 class ChunkPool {
  public:
   ChunkPool(int threads, size_t max_chunks, std::function<void()> wake = nullptr);
@@ -45,7 +73,13 @@ class ChunkPool {
 
   // Codes one queued chunk on the calling thread; false when none waits.
   bool help();
+  // Lets `more` chunks more be handed over and not yet joined, from now on:
+  // for when nothing but these members is left to do, so that one slow
+  // chunk ahead of the others does not hold every thread up.
+  void widen(size_t more);
   bool has_queued() const;
+  // Input buffers kept for reuse, for tests.
+  size_t buffers_kept() const;
 
  private:
   friend class PoolMember;
@@ -55,6 +89,10 @@ class ChunkPool {
 
 // Chunks a pool keeps in hand beyond one per coding thread.
 constexpr size_t kSpareChunks = 2;
+// Input buffers a pool keeps for reuse, at most: enough for a reader that
+// keeps up with the coders. Keeping every one ever used held the most of
+// them for a member's whole life, on top of everything else at a run's peak.
+constexpr size_t kKeptChunkInputs = 4;
 
 // One member's chunks on a pool, from construction to destruction.
 class PoolMember {
@@ -68,11 +106,13 @@ class PoolMember {
   // once `mine` (the caller's oldest chunk, if any) is done, as taking that
   // frees a slot.
   bool reserve(const ChunkJob* mine);
-  // Gives back the slot of a chunk that is done and taken.
-  void release();
+  // Gives back the slot of a chunk that is done and taken; frees its output.
+  void release(ChunkJob* j);
   // Queues a chunk that holds a slot; the job must outlive its wait().
   void submit(ChunkJob* j);
   void wait(const ChunkJob* j);
+  // A job with an empty input buffer of the pool's, if it keeps any.
+  std::unique_ptr<ChunkJob> new_job();
 
  private:
   ChunkPool::Impl& pool_;

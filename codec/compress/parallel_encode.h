@@ -17,13 +17,15 @@ constexpr size_t kParallelChunkBytes = size_t{1} << 20;
 class ChunkPool;  // chunk_pool.h
 
 // Like m.encode(m, in, out), running chunk jobs on `threads` threads
-// besides the caller's (<= 1: all on the caller's thread). Reading and
-// writing stay on the caller's thread. Memory holds about threads + 2
-// chunks (with their windows and output) at a time. -lh0- is passed to
-// m.encode.
+// besides the caller's (<= 1: all on the caller's thread). Reading stays on
+// the caller's thread; once chunks go to threads, `out` is written from a
+// thread the call starts and ends before it returns, sharing the caller's
+// descriptors. Memory holds about threads + 2 chunks (with their windows
+// and output) at a time. -lh0- is passed to m.encode.
 CodecResult encode_parallel(const Method& m, ByteSource& in, ByteSink& out, int threads);
 
-// The same on a shared pool, the chunks of this member under `rank`;
-// besides the pool's chunks, each caller holds two of its own while it reads.
+// The same on a shared pool, the chunks of this member under `rank`
+// (`out` is written as above); besides the pool's chunks, each caller holds
+// two of its own while it reads.
 CodecResult encode_parallel(const Method& m, ByteSource& in, ByteSink& out, ChunkPool& pool,
                             uint64_t rank);

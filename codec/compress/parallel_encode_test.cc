@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -215,6 +216,12 @@ TEST_P(SharedPool, MembersAtOnceGetTheirOwnStreams) {
     codec_test::MemSink sink;
     failed = encode_parallel(*m, bad, sink, pool, 0);
   });
+  CodecResult unwritten;
+  members.emplace_back([&] {
+    codec_test::MemSource src(inputs[4]);
+    FailingSink bad_out(kC / 3);
+    unwritten = encode_parallel(*m, src, bad_out, pool, 1);
+  });
   std::atomic<bool> stop{false};
   std::thread helper;
   if (shape.helper) {
@@ -228,7 +235,10 @@ TEST_P(SharedPool, MembersAtOnceGetTheirOwnStreams) {
   if (helper.joinable()) helper.join();
 
   EXPECT_FALSE(pool.has_queued());
+  // Every member is over, the failed ones too: the pool holds no buffers.
+  EXPECT_EQ(pool.buffers_kept(), 0u);
   EXPECT_EQ(failed.status, CodecStatus::kReadError);
+  EXPECT_EQ(unwritten.status, CodecStatus::kWriteError);
   for (size_t i = 0; i < inputs.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(res[i].status, CodecStatus::kOk);
@@ -246,6 +256,67 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SharedPool,
                          [](const ::testing::TestParamInfo<PoolShape>& info) {
                            return std::string(info.param.name);
                          });
+
+// The input buffers of coded chunks serve the next ones read: a few at most
+// are kept, whatever the member's length and the slots, and none once the
+// member is over; the stream is the one a single thread makes.
+TEST(Parallel, PoolBuffersAreBoundedAndGoWithTheLastMember) {
+  const Method* m = find_method("-lh5-");
+  const Bytes data = concat({codec_test::text_bytes(6 * kC, 107), codec_test::random_bytes(2 * kC, 108),
+                             codec_test::text_bytes(4 * kC + 77, 109)});
+  const Bytes want = encode_par(*m, data, 1);
+  for (size_t slots : {size_t{1}, size_t{3}, size_t{8}}) {
+    SCOPED_TRACE(slots);
+    ChunkPool pool(2, slots);
+    struct Watching : codec_test::MemSink {
+      ChunkPool* pool = nullptr;
+      size_t most = 0;
+      bool put(const uint8_t* p, size_t n) override {
+        most = std::max(most, pool->buffers_kept());
+        return MemSink::put(p, n);
+      }
+    } sink;
+    sink.pool = &pool;
+    codec_test::MemSource src(data, 65537);
+    CodecResult r = encode_parallel(*m, src, sink, pool, 0);
+    EXPECT_EQ(r.status, CodecStatus::kOk);
+    EXPECT_TRUE(sink.bytes == want);
+    EXPECT_LE(sink.most, kKeptChunkInputs);
+    EXPECT_EQ(pool.buffers_kept(), 0u);
+  }
+}
+
+// Slots given to a pool while its members are coded take effect at once
+// and change no stream.
+TEST(Parallel, APoolWidenedMidwayGivesTheSameStreams) {
+  const Method* m = find_method("-lh5-");
+  const Bytes a = codec_test::text_bytes(9 * kC + 5, 110);
+  const Bytes b = concat({codec_test::random_bytes(3 * kC, 111), codec_test::text_bytes(3 * kC, 112)});
+  const Bytes want_a = encode_par(*m, a, 1), want_b = encode_par(*m, b, 1);
+  ChunkPool pool(1, 1);
+  struct Widening : codec_test::MemSink {
+    ChunkPool* pool = nullptr;
+    bool put(const uint8_t* p, size_t n) override {
+      if (pool && bytes.size() > kC / 4) {
+        pool->widen(6);
+        pool = nullptr;
+      }
+      return MemSink::put(p, n);
+    }
+  } sink_a;
+  sink_a.pool = &pool;
+  codec_test::MemSink sink_b;
+  std::thread other([&] {
+    codec_test::MemSource src(b, 4096);
+    EXPECT_EQ(encode_parallel(*m, src, sink_b, pool, 1).status, CodecStatus::kOk);
+  });
+  codec_test::MemSource src(a, 65537);
+  EXPECT_EQ(encode_parallel(*m, src, sink_a, pool, 0).status, CodecStatus::kOk);
+  other.join();
+  EXPECT_EQ(sink_a.pool, nullptr);
+  EXPECT_TRUE(sink_a.bytes == want_a);
+  EXPECT_TRUE(sink_b.bytes == want_b);
+}
 
 TEST(Parallel, StoredMethodIsPassedThrough) {
   const Method* m = find_method("-lh0-");

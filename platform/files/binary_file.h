@@ -82,7 +82,9 @@ class BinaryWriter {
   // lock): a new file in the target's folder with permission bits `mode`
   // whatever the umask, without a name until commit where the host allows
   // it. Commit gives it `scratch_path`, replacing whatever a killed run left
-  // there, and renames it over the target. Null on failure.
+  // there, and renames it over the target. Its data is sent to the disk
+  // every few MiB as it is written, so that the sync of a durable commit
+  // has little left to wait for. Null on failure.
   // Every byte goes out through `host`, and so do the time, the link and the
   // rename on commit.
   static std::unique_ptr<BinaryWriter> create_replacing(Host& host, const std::string& target_host_path,
@@ -132,6 +134,9 @@ class BinaryWriter {
   bool flush();
   void note_error();
   bool fail();  // notes errno, marks the writer failed; false
+  // After bytes up to `upto` went out: starts writing back what is dirty
+  // below it, without waiting, once enough has gathered.
+  void write_back(uint64_t upto);
   Host& host_;
   int fd_;
   int error_ = 0;
@@ -147,6 +152,8 @@ class BinaryWriter {
   std::string fixed_scratch_;  // the one name commit links, when the caller chose it
   bool has_mtime_ = false;
   int64_t mtime_ = 0;
+  bool early_write_back_ = false;
+  uint64_t written_back_ = 0;  // write-back started below this offset
 };
 
 // Creates one folder (its parent must exist). True when it exists afterwards

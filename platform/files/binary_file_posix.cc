@@ -13,6 +13,10 @@
 namespace {
 
 constexpr size_t kWriteBuffer = 1 << 18;
+// Written bytes gathered before their write-back is started. The commit of
+// an archive syncs it; left to then, the sync of a large archive was the
+// last tenth of a run, on one thread.
+constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
 constexpr int kTempAttempts = 100;
 
 void fill_stat(const struct stat& s, HostStat* st) {
@@ -162,6 +166,7 @@ std::unique_ptr<BinaryWriter> BinaryWriter::create_replacing(Host& host, const s
   std::unique_ptr<BinaryWriter> w(new BinaryWriter(host, fd, unnamed ? "" : scratch_path, target_host_path));
   w->unnamed_ = unnamed;
   w->fixed_scratch_ = scratch_path;
+  w->early_write_back_ = true;
   if (!w->set_mode(mode)) return nullptr;
   return w;
 }
@@ -204,9 +209,20 @@ bool BinaryWriter::fail() {
 
 bool BinaryWriter::out_of_room() const { return error_ == ENOSPC || error_ == EDQUOT || error_ == EFBIG; }
 
+void BinaryWriter::write_back(uint64_t upto) {
+  if (!early_write_back_ || upto < written_back_ + kWriteBackStep) return;
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // Only a start: failures surface in the sync at commit.
+  ::sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(upto - written_back_),
+                    SYNC_FILE_RANGE_WRITE);
+#endif
+  written_back_ = upto;
+}
+
 bool BinaryWriter::flush() {
   if (buf_.empty()) return !failed_;
   if (!failed_ && !host_.write(fd_, buf_.data(), buf_.size(), static_cast<int64_t>(buf_start_))) fail();
+  if (!failed_) write_back(buf_start_ + buf_.size());
   buf_.clear();
   return !failed_;
 }
@@ -221,6 +237,7 @@ bool BinaryWriter::write(const uint8_t* data, size_t n) {
       if (!host_.write(fd_, data, n, static_cast<int64_t>(pos_))) return fail();
       pos_ += n;
       end_ = std::max(end_, pos_);
+      write_back(pos_);
       return true;
     }
   }

@@ -215,6 +215,31 @@ TEST(BinaryFileTest, DiscardedReplacementLeavesTheTargetAlone) {
   EXPECT_EQ(names, std::vector<std::string>{"A.LZH"});
 }
 
+// An archive of many MiB is sent to the disk as it is written; headers
+// rewritten behind that point, pieces small and large, and a cut at the end
+// all land as written.
+TEST(BinaryFileTest, ALargeReplacementWrittenBackEarlyHoldsItsBytes) {
+  testutil::TempTree t;
+  t.write("A.LZH", "old");
+  std::unique_ptr<BinaryWriter> w = BinaryWriter::create_replacing(host, t.at("A.LZH"), t.at(".s"), 0600);
+  ASSERT_TRUE(w);
+  std::string want;
+  uint32_t x = 7;
+  for (int piece = 0; want.size() < (size_t{27} << 20); ++piece) {
+    size_t n = piece % 3 == 0 ? (size_t{3} << 20) + 11 : 4099 * (piece % 7 + 1);
+    std::string p(n, '\0');
+    for (char& c : p) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(w->write(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
+    want += p;
+  }
+  ASSERT_TRUE(w->write_at(5, reinterpret_cast<const uint8_t*>("HEAD"), 4));
+  want.replace(5, 4, "HEAD");
+  ASSERT_TRUE(w->rewind_to(want.size() - 1000));
+  want.resize(want.size() - 1000);
+  ASSERT_TRUE(w->commit());
+  EXPECT_TRUE(t.read("A.LZH") == want);
+}
+
 TEST(BinaryFileTest, HeldFolderLooksUpNamesWithoutFollowingLinks) {
   testutil::TempTree t;
   t.write("d/file.txt", "12345");
