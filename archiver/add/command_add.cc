@@ -7,6 +7,7 @@
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
 // A little over 300 lines: AddRun's steps share one run's state.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@
 namespace {
 
 constexpr const char* kStoredMethod = "-lh0-";
+// Threads looking at listed paths ahead of the listing one: enough to keep
+// it busy with the rest of the listing.
+constexpr int kMaxLookThreads = 4;
 
 // One `a` run on a locked archive. Paths are taken as they are read: a list
 // of a million names is never held twice. For a new archive the members
@@ -216,10 +220,13 @@ bool AddRun::collect() {
       writer.listed(in + 1);
     };
   }
+  // The listing thread alone would hold the workers up on small files.
+  if (pc_.has_workers()) c_.look_ahead(std::min(kMaxLookThreads, compressor_threads(host_) - 1));
   for (const std::string& rf : o_.response_files) {
-    if (!read_response(host_, rf, [&](const std::string& p) { c_.add(p, nullptr, 0); })) return false;
+    if (!c_.add_response(rf)) return false;
   }
-  for (const std::string& p : o_.names) c_.add(p, nullptr, 0);
+  for (const std::string& p : o_.names) c_.add_typed(p);
+  c_.flush();
   c_.on_take = nullptr;
   end_streaming();
   left_out_ += c_.failures();
