@@ -308,28 +308,30 @@ void InputCollector::place(FoundInput& f, int depth) {
 
 namespace {
 
-bool ends_in_separator(const std::string& path) {
+bool ends_in_separator(std::string_view path) {
   if (path.empty()) return false;
   char last = path.back();
-  return (last == '\\' || last == '/') && sjis_class_at(path.c_str(), path.size() - 1) == SJIS_SINGLE;
+  return (last == '\\' || last == '/') && sjis_class_at(path.data(), path.size() - 1) == SJIS_SINGLE;
 }
 
 // The folder part of a DOS path, without its last separator ("C:\A\B" of
 // "C:\A\B\F.TXT"; "C:" of "C:F.TXT"; empty of "F.TXT").
-std::string folder_part(const std::string& dos) {
+std::string_view folder_part_view(std::string_view dos) {
   const size_t drive = dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
-  std::string folder = dos.substr(0, drive + dos_last_component_start(std::string_view(dos).substr(drive)));
-  while (folder.size() > drive && ends_in_separator(folder)) folder.pop_back();
+  std::string_view folder = dos.substr(0, drive + dos_last_component_start(dos.substr(drive)));
+  while (folder.size() > drive && ends_in_separator(folder)) folder.remove_suffix(1);
   return folder;
 }
+
+std::string folder_part(const std::string& dos) { return std::string(folder_part_view(dos)); }
 
 }  // namespace
 
 void InputCollector::take_folders_on_path(const std::string& dos) {
   if (!o_.store_dirs) return;
-  std::string folder = folder_part(dos);
   // Lists name the files of a folder one after another.
-  if (folder == path_folder_) return;
+  if (folder_part_view(dos) == path_folder_) return;
+  std::string folder = folder_part(dos);
   path_folder_ = folder;
   std::vector<std::string> chain;
   while (!split_dos_path(folder.size() >= 2 && folder[1] == ':' ? folder.substr(2) : folder).empty()) {
@@ -362,16 +364,19 @@ void InputCollector::fail(Msg m, const std::string& name, const std::string& det
 void InputCollector::take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
                      uint64_t size_hint, int64_t mtime, uint32_t st_mode) {
   const std::string path = name.path();
-  const std::string exact = exact_key(path);
-  const uint64_t h = name_hash(name_key(path));
+  const std::string key = name_key(path);
+  const uint64_t h = name_hash(key);
   bool same_file = false, taken = false;
+  std::string exact;   // made when an input of the same key needs it
   by_key_.find(h, [&](uint32_t i) {
     StoredName other;
     std::string why;
     make_stored_name(inputs_.dos(i), o_.store_dirs, &other, &why);
-    if (name_key(other.path()) != name_key(path)) return false;
+    const std::string other_path = other.path();
+    if (name_key(other_path) != key) return false;
     if (inputs_.host(i) == host) return same_file = true;
-    if (exact_key(other.path()) == exact) taken = true;
+    if (exact.empty()) exact = exact_key(path);
+    if (exact_key(other_path) == exact) taken = true;
     return taken;
   });
   if (same_file) return;
