@@ -37,9 +37,9 @@
 namespace {
 
 constexpr const char* kStoredMethod = "-lh0-";
-// Threads looking at listed paths ahead of the listing one: enough to keep
-// it busy with the rest of the listing.
-constexpr int kMaxLookThreads = 4;
+// Threads looking at listed paths ahead of the listing one: two keep ahead
+// of the writer on the smallest files; each more costs a heap of its own.
+constexpr int kMaxLookThreads = 2;
 
 // The results the writer is done with, freed on a thread of their own: they
 // were made on the workers' heaps, and freeing them on the writer queued it
@@ -72,10 +72,10 @@ class LaterFree {
   }
 
  private:
-  static constexpr size_t kBatch = 256;
+  static constexpr size_t kBatch = 64;
   static constexpr size_t kMaxOne = 64 << 10;
   static constexpr size_t kPerResult = 256;   // the records around the bytes
-  static constexpr size_t kMaxBatchBytes = 1 << 20;
+  static constexpr size_t kMaxBatchBytes = 256 << 10;
   struct Dead {
     std::shared_ptr<MemberBuffer> data;
     std::shared_ptr<const MemberInfo> member;

@@ -67,7 +67,7 @@ std::string exact_key(const std::string& stored_path) { return joined_dos_path(s
 void InputLooker::look(FoundInput* f, bool known_host) {
   f->verdict = FoundInput::kUnlooked;
   if (f->convert) {
-    f->dos = typed_to_cp932(f->dos);
+    f->dos.assign(typed_to_cp932(f->dos));
     f->convert = false;
   }
   // Refused by the placing, before any look.
@@ -128,10 +128,12 @@ class InputCollector::LookAhead {
     for (std::thread& t : threads_) t.join();
   }
 
-  void add(std::string dos, bool convert) {
+  void add(const std::string& dos, bool convert) {
     if (!filling_) filling_ = spare();
     FoundInput& f = filling_->items[filling_->n++];
-    f.dos = std::move(dos);
+    // Copied into the room the slot had: a string made on one thread and
+    // freed on another queues both on the first one's heap.
+    f.dos.assign(dos);
     f.convert = convert;
     if (filling_->n == kBatch) submit();
   }
@@ -240,7 +242,7 @@ void InputCollector::look_ahead(int threads) {
 }
 
 void InputCollector::add_typed(std::string dos) {
-  if (ahead_) return ahead_->add(std::move(dos), false);
+  if (ahead_) return ahead_->add(dos, false);
   FoundInput f;
   f.dos = std::move(dos);
   looker_.look(&f, false);
@@ -253,7 +255,7 @@ void InputCollector::flush() {
 
 bool InputCollector::add_response(const std::string& dos) {
   auto take = [&](std::string&& line, bool convert) {
-    if (ahead_) return ahead_->add(std::move(line), convert);
+    if (ahead_) return ahead_->add(line, convert);
     FoundInput f;
     f.dos = std::move(line);
     f.convert = convert;
