@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lzh/input_name.h"
 #include "archiver/messages.h"
 #include "common/cp932.h"
+#include "common/dos_path.h"
 #include "common/sjis.h"
 #include "platform/dosview/drives.h"
 #include "platform/files/files.h"
@@ -85,7 +87,17 @@ void InputLooker::look(FoundInput* f, bool known_host) {
   f->verdict = FoundInput::kSideFile;
   if (ArchiveLock::is_side_file(f->host) && folder_of(f->host) == folder_of(archive_host_)) return;
   f->why.clear();
-  f->verdict = make_stored_name(f->dos, o_.store_dirs, &f->name, &f->why) ? FoundInput::kNamed : FoundInput::kNoName;
+  if (!make_stored_name(f->dos, o_.store_dirs, &f->name, &f->why)) {
+    f->verdict = FoundInput::kNoName;
+    return;
+  }
+  f->verdict = FoundInput::kNamed;
+  // The keys the taking compares by, made here rather than in line.
+  f->path.assign(f->name.dir);
+  if (!f->name.dir.empty()) f->path += '\\';
+  f->path += f->name.name;
+  f->key.assign(name_key(f->path));
+  f->hash = name_hash(f->key);
 }
 
 // Lists name the files of one folder after another: the folder is
@@ -93,14 +105,25 @@ void InputLooker::look(FoundInput* f, bool known_host) {
 // with a single lstat (the first match a full resolution would make too).
 // False when the full resolution must decide.
 bool InputLooker::resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st) {
-  PathParts pp = split_path(dos);
-  std::string name = pp.name + pp.ext;
-  if (pp.dir.empty() || name.empty() || name == "." || name == "..") return false;
-  std::string dir = pp.drive + pp.dir;
-  if (dir.size() > pp.drive.size() + 1) dir.pop_back();
+  // The folder part and the last name, as split_path cuts them.
+  const std::string_view path(dos);
+  const size_t drive = starts_with_drive(path) ? 2 : 0;
+  const std::string_view rest = path.substr(drive);
+  size_t name_start = 0;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (sjis_char_len(rest, i) == 2) {
+      ++i;
+    } else if (rest[i] == '\\' || rest[i] == '/') {
+      name_start = i + 1;
+    }
+  }
+  const std::string_view name = rest.substr(name_start);
+  if (name_start == 0 || name.empty() || name == "." || name == "..") return false;
+  std::string_view dir = path.substr(0, drive + name_start);
+  if (dir.size() > drive + 1) dir.remove_suffix(1);
   if (dir != folder_dos_) {
-    folder_dos_ = dir;
-    folder_ok_ = dos_to_host(dir, &folder_host_);
+    folder_dos_.assign(dir.data(), dir.size());
+    folder_ok_ = dos_to_host(folder_dos_, &folder_host_);
     folder_.reset(folder_ok_ ? new HostFolder(host_, folder_host_) : nullptr);
   }
   if (!folder_ok_ || !cp932_to_utf8(name, &utf8_)) return false;
@@ -305,7 +328,7 @@ void InputCollector::place(FoundInput& f, int depth) {
   if (st.is_socket) return report(Msg::kSocketSkipped, dos);
   if (!st.is_regular && !st.is_symlink && !st.is_fifo) return fail(Msg::kNotRegular, dos);
   take_folders_on_path(dos);
-  take(dos, f.host, f.name, false, st.is_regular ? st.size : 0, 0, 0);
+  take(dos, f.host, Keys{f.path, f.key, f.hash}, false, st.is_regular ? st.size : 0, 0, 0);
 }
 
 namespace {
@@ -364,10 +387,17 @@ void InputCollector::fail(Msg m, const std::string& name, const std::string& det
 // differ only in case are different host files, and both are kept; the
 // very same stored name for another file would lose one of them.
 void InputCollector::take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
-                     uint64_t size_hint, int64_t mtime, uint32_t st_mode) {
+                          uint64_t size_hint, int64_t mtime, uint32_t st_mode) {
   const std::string path = name.path();
   const std::string key = name_key(path);
-  const uint64_t h = name_hash(key);
+  take(dos, host, Keys{path, key, name_hash(key)}, folder, size_hint, mtime, st_mode);
+}
+
+void InputCollector::take(const std::string& dos, const std::string& host, const Keys& k, bool folder,
+                          uint64_t size_hint, int64_t mtime, uint32_t st_mode) {
+  const std::string& path = k.path;
+  const std::string& key = k.key;
+  const uint64_t h = k.hash;
   bool same_file = false, taken = false;
   std::string exact;   // made when an input of the same key needs it
   by_key_.find(h, [&](uint32_t i) {

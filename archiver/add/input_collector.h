@@ -41,6 +41,8 @@ struct FoundInput {
   HostStat st;
   StoredName name;
   std::string why;
+  std::string path, key;   // when named: name.path(), its name_key
+  uint64_t hash = 0;       // name_hash(key)
   Verdict verdict = kUnlooked;
   bool convert = false;   // dos is a response line still to be made code page 932 (typed_to_cp932)
 };
@@ -102,8 +104,15 @@ class InputCollector {
   // Acts on what a look found: the messages, the input taken.
   void place(FoundInput& f, int depth);
   void fail(Msg m, const std::string& name, const std::string& detail = {});
+  struct Keys {
+    const std::string& path;   // the stored path
+    const std::string& key;    // its name_key
+    uint64_t hash;             // name_hash(key)
+  };
   void take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
             uint64_t size_hint, int64_t mtime, uint32_t st_mode);
+  void take(const std::string& dos, const std::string& host, const Keys& k, bool folder, uint64_t size_hint,
+            int64_t mtime, uint32_t st_mode);
   void add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth);
   // With directory names stored: the folders on a file's stored path, as
   // folder members, outermost first, each once. Nothing below them is taken.
