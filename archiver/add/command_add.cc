@@ -134,7 +134,7 @@ class AddRun {
         streaming_(!t.exists && !o.recurse),
         archive_dir_(host_dir_of(t.host)),
         pc_(tasks_, compressor_threads(host), host, archive_dir_, kMemberMemoryCap, streaming_),
-        later_free_(pc_.has_workers() && !getenv("ZBF")),
+        later_free_(pc_.has_workers()),
         progress_(RunKind::kAdd, !o.no_progress, snapshot_bytes_read) {}
 
   int run();
@@ -304,7 +304,7 @@ bool AddRun::collect() {
     };
   }
   // The listing thread alone would hold the workers up on small files.
-  if (pc_.has_workers()) c_.look_ahead(getenv("ZBL") ? atoi(getenv("ZBL")) : std::min(kMaxLookThreads, compressor_threads(host_) - 1));
+  if (pc_.has_workers()) c_.look_ahead(std::min(kMaxLookThreads, compressor_threads(host_) - 1));
   for (const std::string& rf : o_.response_files) {
     if (!c_.add_response(rf)) return false;
   }
