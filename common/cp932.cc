@@ -32,6 +32,12 @@ bool table_find(const Cp932Pair (&table)[N], uint32_t key, uint16_t* value) {
 
 
 bool cp932_to_utf8(std::string_view cp932, std::string* out, size_t* bad_offset) {
+  // ASCII is itself in both (the table's first 128 entries): most names
+  // need no look-up at all.
+  if (std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out->assign(cp932.data(), cp932.size());
+    return true;
+  }
   out->clear();
   size_t i = 0;
   while (i < cp932.size()) {

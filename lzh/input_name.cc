@@ -8,15 +8,21 @@
 #include "platform/dosview/drives.h"
 
 bool holds_host_bytes(std::string_view components, bool* decided) {
-  *decided = true;
-  for (const std::string& c : split_dos_path(components)) {
-    if (c == "." || c == "..") return false;
-    std::string utf8, form;
-    if (!cp932_to_utf8(c, &utf8) || has_control_char(c)) return true;
-    if (host_name_to_dos(utf8, &form) && form != c) return true;
-  }
   *decided = false;
-  return false;
+  bool held = false;
+  std::string utf8, form;
+  for_each_dos_component(components, [&](std::string_view c) {
+    if (*decided) return;
+    if (c == "." || c == "..") {
+      *decided = true;
+      return;
+    }
+    if (!cp932_to_utf8(c, &utf8) || has_control_char(c) || (host_name_to_dos(utf8, &form) && form != c)) {
+      *decided = true;
+      held = true;
+    }
+  });
+  return held;
 }
 
 std::string with_host_forms(const std::string& dos, const std::string& host) {

@@ -50,35 +50,45 @@ std::string printable_name(std::string_view name) {
 }
 
 bool make_stored_name(std::string_view dos_path, bool with_dirs, StoredName* out, std::string* why) {
-  *out = StoredName();
+  out->dir.clear();
+  out->name.clear();
   std::string_view p = dos_path;
   if (starts_with_drive(p)) p.remove_prefix(2);
-  std::vector<std::string> kept;
-  for (const std::string& c : split_dos_path(p)) {
-    if (c == ".") continue;
+  // One pass, no copy of the parts: each kept component but the last goes
+  // to the folder part when the next one comes.
+  bool dotdot = false;
+  bool any = false;
+  std::string_view last;
+  for_each_dos_component(p, [&](std::string_view c) {
+    if (dotdot || c == ".") return;
     if (c == "..") {
-      *why = "a \"..\" component cannot be stored";
-      return false;
+      dotdot = true;
+      return;
     }
-    kept.push_back(c);
+    if (any && with_dirs) {
+      if (!out->dir.empty()) out->dir += '\\';
+      out->dir.append(last.data(), last.size());
+    }
+    last = c;
+    any = true;
+  });
+  if (dotdot) {
+    out->dir.clear();
+    *why = "a \"..\" component cannot be stored";
+    return false;
   }
-  if (kept.empty()) {
+  if (!any) {
     *why = "no file name";
     return false;
   }
   // What could not be extracted again is not stored.
   if (has_control_char(dos_path)) {
+    out->dir.clear();
     *why = "control character in the name";
     return false;
   }
-  out->name = kept.back();
-  if (with_dirs) {
-    for (size_t i = 0; i + 1 < kept.size(); ++i) {
-      if (i) out->dir += '\\';
-      out->dir += kept[i];
-    }
-  }
-  if (out->path().size() > kMaxStoredPathBytes) {
+  out->name.assign(last.data(), last.size());
+  if (out->dir.size() + (out->dir.empty() ? 0 : 1) + out->name.size() > kMaxStoredPathBytes) {
     *why = "name too long";
     return false;
   }

@@ -49,6 +49,41 @@ TEST(MemberNameTest, StoredNames) {
   }
 }
 
+// One StoredName made again and again (as a batch of inputs does): each
+// result holds the new name alone, and the first fault in the path's order
+// is the one named. The length bound counts the stored path, separators
+// included.
+TEST(MemberNameTest, StoredNamesMadeAgainAndTheirReasons) {
+  const std::string at_limit = std::string(2047, 'd') + "\\" + std::string(2048, 'n');
+  struct Row {
+    std::string dos;
+    bool with_dirs;
+    const char* why;   // null: made
+    std::string path;
+  } rows[] = {
+      {"C:\\a\\b\\c\\LONGER.NAME", true, nullptr, "a\\b\\c\\LONGER.NAME"},
+      {"X.TXT", true, nullptr, "X.TXT"},
+      {"a\\..\\b\x1b", true, "a \"..\" component cannot be stored", ""},
+      {"c\\d\x1b", true, "control character in the name", ""},
+      {".\\.", true, "no file name", ""},
+      {"e\\f\\G.TXT", false, nullptr, "G.TXT"},
+      {at_limit, true, nullptr, std::string(2047, 'd') + "\\" + std::string(2048, 'n')},
+      {at_limit + "n", true, "name too long", ""},
+      {std::string(3000, 'd') + "\\" + std::string(1200, 'n'), false, nullptr, std::string(1200, 'n')},
+  };
+  StoredName n;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dos.substr(0, 40));
+    std::string why;
+    ASSERT_EQ(make_stored_name(r.dos, r.with_dirs, &n, &why), r.why == nullptr) << why;
+    if (r.why) {
+      EXPECT_EQ(why, r.why);
+      continue;
+    }
+    EXPECT_EQ(n.path(), r.path);
+  }
+}
+
 TEST(MemberNameTest, KeysIgnoreAsciiCaseOnly) {
   EXPECT_EQ(name_key("sub\\a.txt"), name_key("SUB/A.TXT"));
   EXPECT_EQ(name_key("sub\\a.txt"), "SUB\\A.TXT");

@@ -7,12 +7,16 @@
 // it was, and the run ends with exit code 1. An old archive that cannot be
 // read whole is never updated.
 // A little over 300 lines: AddRun's steps share one run's state.
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archiver/add/add_failures.h"
@@ -33,6 +37,83 @@
 namespace {
 
 constexpr const char* kStoredMethod = "-lh0-";
+// Threads looking at listed paths ahead of the listing one: two keep ahead
+// of the writer on the smallest files; each more costs a heap of its own.
+constexpr int kMaxLookThreads = 2;
+
+// The results the writer is done with, freed on a thread of their own: they
+// were made on the workers' heaps, and freeing them on the writer queued it
+// behind the workers' own allocations, member after member. Only small
+// results wait, a bounded number of bytes of them; the rest go at once.
+class LaterFree {
+ public:
+  explicit LaterFree(bool threaded) {
+    if (threaded) thread_ = std::thread([this] { run(); });
+  }
+  ~LaterFree() {
+    hand_over();
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  LaterFree(const LaterFree&) = delete;
+  LaterFree& operator=(const LaterFree&) = delete;
+
+  void drop(CompressResult&& r) {
+    if (!thread_.joinable() || r.held_bytes > kMaxOne || r.codec.in_bytes > kMaxOne) return;
+    Dead d{std::move(r.data), std::move(r.member)};
+    if (!d.data && !d.member) return;
+    batch_bytes_ += r.held_bytes + kPerResult;
+    batch_.push_back(std::move(d));
+    if (batch_.size() >= kBatch || batch_bytes_ >= kMaxBatchBytes) hand_over();
+  }
+
+ private:
+  static constexpr size_t kBatch = 64;
+  static constexpr size_t kMaxOne = 64 << 10;
+  static constexpr size_t kPerResult = 256;   // the records around the bytes
+  static constexpr size_t kMaxBatchBytes = 256 << 10;
+  struct Dead {
+    std::shared_ptr<MemberBuffer> data;
+    std::shared_ptr<const MemberInfo> member;
+  };
+
+  void hand_over() {
+    if (batch_.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      // One batch waits at most; while it does, the writer frees its own.
+      if (pending_.empty()) pending_.swap(batch_);
+    }
+    cv_.notify_one();
+    batch_.clear();
+    batch_bytes_ = 0;
+  }
+
+  void run() {
+    std::vector<Dead> freeing;
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [&] { return stop_ || !pending_.empty(); });
+      if (pending_.empty()) return;
+      freeing.swap(pending_);
+      lock.unlock();
+      freeing.clear();
+      lock.lock();
+    }
+  }
+
+  std::vector<Dead> batch_;   // the writer's
+  size_t batch_bytes_ = 0;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Dead> pending_;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 // One `a` run on a locked archive. Paths are taken as they are read: a list
 // of a million names is never held twice. For a new archive the members
@@ -53,6 +134,7 @@ class AddRun {
         streaming_(!t.exists && !o.recurse),
         archive_dir_(host_dir_of(t.host)),
         pc_(tasks_, compressor_threads(host), host, archive_dir_, kMemberMemoryCap, streaming_),
+        later_free_(pc_.has_workers()),
         progress_(RunKind::kAdd, !o.no_progress, snapshot_bytes_read) {}
 
   int run();
@@ -82,6 +164,7 @@ class AddRun {
   const bool streaming_;
   const std::string archive_dir_;
   ParallelCompressor pc_;
+  LaterFree later_free_;
   Progress progress_;
   int left_out_ = 0;
   int changed_ = 0;     // stored, but not as one consistent state
@@ -143,7 +226,9 @@ bool AddRun::put_file(uint32_t in, CompressResult& r, const MemberInfo* streamed
     report(failure_message(r), inputs_.dos(in));
     return false;
   }
-  const MemberInfo mi = r.member ? *r.member : member_info(in, r.info.mtime, r.info.st_mode);
+  MemberInfo made;
+  if (!r.member) made = member_info(in, r.info.mtime, r.info.st_mode);
+  const MemberInfo& mi = r.member ? *r.member : made;
   const char* how = r.outcome == CompressResult::kCompressed ? o_.method : kStoredMethod;
   AddOutcome added = w_.add_compressed(mi, how, r.codec, r.data->size(),
                                        [&](BinaryWriter& out) { return r.data->drain_to(out); });
@@ -171,7 +256,9 @@ bool AddRun::put(uint32_t in) {
     return streamed ? out : nullptr;
   };
   CompressResult r = pc_.take_next(direct);
-  return put_file(in, r, streamed ? &mi : nullptr);
+  const bool kept = put_file(in, r, streamed ? &mi : nullptr);
+  later_free_.drop(std::move(r));
+  return kept;
 }
 
 // Reads the names given. Streaming, a writer thread puts the inputs in
@@ -216,10 +303,13 @@ bool AddRun::collect() {
       writer.listed(in + 1);
     };
   }
+  // The listing thread alone would hold the workers up on small files.
+  if (pc_.has_workers()) c_.look_ahead(std::min(kMaxLookThreads, compressor_threads(host_) - 1));
   for (const std::string& rf : o_.response_files) {
-    if (!read_response(host_, rf, [&](const std::string& p) { c_.add(p, nullptr, 0); })) return false;
+    if (!c_.add_response(rf)) return false;
   }
-  for (const std::string& p : o_.names) c_.add(p, nullptr, 0);
+  for (const std::string& p : o_.names) c_.add_typed(p);
+  c_.flush();
   c_.on_take = nullptr;
   end_streaming();
   left_out_ += c_.failures();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -22,29 +23,96 @@
 // Components joined by '\', case kept.
 std::string exact_key(const std::string& stored_path);
 
+// One typed path as it was found: what a look at the file system and at
+// the name alone tells, apart from what the run took before, so that many
+// paths can be looked at at once. The verdict is acted on (messages, the
+// input taken) later, in the order the paths were given.
+struct FoundInput {
+  enum Verdict : uint8_t {
+    kUnlooked,   // not looked at: a NUL, too long (the placing refuses it)
+    kMissing,
+    kArchive,    // the archive itself
+    kSideFile,   // a run's lock or new archive beside the archive
+    kNoName,     // no stored name (why says why)
+    kNamed,
+  };
+  std::string dos;     // as typed; from kSideFile on with host forms where it held host bytes
+  std::string host;
+  HostStat st;
+  StoredName name;
+  std::string why;
+  std::string path, key;   // when named: name.path(), its name_key
+  uint64_t hash = 0;       // name_hash(key)
+  Verdict verdict = kUnlooked;
+  bool convert = false;   // dos is a response line still to be made code page 932 (typed_to_cp932)
+};
+
+// The looks, with what they keep from one path to the next (the folder
+// found last, held open): one per thread. Reads nothing of a run's state.
+class InputLooker {
+ public:
+  InputLooker(Host& host, const LhaSwitches& o, const std::string& archive_host)
+      : host_(host), o_(o), archive_host_(archive_host) {}
+  // f->dos as typed; with known_host, f->host is already resolved (while
+  // recursing) and the typed name is kept as it is.
+  void look(FoundInput* f, bool known_host);
+
+ private:
+  bool resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st);
+
+  Host& host_;
+  const LhaSwitches& o_;
+  const std::string& archive_host_;
+  std::string folder_dos_, folder_host_;   // the folder resolved last
+  bool folder_ok_ = false;
+  std::unique_ptr<HostFolder> folder_;     // folder_host_, held open
+  std::string utf8_;
+  HostBytesCheck host_bytes_;
+};
+
 class InputCollector {
  public:
   // Every look at a file goes through `host`, which must outlive the collector.
-  InputCollector(Host& host, const LhaSwitches& o, const std::string& archive_host)
-      : host_(host), o_(o), archive_host_(archive_host) {}
+  InputCollector(Host& host, const LhaSwitches& o, const std::string& archive_host);
+  ~InputCollector();
 
   // Called with each input as it is taken.
   std::function<void(uint32_t)> on_take;
 
-  // One DOS path; known_host when it is already resolved (while recursing).
-  void add(const std::string& dos, const std::string* known_host, int depth);
+  // Typed paths (and response files) are looked at on `threads` threads
+  // besides the caller's, ahead of their placing; 0 (the default): each
+  // where it is given. Called once, before the first path.
+  void look_ahead(int threads);
+  // One typed DOS path. With look_ahead it may be placed later (in order);
+  // flush() places every path given.
+  void add_typed(std::string dos);
+  // Every line of response file `dos` as add_typed. False (named, after
+  // every line before the fault is placed) when it cannot be read.
+  bool add_response(const std::string& dos);
+  void flush();
 
   InputStore& inputs() { return inputs_; }
   // Input numbers by the hash of their name key (name_key of the stored path).
   const HashIndex& by_key() const { return by_key_; }
-  // Paths named and left out so far.
+  // Paths named and left out so far (placed ones).
   int failures() const { return failures_; }
 
  private:
+  class LookAhead;
+  // One DOS path found below a folder while recursing, at `depth`.
+  void add_known(const std::string& dos, const std::string& host, int depth);
+  // Acts on what a look found: the messages, the input taken.
+  void place(FoundInput& f, int depth);
   void fail(Msg m, const std::string& name, const std::string& detail = {});
+  struct Keys {
+    const std::string& path;   // the stored path
+    const std::string& key;    // its name_key
+    uint64_t hash;             // name_hash(key)
+  };
   void take(const std::string& dos, const std::string& host, const StoredName& name, bool folder,
             uint64_t size_hint, int64_t mtime, uint32_t st_mode);
-  bool resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st);
+  void take(const std::string& dos, const std::string& host, const Keys& k, bool folder, uint64_t size_hint,
+            int64_t mtime, uint32_t st_mode);
   void add_dir(const std::string& dos, const std::string& host, const StoredName& name, int depth);
   // With directory names stored: the folders on a file's stored path, as
   // folder members, outermost first, each once. Nothing below them is taken.
@@ -55,16 +123,15 @@ class InputCollector {
   std::string archive_host_;
   InputStore inputs_;
   HashIndex by_key_;
-
-  std::string folder_dos_, folder_host_;   // the folder resolved last
-  bool folder_ok_ = false;
-  std::unique_ptr<HostFolder> folder_;     // folder_host_, held open
-  HostBytesCheck host_bytes_;
+  InputLooker looker_;   // this thread's
   int failures_ = 0;
   std::string path_folder_;                        // of the file taken last
   std::unordered_set<std::string> path_folders_;   // folder paths looked at
+  std::unique_ptr<LookAhead> ahead_;   // last: its threads end first
 };
 
 // Reads one response file: one path per line, blank lines skipped; each
-// path goes to `take` as it is read. False (named) when it cannot be read.
-bool read_response(Host& host, const std::string& dos, const std::function<void(const std::string&)>& take);
+// path goes to `take` as it is read. False (named) when it cannot be read;
+// `before_report` runs just before that message.
+bool read_response(Host& host, const std::string& dos, const std::function<void(const std::string&)>& take,
+                   const std::function<void()>& before_report = {});

@@ -1,5 +1,9 @@
 #include "archiver/add/input_store.h"
 
+#include <string_view>
+#include <vector>
+
+#include "common/dos_path.h"
 #include "lzh/lzh_header.h"
 #include "platform/dosview/drives.h"
 
@@ -95,18 +99,55 @@ std::string InputStore::host(size_t i) const {
 
 namespace {
 
+// The components of a host path as views, when it holds no "." or ".."
+// that host_path_parts would take lexically; false then.
+bool plain_host_parts(std::string_view host, std::vector<std::string_view>* parts) {
+  size_t i = 0;
+  while (i < host.size()) {
+    size_t j = host.find('/', i);
+    if (j == std::string_view::npos) j = host.size();
+    std::string_view p = host.substr(i, j - i);
+    if (p == "." || p == "..") return false;
+    if (!p.empty()) parts->push_back(p);
+    i = j + 1;
+  }
+  return true;
+}
+
+bool is_ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // The exact host path below what is stored, when the stored components do
 // not convert back to the host's own.
 std::string exact_host_path(const StoredName& n, std::string_view host) {
-  std::vector<std::string> stored = split_dos_path(n.path());
-  std::vector<std::string> hostc = host_path_parts(host);
+  std::vector<std::string_view> stored;
+  const std::string path = n.path();
+  for_each_dos_component(path, [&](std::string_view c) { stored.push_back(c); });
+  std::vector<std::string_view> hostc;
+  std::vector<std::string> owned;
+  if (!plain_host_parts(host, &hostc)) {
+    hostc.clear();
+    owned = host_path_parts(host);
+    for (const std::string& c : owned) hostc.push_back(c);
+  }
   if (stored.empty() || hostc.size() < stored.size()) return {};
   size_t first = hostc.size() - stored.size();
   bool differ = false;
-  for (size_t i = 0; i < stored.size() && !differ; ++i) differ = host_component(stored[i]) != hostc[first + i];
+  for (size_t i = 0; i < stored.size() && !differ; ++i) {
+    // An ASCII component is its own host name.
+    differ = is_ascii(stored[i]) ? stored[i] != hostc[first + i]
+                                 : host_component(std::string(stored[i])) != hostc[first + i];
+  }
   if (!differ) return {};
   std::string out;
-  for (size_t i = first; i < hostc.size(); ++i) out += (out.empty() ? "" : "/") + hostc[i];
+  for (size_t i = first; i < hostc.size(); ++i) {
+    if (!out.empty()) out += '/';
+    out.append(hostc[i].data(), hostc[i].size());
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,6 +148,100 @@ TEST(AddRecordsTest, RecursionStoresPipesAndLinkedFoldersAsWhatTheyAre) {
   EXPECT_EQ(names[1], "tree\\A.TXT");
   EXPECT_EQ(names[2].rfind("tree\\OUT|", 0), 0u) << names[2];
   EXPECT_EQ(names[3], "tree\\PIPE");
+}
+
+// A long list is looked at on several threads; what the run says and makes
+// must not show it. Every kind of input that is named or passed over sits
+// between files, over many batches of lines, and the run at 1 thread (one
+// look at a time) is the yardstick for the runs at more.
+TEST(AddListedTest, ManyThreadsNameTheInputsLeftOutInListOrder) {
+  testutil::TempTree t;
+  std::string list;
+  std::vector<std::string> named;   // in list order: each left out or warned of
+  const char* folders[] = {"d0", "d1", "d2", "d3"};
+  for (int i = 0; i < 2400; ++i) {
+    const std::string folder = folders[i / 600];
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    const std::string line = folder + "\\" + name;
+    if (i % 97 == 13) {
+      list += line + "\r\n";   // never made: missing
+      named.push_back(line + ": no such file");
+      continue;
+    }
+    t.write("w/" + folder + "/" + name, std::string(static_cast<size_t>(i % 7) * 50, 'a' + i % 26));
+    list += line + "\n";
+    if (i % 401 == 7) list += folder + "\\" + std::string(name).substr(0, 5) + ".TXT\n";   // the same file again
+    if (i % 503 == 11) {
+      list += "C:\\dev\\null\n";
+      named.push_back("C:\\dev\\null: not a regular file");
+    }
+    if (i == 900) {
+      list += std::string("bad") + '\0' + "line\n";
+      named.push_back("a line of the response file holds a NUL byte");
+      list += std::string(70000, 'x') + "\n";
+      named.push_back("cannot be stored (path too long)");
+    }
+  }
+  t.write("w/d2/dup.txt", "one\n");
+  t.write("w/d3/dup.txt", "two\n");
+  list += "d2\\dup.txt\nd3\\dup.txt\nM.LZH\n";
+  named.push_back("d3\\dup.txt: stored name dup.txt is already taken");
+  named.push_back("");   // M.LZH, said of below
+  ::mkfifo(t.at("w/d1/pipe").c_str(), 0644);
+  list += "d1\\pipe\n";
+  t.write("w/list.res", list);
+
+  // A new archive (written while the list is read), then an update of it
+  // (the list read whole first), where the archive itself is in the list.
+  std::string first_err[2], first_archive[2];
+  for (const char* threads : {"1", "3", "8"}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove(t.at("w/M.LZH"));
+    for (int update = 0; update < 2; ++update) {
+      SCOPED_TRACE(update);
+      named.back() = update ? "M.LZH: the archive itself is not added" : "M.LZH: no such file";
+      testutil::ProgramResult r =
+          lha_test::run_lha({"a", "-n", "M", "@list.res"}, t.at("w"), {{"LHA_THREADS", threads}});
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      std::string err = lha_test::without_summary(r.err);
+      size_t at = 0;
+      for (const std::string& n : named) {
+        size_t found = err.find(n, at);
+        ASSERT_NE(found, std::string::npos) << n << " after " << at << " in\n" << err.substr(at, 400);
+        at = found + n.size();
+      }
+      std::string archive = t.read("w/M.LZH");
+      if (first_err[update].empty()) {
+        first_err[update] = err;
+        first_archive[update] = archive;
+        continue;
+      }
+      EXPECT_EQ(err, first_err[update]);
+      EXPECT_TRUE(archive == first_archive[update]);
+    }
+  }
+}
+
+// A response file that cannot be opened is named after everything the
+// lists before it named.
+TEST(AddListedTest, AMissingResponseFileIsNamedAfterTheLinesBeforeIt) {
+  testutil::TempTree t;
+  std::string list;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    if (i != 999) t.write("w/" + name, "x\n");
+    list += name + "\n";
+  }
+  t.write("w/one.res", list);
+  testutil::ProgramResult r =
+      lha_test::run_lha({"a", "-n", "M", "@one.res", "@none.res"}, t.at("w"), {{"LHA_THREADS", "4"}});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  size_t missing = r.err.find("f999.txt: no such file");
+  size_t no_list = r.err.find("cannot open the response file none.res");
+  ASSERT_NE(missing, std::string::npos) << r.err;
+  ASSERT_NE(no_list, std::string::npos) << r.err;
+  EXPECT_LT(missing, no_list) << r.err;
 }
 
 }  // namespace
