@@ -30,11 +30,12 @@ struct Effort {
 
 // -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
 // size and get the cost-based parser over binary trees (`chain` is then the
-// tree nodes visited), -lh7- with deeper searches.
+// tree nodes visited). -lh7-'s bounds were chosen on the clock: deeper and
+// longer searches buy well under 0.2% of size for a sixth more time.
 Effort effort_for(int dict_bits) {
   if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false};
   if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
-  return Effort{16, 32, 32, 128, 128, 8192, 256, true};
+  return Effort{16, 16, 32, 128, 64, 8192, 256, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
