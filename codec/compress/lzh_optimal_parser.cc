@@ -38,8 +38,8 @@ void prices_from_counts(const uint32_t* counts, int n, T* price) {
 }
 }  // namespace
 
-OptimalParser::OptimalParser(const Params& prm, int depth, int nice)
-    : prm_(prm), depth_(depth), nice_(nice) {
+OptimalParser::OptimalParser(const Params& prm, int depth, int nice, bool reparse)
+    : prm_(prm), depth_(depth), nice_(nice), reparse_(reparse) {
   // Before any statistics: literals about a byte, lengths and positions dearer.
   for (int i = 0; i < kNC; ++i) c_price_[i] = (i < 256 ? 8 : 10) * kPriceScale;
   for (int i = 0; i < kMaxNP; ++i) p_price_[i] = 4 * kPriceScale;
@@ -202,7 +202,7 @@ void OptimalParser::parse(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, 
   update_prices();
   // Parsed again only where the data changed under the prices: then the
   // span's own statistics find a shorter path.
-  if (uint64_t{paid} * 100 > path_price() * (100 + kReparsePercent)) {
+  if (reparse_ && uint64_t{paid} * 100 > path_price() * (100 + kReparsePercent)) {
     shortest_path(buf, from, n, true);
     update_prices();
   }

@@ -27,7 +27,11 @@ class OptimalParser {
   // Longest span parse() takes.
   static constexpr uint32_t kMaxSpan = 1 << 15;
 
-  OptimalParser(const Params& prm, int depth, int nice);
+  // depth and nice bound each search (tree nodes visited, bytes matched).
+  // With `reparse` a span whose statistics differ much from the prices it
+  // was parsed by is parsed again by its own: a little smaller, and a
+  // quarter of the parsing time more.
+  OptimalParser(const Params& prm, int depth, int nice, bool reparse);
 
   // Tokens for buf[from, to) appended to out; every position there is added
   // to mf. Matches may read up to `end` but do not cross `to`.
@@ -57,6 +61,7 @@ class OptimalParser {
   Params prm_;
   int depth_;
   int nice_;
+  bool reparse_;
   bool primed_ = false;
   // Prices in eighths of a bit.
   // Wide: the vector steps add them without widening.
