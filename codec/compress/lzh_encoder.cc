@@ -26,15 +26,18 @@ struct Effort {
   uint32_t too_far; // a 3-byte match further than this costs more than 3 literals
   uint32_t segment_tokens;  // block boundaries are chosen between segments
   bool optimal;             // cost-based parsing instead of lazy matching
+  bool reparse;             // spans whose statistics moved are parsed again
 };
 
 // -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
 // size and get the cost-based parser over binary trees (`chain` is then the
-// tree nodes visited), -lh7- with deeper searches.
+// tree nodes visited). -lh7-'s bounds were chosen on the clock: deeper and
+// longer searches and second parses buy about 0.2% of size for a quarter
+// more time.
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false};
-  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true};
-  return Effort{16, 32, 32, 128, 128, 8192, 256, true};
+  if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false, false};
+  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true, true};
+  return Effort{16, 16, 32, 128, 64, 8192, 256, true, false};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
@@ -188,7 +191,7 @@ class Encoder {
   }
 
   void parse_optimal() {
-    OptimalParser parser(prm_, eff_.chain, eff_.nice);
+    OptimalParser parser(prm_, eff_.chain, eff_.nice, eff_.reparse);
     std::vector<uint32_t> tokens;
     if (prime_ > 0) {
       // Parsing the last span before the start (and dropping its tokens)

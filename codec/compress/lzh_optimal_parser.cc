@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace lzh {
 
 namespace {
@@ -23,7 +19,8 @@ constexpr uint64_t kReparsePercent = 2;
 
 // Sets prices from counts; left alone when fewer than two symbols were used,
 // as a one-symbol table says nothing of the others.
-void prices_from_counts(const uint32_t* counts, int n, uint8_t* price) {
+template <class T>
+void prices_from_counts(const uint32_t* counts, int n, T* price) {
   uint64_t total = 0;
   int used = 0;
   for (int i = 0; i < n; ++i) {
@@ -36,15 +33,15 @@ void prices_from_counts(const uint32_t* counts, int n, uint8_t* price) {
   for (int i = 0; i < n; ++i) {
     double bits = counts[i] ? std::log2(static_cast<double>(total) / counts[i]) : kUnusedBits;
     bits = std::min(std::max(bits, 1.0), kMaxBits);
-    price[i] = static_cast<uint8_t>(std::lround(bits * kPriceScale));
+    price[i] = static_cast<T>(std::lround(bits * kPriceScale));
   }
 }
 }  // namespace
 
-OptimalParser::OptimalParser(const Params& prm, int depth, int nice)
-    : prm_(prm), depth_(depth), nice_(nice) {
+OptimalParser::OptimalParser(const Params& prm, int depth, int nice, bool reparse)
+    : prm_(prm), depth_(depth), nice_(nice), reparse_(reparse) {
   // Before any statistics: literals about a byte, lengths and positions dearer.
-  for (int i = 0; i < kNC; ++i) c_price_[i] = static_cast<uint8_t>((i < 256 ? 8 : 10) * kPriceScale);
+  for (int i = 0; i < kNC; ++i) c_price_[i] = (i < 256 ? 8 : 10) * kPriceScale;
   for (int i = 0; i < kMaxNP; ++i) p_price_[i] = 4 * kPriceScale;
 }
 
@@ -91,46 +88,30 @@ __attribute__((always_inline)) inline int OptimalParser::relax(uint32_t i, int l
                                                               uint32_t with_pos, uint32_t token0) {
   uint32_t* cost = &cost_[i];
   uint32_t* step = &step_[i];
-  const uint8_t* price = &c_price_[256 - kMinMatch];
-#if defined(__SSE2__)
-  // Four lengths at a time without branches, lanes past `last` masked off
+  const uint32_t* price = &c_price_[256 - kMinMatch];
+  // Eight lengths at a time without branches, lanes past `last` masked off
   // (the arrays have kSpareLanes to spare); each length is offered once per
   // position, so the order of the updates does not matter.
-  const __m128i wp = _mm_set1_epi32(static_cast<int>(with_pos));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-  for (; len <= last; len += 4) {
-    uint32_t b4;
-    std::memcpy(&b4, price + len, 4);
-    __m128i b = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(b4)), zero),
-                                   zero);
-    __m128i v = _mm_add_epi32(wp, b);
-    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cost + len));
-    __m128i lt = _mm_and_si128(_mm_cmplt_epi32(v, old),
-                               _mm_cmplt_epi32(lanes, _mm_set1_epi32(last - len + 1)));
-    if (_mm_movemask_epi8(lt) == 0) continue;
-    __m128i tok =
-        _mm_add_epi32(_mm_set1_epi32(static_cast<int>(token0 + static_cast<uint32_t>(len))), lanes);
-    __m128i old_step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + len));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cost + len),
-                     _mm_or_si128(_mm_and_si128(lt, v), _mm_andnot_si128(lt, old)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(step + len),
-                     _mm_or_si128(_mm_and_si128(lt, tok), _mm_andnot_si128(lt, old_step)));
+  typedef int32_t V8 __attribute__((vector_size(32)));
+  const V8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  for (; len <= last; len += kSpareLanes) {
+    V8 b;
+    std::memcpy(&b, price + len, sizeof b);
+    const V8 v = static_cast<int32_t>(with_pos) + b;
+    V8 old, old_step;
+    std::memcpy(&old, cost + len, sizeof old);
+    std::memcpy(&old_step, step + len, sizeof old_step);
+    const V8 lt = (v < old) & (lanes <= last - len);
+    const V8 tok = static_cast<int32_t>(token0 + static_cast<uint32_t>(len)) + lanes;
+    old = (v & lt) | (old & ~lt);
+    old_step = (tok & lt) | (old_step & ~lt);
+    std::memcpy(cost + len, &old, sizeof old);
+    std::memcpy(step + len, &old_step, sizeof old_step);
   }
   return last + 1;
-#else
-  for (; len <= last; ++len) {
-    uint32_t v = with_pos + price[len];
-    if (v < cost[len]) {
-      cost[len] = v;
-      step[len] = token0 + static_cast<uint32_t>(len);
-    }
-  }
-  return len;
-#endif
 }
 
-void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n,
+LZH_WIDE_VECTORS void OptimalParser::shortest_path(const uint8_t* buf, uint32_t from, uint32_t n,
                                   bool all_lengths) {
   cost_.assign(n + 1 + kSpareLanes, kInfinite);
   step_.resize(n + 1 + kSpareLanes);
@@ -221,7 +202,7 @@ void OptimalParser::parse(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, 
   update_prices();
   // Parsed again only where the data changed under the prices: then the
   // span's own statistics find a shorter path.
-  if (uint64_t{paid} * 100 > path_price() * (100 + kReparsePercent)) {
+  if (reparse_ && uint64_t{paid} * 100 > path_price() * (100 + kReparsePercent)) {
     shortest_path(buf, from, n, true);
     update_prices();
   }

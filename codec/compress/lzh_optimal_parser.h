@@ -12,6 +12,14 @@
 #include "codec/compress/lzh_block_writer.h"
 #include "codec/common/lzh_params.h"
 
+// The path search runs in eight lanes; on x86 a copy built for AVX2 is
+// picked at load time where the processor has it. Both give the same path.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZARBEL_NO_CLONES)
+#define LZH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define LZH_WIDE_VECTORS
+#endif
+
 namespace lzh {
 
 class OptimalParser {
@@ -19,7 +27,11 @@ class OptimalParser {
   // Longest span parse() takes.
   static constexpr uint32_t kMaxSpan = 1 << 15;
 
-  OptimalParser(const Params& prm, int depth, int nice);
+  // depth and nice bound each search (tree nodes visited, bytes matched).
+  // With `reparse` a span whose statistics differ much from the prices it
+  // was parsed by is parsed again by its own: a little smaller, and a
+  // quarter of the parsing time more.
+  OptimalParser(const Params& prm, int depth, int nice, bool reparse);
 
   // Tokens for buf[from, to) appended to out; every position there is added
   // to mf. Matches may read up to `end` but do not cross `to`.
@@ -30,13 +42,14 @@ class OptimalParser {
   static constexpr int kMaxCandidates = 8;
   static constexpr uint8_t kLong = 0xFF;  // found[i]: one match taken as it is
   // Lanes a vector step may touch past the last length it offers.
-  static constexpr int kSpareLanes = 4;
+  static constexpr int kSpareLanes = 8;
 
   void find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t from, uint32_t n,
                     uint32_t end);
   // With all_lengths false only the longest match is offered, at its own
   // length.
-  void shortest_path(const uint8_t* buf, uint32_t from, uint32_t n, bool all_lengths);
+  LZH_WIDE_VECTORS void shortest_path(const uint8_t* buf, uint32_t from, uint32_t n,
+                                      bool all_lengths);
   void update_prices();
   // Price of a position field for distance - 1.
   uint32_t pos_price(uint32_t p) const;
@@ -48,9 +61,11 @@ class OptimalParser {
   Params prm_;
   int depth_;
   int nice_;
+  bool reparse_;
   bool primed_ = false;
   // Prices in eighths of a bit.
-  uint8_t c_price_[kNC + kSpareLanes] = {};
+  // Wide: the vector steps add them without widening.
+  uint32_t c_price_[kNC + kSpareLanes] = {};
   uint8_t p_price_[kMaxNP] = {};
   // Symbol counts of the parses before, halved at each parse.
   uint32_t c_history_[kNC] = {};

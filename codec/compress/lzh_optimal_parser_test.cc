@@ -78,3 +78,85 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+// Copies of fresh random units whose lengths sit at and around the bounds
+// where a search stops and a match is taken as it is, as runs, and from about
+// a window back; and lines that share long beginnings and differ after them,
+// which put many nodes sharing that much into one tree. Every copy must come
+// back exactly, here and in other readers, and be coded as a match, across
+// several slides of the buffer.
+Bytes copies_at_the_bounds(size_t* copied) {
+  const size_t lens[] = {31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000};
+  Bytes b;
+  *copied = 0;
+  uint32_t seed = 100;
+  for (int round = 0; round < 28; ++round) {
+    for (size_t len : lens) {
+      Bytes unit = codec_test::random_bytes(len, seed++);
+      append(b, unit);
+      append(b, codec_test::random_bytes(17, seed++));
+      append(b, unit);
+      *copied += len;
+    }
+    // A unit repeated end to end, and a run of one byte.
+    Bytes unit = codec_test::random_bytes(64, seed++);
+    for (int k = 0; k < 9; ++k) append(b, unit);
+    *copied += 8 * unit.size();
+    append(b, Bytes(3000 + static_cast<size_t>(round), static_cast<uint8_t>(round)));
+    *copied += 2999;
+    // Lines of a few beginnings, 24 to 90 bytes long, and random ends.
+    for (int k = 0; k < 40; ++k) {
+      Bytes head = codec_test::random_bytes(24 + static_cast<size_t>((k % 7) * 11), 7000 + k % 5);
+      append(b, head);
+      append(b, codec_test::random_bytes(6 + static_cast<size_t>(k % 3), seed++));
+      b.push_back('\n');
+      *copied += k < 5 ? 0 : head.size() - 12;
+    }
+    // From almost a whole -lh7- window back.
+    if (b.size() > 70000) {
+      size_t from = b.size() - 65000;
+      Bytes far(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from) + 200);
+      append(b, far);
+      *copied += far.size();
+    }
+  }
+  return b;
+}
+
+class TakenMatches : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TakenMatches, DecodeEverywhereAndAreMatched) {
+  const Method* m = find_method(GetParam());
+  ASSERT_NE(m, nullptr);
+  size_t copied = 0;
+  Bytes data = copies_at_the_bounds(&copied);
+  ASSERT_GT(data.size(), size_t{3} << 16);
+  Bytes packed = codec_test::encode_with(*m, data);
+  Bytes out;
+  CodecResult dec = codec_test::decode_with(*m, packed, data.size(), &out);
+  ASSERT_EQ(dec.status, CodecStatus::kOk);
+  ASSERT_TRUE(out == data);
+  // Random bytes cost about what they are; the copies next to nothing.
+  EXPECT_LT(packed.size() + copied * 9 / 10, data.size() + data.size() / 50);
+
+  testutil::TempTree tree;
+  std::string path = tree.at("t.lzh");
+  Bytes archive = codec_test::level2_archive(m->id, "data.bin", packed, data);
+  testutil::write_file(path, std::string(archive.begin(), archive.end()));
+  std::string want(data.begin(), data.end());
+  auto lhasa_p = testutil::run_program({"lhasa", "pq", path});
+  EXPECT_TRUE(lhasa_p.out == want) << "lhasa: " << lhasa_p.out.size() << " bytes";
+  auto sz_x = testutil::run_program({"7zz", "e", "-so", path});
+  EXPECT_TRUE(sz_x.out == want) << "7zz: " << sz_x.out.size() << " bytes " << sz_x.err;
+  auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
+  EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Optimal, TakenMatches, ::testing::Values("-lh6-", "-lh7-"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(1, 3);
+                         });
+
+}  // namespace
