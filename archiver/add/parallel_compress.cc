@@ -25,6 +25,12 @@ constexpr size_t kMaxAhead = 4096;
 // down to a quarter below them, all at once: waking one for each result
 // taken made the writer spend its time waking threads.
 constexpr size_t kResumeAhead = kMaxAhead - kMaxAhead / 4;
+// The writer takes the results that are ready in order, up to these, under
+// one hold of the lock: one lock for each small file kept it queuing behind
+// the workers. What it holds is no longer counted as waiting, hence the
+// byte bound.
+constexpr size_t kMaxBatch = 64;
+constexpr size_t kMaxBatchBytes = 1u << 20;
 constexpr size_t kResumeWaitingBytes = kMaxWaitingBytes - kMaxWaitingBytes / 4;
 // Large files start first, wherever they stand, so that the last one to
 // finish is not a big one begun late. Their output goes to scratch files
@@ -67,6 +73,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads < 1) threads = 1;
   take_in_locked();
+  ring_.resize(kMaxAhead);
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
@@ -162,20 +169,22 @@ void ParallelCompressor::work(size_t me) {
   const uint64_t here_up_to = own_table ? memory_cap_ : UINT64_MAX;
   // A finished result is handed in under the same lock that picks the next
   // task: small files make these locks the busiest part of a run.
-  std::unique_ptr<CompressResult> r;
+  CompressResult r;
+  bool have = false;
   size_t idx = 0;
   for (;;) {
     bool got = false;
     bool help = false;
     bool awaited = false;
+    if (have && r.data) r.held_bytes = r.data->memory_bytes();
     {
       std::unique_lock<std::mutex> lock(mu_);
-      if (r) {
-        encoding_.erase(idx);
+      if (have) {
+        have = false;
+        if (!encoding_.empty()) encoding_.erase(idx);
         if (tasks_.size_hint(idx) >= kChunkedMember) --chunked_running_;
-        if (r->data) r->held_bytes = r->data->memory_bytes();
-        waiting_bytes_ += r->held_bytes;
-        done_[idx] = std::move(r);
+        waiting_bytes_ += r.held_bytes;
+        hand_in_locked(idx, std::move(r));
         awaited = idx == next_take_ && writer_waiting_;
         // Workers with nothing left to start stay while one is in flight,
         // for its chunks; the last one in lets them go.
@@ -224,19 +233,18 @@ void ParallelCompressor::work(size_t me) {
     };
     const CompressTask task = tasks_.task(idx);
     auto on_twin = [&] {
-      r = std::make_unique<CompressResult>(
-          compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened));
+      r = compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
     };
     if (task.size_hint > here_up_to) {
       twins_[me]->run(on_twin);
     } else {
-      r = std::make_unique<CompressResult>(
-          compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened, here_up_to));
+      r = compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened, here_up_to);
       // Grown since it was listed: opened again where its output may go anywhere.
-      if (r->outcome == CompressResult::kNotHere) twins_[me]->run(on_twin);
+      if (r.outcome == CompressResult::kNotHere) twins_[me]->run(on_twin);
     }
-    if (r->outcome == CompressResult::kCompressed || r->outcome == CompressResult::kStored)
-      r->member = tasks_.describe(idx, r->info);
+    if (r.outcome == CompressResult::kCompressed || r.outcome == CompressResult::kStored)
+      r.member = tasks_.describe(idx, r.info);
+    have = true;
   }
 }
 
@@ -256,11 +264,15 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
     }
     return compress_one(tasks_.task(idx), host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
   }
-  std::unique_ptr<CompressResult> r;
+  if (!batch_.empty()) {
+    CompressResult r = std::move(batch_.front());
+    batch_.pop_front();
+    return r;
+  }
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    auto ready = [this] { return done_.count(next_take_) != 0 || (closed_ && next_take_ >= count_); };
+    auto ready = [this] { return is_done_locked(next_take_) || (closed_ && next_take_ >= count_); };
     writer_waiting_ = true;
     if (direct) {
       // While the awaited member is still being encoded, its output may go
@@ -276,13 +288,16 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
     }
     done_cv_.wait(lock, ready);
     writer_waiting_ = false;
-    auto it = done_.find(next_take_);
-    if (it == done_.end()) return CompressResult();
-    r = std::move(it->second);
-    done_.erase(it);
-    waiting_bytes_ -= r->held_bytes;
-    if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
-    ++next_take_;
+    size_t bytes = 0;
+    // The first result is the one waited for; those ready behind it come
+    // along, but not one still being encoded (its output may go direct).
+    while (batch_.size() < kMaxBatch && bytes < kMaxBatchBytes && is_done_locked(next_take_)) {
+      batch_.push_back(take_out_locked(next_take_));
+      bytes += batch_.back().held_bytes;
+      waiting_bytes_ -= batch_.back().held_bytes;
+      if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
+      ++next_take_;
+    }
     // Workers held back by the look-ahead bounds go on once there is room
     // for many results, or at once when the next one is not even started.
     wake = held_back_ > 0 &&
@@ -290,7 +305,40 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
             (next_take_ < count_ && !started_[next_take_]));
   }
   if (wake) work_cv_.notify_all();
-  return std::move(*r);
+  if (batch_.empty()) return CompressResult();
+  CompressResult r = std::move(batch_.front());
+  batch_.pop_front();
+  return r;
+}
+
+bool ParallelCompressor::is_done_locked(size_t idx) const {
+  const Slot& s = ring_[idx % ring_.size()];
+  if (s.full && idx < next_take_ + ring_.size()) return true;
+  return !far_.empty() && far_.count(idx) != 0;
+}
+
+void ParallelCompressor::hand_in_locked(size_t idx, CompressResult&& r) {
+  // Only results within the writer's reach share the ring: no two of them
+  // fall on one slot.
+  if (idx < next_take_ + ring_.size()) {
+    Slot& s = ring_[idx % ring_.size()];
+    s.r = std::move(r);
+    s.full = true;
+  } else {
+    far_.emplace(idx, std::move(r));
+  }
+}
+
+CompressResult ParallelCompressor::take_out_locked(size_t idx) {
+  Slot& s = ring_[idx % ring_.size()];
+  if (s.full) {
+    s.full = false;
+    return std::move(s.r);
+  }
+  auto it = far_.find(idx);
+  CompressResult r = std::move(it->second);
+  far_.erase(it);
+  return r;
 }
 
 int compressor_threads(Host& host) {

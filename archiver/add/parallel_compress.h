@@ -12,6 +12,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -107,8 +108,22 @@ class ParallelCompressor {
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
-  // Finished and not yet taken: a few thousand at most, however long the list.
-  std::unordered_map<size_t, std::unique_ptr<CompressResult>> done_;
+  // Finished and not yet taken: a few thousand at most, however long the
+  // list. Those within the look-ahead of the writer sit in a ring of slots
+  // made once, so that handing one over allocates and frees nothing under
+  // mu_ (the writer freeing what a worker's heap gave held every worker up);
+  // large tasks started further ahead wait in far_.
+  struct Slot {
+    bool full = false;
+    CompressResult r;
+  };
+  bool is_done_locked(size_t idx) const;
+  void hand_in_locked(size_t idx, CompressResult&& r);
+  CompressResult take_out_locked(size_t idx);
+  std::vector<Slot> ring_;
+  std::unordered_map<size_t, CompressResult> far_;
+  // Taken by the writer in one go under mu_ and handed out one by one.
+  std::deque<CompressResult> batch_;
   struct Encoding {
     SnapshotInfo info;
     std::shared_ptr<MemberBuffer> buf;
