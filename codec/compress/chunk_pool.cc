@@ -3,13 +3,47 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "codec/common/lzh_codec.h"
+#include "codec/compress/page_release.h"
 #include "codec/compress/parallel_encode.h"
 
 namespace {
+// Pages of a chunk's input are given back this many bytes at a time once
+// the coder has read past them.
+constexpr size_t kReleaseStep = size_t{64} << 10;
+
+// A chunk's input as the coder reads it. The coder copies what it reads
+// into a window of its own, so what is behind it is given back as it goes:
+// a chunk being coded holds only what is left of its input, and the chunks
+// coded side by side were most of a run's memory at its peak.
+class ReleasingSource : public ByteSource {
+ public:
+  ReleasingSource(uint8_t* data, size_t n) : data_(data), n_(n) {}
+  long read(uint8_t* buf, size_t n) override {
+    n = std::min(n, n_ - at_);
+    std::memcpy(buf, data_ + at_, n);
+    at_ += n;
+    if (at_ - released_ >= kReleaseStep || (at_ == n_ && at_ > released_)) {
+      release_pages(data_ + released_, at_ - released_);
+      // Only whole pages go: the page read in part goes with the next step.
+      const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
+      const uintptr_t page_end = (base + at_) & ~(uintptr_t{page_bytes()} - 1);
+      released_ = at_ == n_ ? n_ : std::max(released_, static_cast<size_t>(page_end - base));
+    }
+    return static_cast<long>(n);
+  }
+
+ private:
+  uint8_t* data_;
+  size_t n_;
+  size_t at_ = 0;
+  size_t released_ = 0;
+};
+
 // Buffers that grew past this (the last chunk of a member takes the
 // remainder) are freed, not kept: a kept buffer costs what it ever held.
 constexpr size_t kKeptInput = kParallelChunkBytes + (size_t{1} << 17);
@@ -20,7 +54,10 @@ void ChunkJob::run() {
   crc = crc16_update(0, data.data() + prime, data.size() - prime);
   out.clear();
   out.reserve(data.size() / 2);
-  bits = lzh::encode_run(m, data.data(), prime, data.size(), last, out);
+  // What reaches back further than the window only primes nothing.
+  const size_t skip = prime > (size_t{1} << m.dict_bits) ? prime - (size_t{1} << m.dict_bits) : 0;
+  ReleasingSource src(data.data() + skip, data.size() - skip);
+  bits = lzh::encode_run(m, src, prime - skip, last, out);
 }
 
 struct ChunkPool::Impl {

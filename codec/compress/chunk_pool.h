@@ -47,7 +47,8 @@ struct ChunkJob {
   uint16_t crc = 0;
   bool done = false;
 
-  // Codes data[prime..) into out, bits and crc; data is left as it was.
+  // Codes data[prime..) into out, bits and crc; data keeps its size, but
+  // its pages are given back as they are coded (they read as zero after).
   void run();
 };
 
