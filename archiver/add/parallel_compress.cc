@@ -43,6 +43,11 @@ constexpr size_t kMaxBigAhead = 64;
 // with the chunks of a few.
 constexpr size_t kMaxChunkedAhead = 2;
 
+// Twins shared by all workers, at most (and no more than the workers).
+// Beside the chunked members' readers this lets a few members of one to
+// two chunks be coded at once, which keeps them from finishing last.
+constexpr size_t kMaxTwins = 8;
+
 // Buffers from this size up (the chunks of large members, the outputs held
 // for them) go back to the system when freed. Otherwise glibc raises the
 // bound as such buffers come and go, and each thread's arena keeps some of
@@ -88,8 +93,12 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
       std::lock_guard<std::mutex> lock(mu_);
       work_cv_.notify_one();
     });
-    for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<TwinThread>());
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(static_cast<size_t>(i)); });
+    const size_t twins = std::min(static_cast<size_t>(workers), kMaxTwins);
+    for (size_t i = 0; i < twins; ++i) {
+      twins_.push_back(std::make_unique<TwinThread>());
+      free_twins_.push_back(i);
+    }
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   } else if (threads > 1) {
     // Members are coded one at a time here, with nothing beside them: the
     // pool is as wide as the workers' is once all is started.
@@ -142,7 +151,10 @@ bool ParallelCompressor::pick(size_t* idx) {
     std::pop_heap(big_.begin(), big_.end());
     big_.pop_back();
   }
-  if (!big_.empty() && big_ahead_ < kMaxBigAhead &&
+  const bool twin_free = !free_twins_.empty();
+  // One twin is left to the tasks taken in order: the writer may be waiting
+  // for one of them.
+  if (!big_.empty() && big_ahead_ < kMaxBigAhead && (free_twins_.size() > 1 || !needs_twin(big_.front().idx)) &&
       (tasks_.size_hint(big_.front().idx) < kChunkedMember || chunked_running_ < kMaxChunkedAhead)) {
     *idx = big_.front().idx;
     std::pop_heap(big_.begin(), big_.end());
@@ -153,7 +165,14 @@ bool ParallelCompressor::pick(size_t* idx) {
     // The task the writer waits for is always allowed, or nothing could move.
     bool head = next_task_ <= next_take_;
     if (!head && (next_task_ >= next_take_ + kMaxAhead || waiting_bytes_ >= kMaxWaitingBytes)) return false;
-    *idx = next_task_++;
+    size_t at = next_task_;
+    if (!twin_free) {
+      // Past the ones that wait for a twin; they stay where they stand.
+      while (at < count_ && at < next_take_ + kMaxAhead && (started_[at] || needs_twin(at))) ++at;
+      if (at >= count_ || at >= next_take_ + kMaxAhead) return false;
+    }
+    *idx = at;
+    if (at == next_task_) ++next_task_;
   }
   started_[*idx] = true;
   ++started_count_;
@@ -162,7 +181,16 @@ bool ParallelCompressor::pick(size_t* idx) {
   return true;
 }
 
-void ParallelCompressor::work(size_t me) {
+bool ParallelCompressor::needs_twin(size_t idx) const { return tasks_.size_hint(idx) > memory_cap_; }
+
+size_t ParallelCompressor::take_twin_locked(std::unique_lock<std::mutex>& lock) {
+  twin_cv_.wait(lock, [this] { return !free_twins_.empty(); });
+  size_t t = free_twins_.back();
+  free_twins_.pop_back();
+  return t;
+}
+
+void ParallelCompressor::work() {
   // What this thread opens from here on is its own; what may outlive the
   // member (a scratch file, the archive) is left to the twin.
   const bool own_table = take_own_fd_table();
@@ -172,6 +200,7 @@ void ParallelCompressor::work(size_t me) {
   CompressResult r;
   bool have = false;
   size_t idx = 0;
+  size_t twin = 0;
   for (;;) {
     bool got = false;
     bool help = false;
@@ -220,6 +249,7 @@ void ParallelCompressor::work(size_t me) {
         return;
       }
       ++in_flight_;
+      if (tasks_.size_hint(idx) > here_up_to) twin = take_twin_locked(lock);
     }
     const size_t at = idx;
     auto opened = [this, at](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {
@@ -235,12 +265,27 @@ void ParallelCompressor::work(size_t me) {
     auto on_twin = [&] {
       r = compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
     };
+    auto run_on_twin = [&](size_t twin) {
+      twins_[twin]->run(on_twin);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        free_twins_.push_back(twin);
+      }
+      twin_cv_.notify_one();
+      // Workers that found no task only for want of a twin look again.
+      work_cv_.notify_all();
+    };
     if (task.size_hint > here_up_to) {
-      twins_[me]->run(on_twin);
+      run_on_twin(twin);
     } else {
       r = compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened, here_up_to);
       // Grown since it was listed: opened again where its output may go anywhere.
-      if (r.outcome == CompressResult::kNotHere) twins_[me]->run(on_twin);
+      if (r.outcome == CompressResult::kNotHere) {
+        std::unique_lock<std::mutex> lock(mu_);
+        twin = take_twin_locked(lock);
+        lock.unlock();
+        run_on_twin(twin);
+      }
     }
     if (r.outcome == CompressResult::kCompressed || r.outcome == CompressResult::kStored)
       r.member = tasks_.describe(idx, r.info);

@@ -79,8 +79,8 @@ class ParallelCompressor {
     // Largest first; of equal ones the earlier.
     bool operator<(const BigTask& o) const { return size != o.size ? size < o.size : idx > o.idx; }
   };
-  // Worker `i`; its twin (below) takes the members it may not.
-  void work(size_t i);
+  // One worker; a twin (below) takes the members it may not.
+  void work();
   // Under mu_: takes in the tasks appended since the last call.
   void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
@@ -134,9 +134,18 @@ class ParallelCompressor {
   std::unique_ptr<ChunkPool> chunks_;
   // Workers open and close files on descriptor tables of their own, so as
   // not to queue on one lock. A member whose output may outgrow the memory
-  // cap (a scratch file, or the archive itself) is coded instead on the
-  // worker's twin, a thread of the shared table, while the worker waits.
+  // cap (a scratch file, or the archive itself) is coded instead on a twin,
+  // a thread of the shared table, while the worker waits. The twins are
+  // fewer than the workers and shared: each thread that codes keeps a heap
+  // of its own with a coder's memory in it, and a twin per worker made
+  // those heaps half of a run's peak. Tasks that need one start only while
+  // one is free (see pick).
   std::vector<std::unique_ptr<TwinThread>> twins_;
+  std::vector<size_t> free_twins_;     // under mu_
+  std::condition_variable twin_cv_;    // a twin was given back
+  bool needs_twin(size_t idx) const;
+  // Under mu_ (held by `lock`): a free twin, waiting for one if need be.
+  size_t take_twin_locked(std::unique_lock<std::mutex>& lock);
   std::vector<std::thread> workers_;
 };
 
