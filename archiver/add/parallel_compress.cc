@@ -92,7 +92,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
     chunks_ = std::make_unique<ChunkPool>(0, max_chunks, [this] {
       std::lock_guard<std::mutex> lock(mu_);
       work_cv_.notify_one();
-    });
+    }, /*give_back_inputs=*/true);
     const size_t twins = std::min(static_cast<size_t>(workers), kMaxTwins);
     for (size_t i = 0; i < twins; ++i) {
       twins_.push_back(std::make_unique<TwinThread>());

@@ -350,7 +350,7 @@ TEST(Parallel, ACodedChunkGivesItsInputBack) {
       job.data.assign(text.begin(), text.end());
       job.prime = prime;
       job.last = false;
-      job.run();
+      job.run(/*give_back=*/true);
       std::vector<uint8_t> want;
       const size_t skip = prime > window ? prime - window : 0;
       uint64_t bits = lzh::encode_run(*m, text.data() + skip, prime - skip, text.size() - skip, false, want);
