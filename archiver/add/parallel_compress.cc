@@ -93,11 +93,12 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
       std::lock_guard<std::mutex> lock(mu_);
       work_cv_.notify_one();
     }, /*give_back_inputs=*/true);
-    const size_t twins = std::min(static_cast<size_t>(workers), kMaxTwins);
-    for (size_t i = 0; i < twins; ++i) {
-      twins_.push_back(std::make_unique<TwinThread>());
-      free_twins_.push_back(i);
-    }
+    // One per worker, made here on the process's descriptor table (a thread
+    // a worker made would share the worker's own); those beyond the first
+    // few are only used when workers would idle for want of one, and a
+    // thread that has not run a job holds no heap.
+    for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<TwinThread>());
+    while (twins_made_ < std::min(twins_.size(), kMaxTwins)) add_twin_locked();
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   } else if (threads > 1) {
     // Members are coded one at a time here, with nothing beside them: the
@@ -146,7 +147,10 @@ void ParallelCompressor::no_more_tasks() {
   done_cv_.notify_all();
 }
 
+void ParallelCompressor::add_twin_locked() { free_twins_.push_back(twins_made_++); }
+
 bool ParallelCompressor::pick(size_t* idx) {
+  short_of_twins_ = false;
   while (!big_.empty() && started_[big_.front().idx]) {
     std::pop_heap(big_.begin(), big_.end());
     big_.pop_back();
@@ -169,7 +173,10 @@ bool ParallelCompressor::pick(size_t* idx) {
     if (!twin_free) {
       // Past the ones that wait for a twin; they stay where they stand.
       while (at < count_ && at < next_take_ + kMaxAhead && (started_[at] || needs_twin(at))) ++at;
-      if (at >= count_ || at >= next_take_ + kMaxAhead) return false;
+      if (at >= count_ || at >= next_take_ + kMaxAhead) {
+        short_of_twins_ = true;
+        return false;
+      }
     }
     *idx = at;
     if (at == next_task_) ++next_task_;
@@ -231,6 +238,12 @@ void ParallelCompressor::work() {
       // for the members in order, and the large ones were started first.
       while (!stop_ && !(help = chunks_->has_queued()) && !(got = pick(&idx)) &&
              !(closed_ && started_count_ == count_ && in_flight_ == 0)) {
+        // Nothing to do but what waits for a twin: one more, rather than
+        // idle cores (a tree of files of one to two chunks).
+        if (short_of_twins_ && twins_made_ < twins_.size()) {
+          add_twin_locked();
+          continue;
+        }
         // Only a worker held back by the look-ahead bounds is woken by the
         // writer; one waiting for tasks not yet listed waits for more_tasks.
         bool held = started_count_ < count_;

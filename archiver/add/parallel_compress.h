@@ -136,11 +136,14 @@ class ParallelCompressor {
   // not to queue on one lock. A member whose output may outgrow the memory
   // cap (a scratch file, or the archive itself) is coded instead on a twin,
   // a thread of the shared table, while the worker waits. The twins are
-  // fewer than the workers and shared: each thread that codes keeps a heap
-  // of its own with a coder's memory in it, and a twin per worker made
-  // those heaps half of a run's peak. Tasks that need one start only while
-  // one is free (see pick).
+  // shared, and fewer than the workers unless these would idle for want of
+  // one: each thread that codes keeps a heap of its own with a coder's
+  // memory in it, and a twin per worker made those heaps half of a run's
+  // peak. Tasks that need one start only while one is free (see pick).
   std::vector<std::unique_ptr<TwinThread>> twins_;
+  size_t twins_made_ = 0;              // under mu_: twins_ in use, the first ones
+  bool short_of_twins_ = false;        // pick found only tasks that need a twin
+  void add_twin_locked();
   std::vector<size_t> free_twins_;     // under mu_
   std::condition_variable twin_cv_;    // a twin was given back
   bool needs_twin(size_t idx) const;

@@ -389,3 +389,32 @@ TEST(ParallelCompressTest, DestroyedMidwayWithTwinsBusyLetsAllGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree of members that all need a twin, on more workers than the twins
+// used at first: more twins are taken into use rather than workers idle,
+// and their scratch files are the process's, read back here.
+TEST(ParallelCompressTest, MembersThatAllNeedATwinUseMoreOfThem) {
+  testutil::TempTree t;
+  const Method* m = find_method("-lh5-");
+  std::vector<CompressTask> tasks;
+  for (int i = 0; i < 48; ++i) {
+    size_t n = 20000 + 311 * i;
+    std::string name = "t" + std::to_string(i);
+    std::string content;
+    for (size_t k = 0; k < n; ++k) content += "uv w\n"[(k * 5 + k / 7 + i) % 5];
+    t.write(name, content);
+    tasks.push_back({t.at(name), m, n});
+  }
+  VectorTasks list(tasks);
+  ParallelCompressor pc(list, 16, host, t.path(), 1000);
+  for (const CompressTask& task : tasks) {
+    CompressResult got = pc.take_next();
+    CompressResult want = compress_one(task, host, t.path(), kMemberMemoryCap);
+    ASSERT_EQ(got.outcome, want.outcome) << task.host_path;
+    EXPECT_EQ(bytes_of(*got.data, t.path()), bytes_of(*want.data, t.path())) << task.host_path;
+  }
+}
+
+}  // namespace
