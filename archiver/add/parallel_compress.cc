@@ -25,6 +25,12 @@ constexpr size_t kMaxAhead = 4096;
 // down to a quarter below them, all at once: waking one for each result
 // taken made the writer spend its time waking threads.
 constexpr size_t kResumeAhead = kMaxAhead - kMaxAhead / 4;
+// The writer takes the results that are ready in order, up to these, under
+// one hold of the lock: one lock for each small file kept it queuing behind
+// the workers. What it holds is no longer counted as waiting, hence the
+// byte bound.
+constexpr size_t kMaxBatch = 64;
+constexpr size_t kMaxBatchBytes = 1u << 20;
 constexpr size_t kResumeWaitingBytes = kMaxWaitingBytes - kMaxWaitingBytes / 4;
 // Large files start first, wherever they stand, so that the last one to
 // finish is not a big one begun late. Their output goes to scratch files
@@ -36,6 +42,11 @@ constexpr size_t kMaxBigAhead = 64;
 // of its own while it reads, and the shared pool keeps every thread busy
 // with the chunks of a few.
 constexpr size_t kMaxChunkedAhead = 2;
+
+// Twins shared by all workers, at most (and no more than the workers).
+// Beside the chunked members' readers this lets a few members of one to
+// two chunks be coded at once, which keeps them from finishing last.
+constexpr size_t kMaxTwins = 8;
 
 // Buffers from this size up (the chunks of large members, the outputs held
 // for them) go back to the system when freed. Otherwise glibc raises the
@@ -67,6 +78,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads < 1) threads = 1;
   take_in_locked();
+  ring_.resize(kMaxAhead);
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
@@ -80,9 +92,14 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
     chunks_ = std::make_unique<ChunkPool>(0, max_chunks, [this] {
       std::lock_guard<std::mutex> lock(mu_);
       work_cv_.notify_one();
-    });
+    }, /*give_back_inputs=*/true);
+    // One per worker, made here on the process's descriptor table (a thread
+    // a worker made would share the worker's own); those beyond the first
+    // few are only used when workers would idle for want of one, and a
+    // thread that has not run a job holds no heap.
     for (int i = 0; i < workers; ++i) twins_.push_back(std::make_unique<TwinThread>());
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { work(static_cast<size_t>(i)); });
+    while (twins_made_ < std::min(twins_.size(), kMaxTwins)) add_twin_locked();
+    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   } else if (threads > 1) {
     // Members are coded one at a time here, with nothing beside them: the
     // pool is as wide as the workers' is once all is started.
@@ -130,12 +147,18 @@ void ParallelCompressor::no_more_tasks() {
   done_cv_.notify_all();
 }
 
+void ParallelCompressor::add_twin_locked() { free_twins_.push_back(twins_made_++); }
+
 bool ParallelCompressor::pick(size_t* idx) {
+  short_of_twins_ = false;
   while (!big_.empty() && started_[big_.front().idx]) {
     std::pop_heap(big_.begin(), big_.end());
     big_.pop_back();
   }
-  if (!big_.empty() && big_ahead_ < kMaxBigAhead &&
+  const bool twin_free = !free_twins_.empty();
+  // One twin is left to the tasks taken in order: the writer may be waiting
+  // for one of them.
+  if (!big_.empty() && big_ahead_ < kMaxBigAhead && (free_twins_.size() > 1 || !needs_twin(big_.front().idx)) &&
       (tasks_.size_hint(big_.front().idx) < kChunkedMember || chunked_running_ < kMaxChunkedAhead)) {
     *idx = big_.front().idx;
     std::pop_heap(big_.begin(), big_.end());
@@ -146,7 +169,17 @@ bool ParallelCompressor::pick(size_t* idx) {
     // The task the writer waits for is always allowed, or nothing could move.
     bool head = next_task_ <= next_take_;
     if (!head && (next_task_ >= next_take_ + kMaxAhead || waiting_bytes_ >= kMaxWaitingBytes)) return false;
-    *idx = next_task_++;
+    size_t at = next_task_;
+    if (!twin_free) {
+      // Past the ones that wait for a twin; they stay where they stand.
+      while (at < count_ && at < next_take_ + kMaxAhead && (started_[at] || needs_twin(at))) ++at;
+      if (at >= count_ || at >= next_take_ + kMaxAhead) {
+        short_of_twins_ = true;
+        return false;
+      }
+    }
+    *idx = at;
+    if (at == next_task_) ++next_task_;
   }
   started_[*idx] = true;
   ++started_count_;
@@ -155,27 +188,39 @@ bool ParallelCompressor::pick(size_t* idx) {
   return true;
 }
 
-void ParallelCompressor::work(size_t me) {
+bool ParallelCompressor::needs_twin(size_t idx) const { return tasks_.size_hint(idx) > memory_cap_; }
+
+size_t ParallelCompressor::take_twin_locked(std::unique_lock<std::mutex>& lock) {
+  twin_cv_.wait(lock, [this] { return !free_twins_.empty(); });
+  size_t t = free_twins_.back();
+  free_twins_.pop_back();
+  return t;
+}
+
+void ParallelCompressor::work() {
   // What this thread opens from here on is its own; what may outlive the
   // member (a scratch file, the archive) is left to the twin.
   const bool own_table = take_own_fd_table();
   const uint64_t here_up_to = own_table ? memory_cap_ : UINT64_MAX;
   // A finished result is handed in under the same lock that picks the next
   // task: small files make these locks the busiest part of a run.
-  std::unique_ptr<CompressResult> r;
+  CompressResult r;
+  bool have = false;
   size_t idx = 0;
+  size_t twin = 0;
   for (;;) {
     bool got = false;
     bool help = false;
     bool awaited = false;
+    if (have && r.data) r.held_bytes = r.data->memory_bytes();
     {
       std::unique_lock<std::mutex> lock(mu_);
-      if (r) {
-        encoding_.erase(idx);
+      if (have) {
+        have = false;
+        if (!encoding_.empty()) encoding_.erase(idx);
         if (tasks_.size_hint(idx) >= kChunkedMember) --chunked_running_;
-        if (r->data) r->held_bytes = r->data->memory_bytes();
-        waiting_bytes_ += r->held_bytes;
-        done_[idx] = std::move(r);
+        waiting_bytes_ += r.held_bytes;
+        hand_in_locked(idx, std::move(r));
         awaited = idx == next_take_ && writer_waiting_;
         // Workers with nothing left to start stay while one is in flight,
         // for its chunks; the last one in lets them go.
@@ -193,6 +238,12 @@ void ParallelCompressor::work(size_t me) {
       // for the members in order, and the large ones were started first.
       while (!stop_ && !(help = chunks_->has_queued()) && !(got = pick(&idx)) &&
              !(closed_ && started_count_ == count_ && in_flight_ == 0)) {
+        // Nothing to do but what waits for a twin: one more, rather than
+        // idle cores (a tree of files of one to two chunks).
+        if (short_of_twins_ && twins_made_ < twins_.size()) {
+          add_twin_locked();
+          continue;
+        }
         // Only a worker held back by the look-ahead bounds is woken by the
         // writer; one waiting for tasks not yet listed waits for more_tasks.
         bool held = started_count_ < count_;
@@ -211,6 +262,7 @@ void ParallelCompressor::work(size_t me) {
         return;
       }
       ++in_flight_;
+      if (tasks_.size_hint(idx) > here_up_to) twin = take_twin_locked(lock);
     }
     const size_t at = idx;
     auto opened = [this, at](const SnapshotInfo& info, const std::shared_ptr<MemberBuffer>& buf) {
@@ -224,19 +276,33 @@ void ParallelCompressor::work(size_t me) {
     };
     const CompressTask task = tasks_.task(idx);
     auto on_twin = [&] {
-      r = std::make_unique<CompressResult>(
-          compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened));
+      r = compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
+    };
+    auto run_on_twin = [&](size_t twin) {
+      twins_[twin]->run(on_twin);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        free_twins_.push_back(twin);
+      }
+      twin_cv_.notify_one();
+      // Workers that found no task only for want of a twin look again.
+      work_cv_.notify_all();
     };
     if (task.size_hint > here_up_to) {
-      twins_[me]->run(on_twin);
+      run_on_twin(twin);
     } else {
-      r = std::make_unique<CompressResult>(
-          compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened, here_up_to));
+      r = compress_one(task, host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened, here_up_to);
       // Grown since it was listed: opened again where its output may go anywhere.
-      if (r->outcome == CompressResult::kNotHere) twins_[me]->run(on_twin);
+      if (r.outcome == CompressResult::kNotHere) {
+        std::unique_lock<std::mutex> lock(mu_);
+        twin = take_twin_locked(lock);
+        lock.unlock();
+        run_on_twin(twin);
+      }
     }
-    if (r->outcome == CompressResult::kCompressed || r->outcome == CompressResult::kStored)
-      r->member = tasks_.describe(idx, r->info);
+    if (r.outcome == CompressResult::kCompressed || r.outcome == CompressResult::kStored)
+      r.member = tasks_.describe(idx, r.info);
+    have = true;
   }
 }
 
@@ -256,11 +322,15 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
     }
     return compress_one(tasks_.task(idx), host_, scratch_dir_, memory_cap_, chunks_.get(), idx, opened);
   }
-  std::unique_ptr<CompressResult> r;
+  if (!batch_.empty()) {
+    CompressResult r = std::move(batch_.front());
+    batch_.pop_front();
+    return r;
+  }
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    auto ready = [this] { return done_.count(next_take_) != 0 || (closed_ && next_take_ >= count_); };
+    auto ready = [this] { return is_done_locked(next_take_) || (closed_ && next_take_ >= count_); };
     writer_waiting_ = true;
     if (direct) {
       // While the awaited member is still being encoded, its output may go
@@ -276,13 +346,16 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
     }
     done_cv_.wait(lock, ready);
     writer_waiting_ = false;
-    auto it = done_.find(next_take_);
-    if (it == done_.end()) return CompressResult();
-    r = std::move(it->second);
-    done_.erase(it);
-    waiting_bytes_ -= r->held_bytes;
-    if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
-    ++next_take_;
+    size_t bytes = 0;
+    // The first result is the one waited for; those ready behind it come
+    // along, but not one still being encoded (its output may go direct).
+    while (batch_.size() < kMaxBatch && bytes < kMaxBatchBytes && is_done_locked(next_take_)) {
+      batch_.push_back(take_out_locked(next_take_));
+      bytes += batch_.back().held_bytes;
+      waiting_bytes_ -= batch_.back().held_bytes;
+      if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
+      ++next_take_;
+    }
     // Workers held back by the look-ahead bounds go on once there is room
     // for many results, or at once when the next one is not even started.
     wake = held_back_ > 0 &&
@@ -290,7 +363,40 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
             (next_take_ < count_ && !started_[next_take_]));
   }
   if (wake) work_cv_.notify_all();
-  return std::move(*r);
+  if (batch_.empty()) return CompressResult();
+  CompressResult r = std::move(batch_.front());
+  batch_.pop_front();
+  return r;
+}
+
+bool ParallelCompressor::is_done_locked(size_t idx) const {
+  const Slot& s = ring_[idx % ring_.size()];
+  if (s.full && idx < next_take_ + ring_.size()) return true;
+  return !far_.empty() && far_.count(idx) != 0;
+}
+
+void ParallelCompressor::hand_in_locked(size_t idx, CompressResult&& r) {
+  // Only results within the writer's reach share the ring: no two of them
+  // fall on one slot.
+  if (idx < next_take_ + ring_.size()) {
+    Slot& s = ring_[idx % ring_.size()];
+    s.r = std::move(r);
+    s.full = true;
+  } else {
+    far_.emplace(idx, std::move(r));
+  }
+}
+
+CompressResult ParallelCompressor::take_out_locked(size_t idx) {
+  Slot& s = ring_[idx % ring_.size()];
+  if (s.full) {
+    s.full = false;
+    return std::move(s.r);
+  }
+  auto it = far_.find(idx);
+  CompressResult r = std::move(it->second);
+  far_.erase(it);
+  return r;
 }
 
 int compressor_threads(Host& host) {

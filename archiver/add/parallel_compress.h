@@ -12,6 +12,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -78,8 +79,8 @@ class ParallelCompressor {
     // Largest first; of equal ones the earlier.
     bool operator<(const BigTask& o) const { return size != o.size ? size < o.size : idx > o.idx; }
   };
-  // Worker `i`; its twin (below) takes the members it may not.
-  void work(size_t i);
+  // One worker; a twin (below) takes the members it may not.
+  void work();
   // Under mu_: takes in the tasks appended since the last call.
   void take_in_locked();
   // Under mu_: the next task to start, if one may start now.
@@ -107,8 +108,22 @@ class ParallelCompressor {
   size_t next_task_ = 0;
   size_t next_take_ = 0;
   bool stop_ = false;
-  // Finished and not yet taken: a few thousand at most, however long the list.
-  std::unordered_map<size_t, std::unique_ptr<CompressResult>> done_;
+  // Finished and not yet taken: a few thousand at most, however long the
+  // list. Those within the look-ahead of the writer sit in a ring of slots
+  // made once, so that handing one over allocates and frees nothing under
+  // mu_ (the writer freeing what a worker's heap gave held every worker up);
+  // large tasks started further ahead wait in far_.
+  struct Slot {
+    bool full = false;
+    CompressResult r;
+  };
+  bool is_done_locked(size_t idx) const;
+  void hand_in_locked(size_t idx, CompressResult&& r);
+  CompressResult take_out_locked(size_t idx);
+  std::vector<Slot> ring_;
+  std::unordered_map<size_t, CompressResult> far_;
+  // Taken by the writer in one go under mu_ and handed out one by one.
+  std::deque<CompressResult> batch_;
   struct Encoding {
     SnapshotInfo info;
     std::shared_ptr<MemberBuffer> buf;
@@ -119,9 +134,21 @@ class ParallelCompressor {
   std::unique_ptr<ChunkPool> chunks_;
   // Workers open and close files on descriptor tables of their own, so as
   // not to queue on one lock. A member whose output may outgrow the memory
-  // cap (a scratch file, or the archive itself) is coded instead on the
-  // worker's twin, a thread of the shared table, while the worker waits.
+  // cap (a scratch file, or the archive itself) is coded instead on a twin,
+  // a thread of the shared table, while the worker waits. The twins are
+  // shared, and fewer than the workers unless these would idle for want of
+  // one: each thread that codes keeps a heap of its own with a coder's
+  // memory in it, and a twin per worker made those heaps half of a run's
+  // peak. Tasks that need one start only while one is free (see pick).
   std::vector<std::unique_ptr<TwinThread>> twins_;
+  size_t twins_made_ = 0;              // under mu_: twins_ in use, the first ones
+  bool short_of_twins_ = false;        // pick found only tasks that need a twin
+  void add_twin_locked();
+  std::vector<size_t> free_twins_;     // under mu_
+  std::condition_variable twin_cv_;    // a twin was given back
+  bool needs_twin(size_t idx) const;
+  // Under mu_ (held by `lock`): a free twin, waiting for one if need be.
+  size_t take_twin_locked(std::unique_lock<std::mutex>& lock);
   std::vector<std::thread> workers_;
 };
 

@@ -315,3 +315,106 @@ TEST(ParallelCompressTest, FilesGrownSinceListedComeOutAsOnOneThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// More workers than twins, nearly every member needing one, results handed
+// in far beyond the writer's reach (large files at the end of a long list)
+// and a file gone midway: every result comes in order with the bytes one
+// thread gives, and what the workers and twins opened is closed after them.
+TEST(ParallelCompressTest, SharedTwinsAndFarResultsGiveTheOneThreadBytes) {
+  testutil::TempTree t;
+  const Method* m = find_method("-lh5-");
+  ASSERT_TRUE(m);
+  std::vector<CompressTask> tasks;
+  std::vector<std::string> contents;
+  constexpr size_t kTasks = 6000;  // more than the results that may wait in the ring
+  for (size_t i = 0; i < kTasks; ++i) {
+    size_t n = i % 1500 == 1200   ? (2u << 20) + 5000 + i  // chunked, started first
+               : i % 1000 == 950 ? (1u << 20) + 777 + i   // started first, on a twin
+               : i % 3 == 0      ? 1500 + i % 4000        // beyond the memory bound: a twin
+                                 : 1 + i % 200;
+    std::string content;
+    content.reserve(n);
+    for (size_t k = 0; k < n; ++k) content += "ab c\n"[(k * 7 + k / 13 + i) % 5];
+    std::string name = "s" + std::to_string(i);
+    if (i != 3001) t.write(name, content);  // gone when its turn comes
+    tasks.push_back({t.at(name), m, n});
+  }
+  const size_t before = open_descriptors();
+  {
+    VectorTasks list(tasks);
+    ParallelCompressor pc(list, 16, host, t.path(), 1000);
+    for (size_t i = 0; i < tasks.size(); ++i) {
+      CompressResult got = pc.take_next();
+      if (i == 3001) {
+        EXPECT_EQ(got.outcome, CompressResult::kOpenFailed);
+        EXPECT_EQ(got.open_status, SnapshotOpen::kMissing);
+        continue;
+      }
+      CompressResult want = compress_one(tasks[i], host, t.path(), kMemberMemoryCap);
+      ASSERT_EQ(got.outcome, want.outcome) << i;
+      ASSERT_TRUE(got.data);
+      EXPECT_EQ(got.codec.crc, want.codec.crc) << i;
+      EXPECT_EQ(got.codec.out_bytes, want.codec.out_bytes) << i;
+      if (tasks[i].size_hint < 1000 && i % 97 != 0) continue;  // a sample of the small ones
+      EXPECT_EQ(bytes_of(*got.data, t.path()), bytes_of(*want.data, t.path())) << i;
+    }
+    EXPECT_EQ(pc.take_next().outcome, CompressResult::kOpenFailed);  // past the end: nothing
+  }
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+// Destroyed while twins still code large members and results wait far
+// ahead: the workers and twins end, and give back every descriptor.
+TEST(ParallelCompressTest, DestroyedMidwayWithTwinsBusyLetsAllGo) {
+  testutil::TempTree t;
+  const Method* m = find_method("-lh5-");
+  std::vector<CompressTask> tasks;
+  for (int i = 0; i < 40; ++i) {
+    size_t n = i % 4 == 1 ? (1u << 20) + 1000 * i : 3000 + i;
+    std::string name = "b" + std::to_string(i);
+    std::string content;
+    for (size_t k = 0; k < n; ++k) content += "mn o\n"[(k * 3 + i) % 5];
+    t.write(name, content);
+    tasks.push_back({t.at(name), m, n});
+  }
+  const size_t before = open_descriptors();
+  {
+    VectorTasks list(tasks);
+    ParallelCompressor pc(list, 12, host, t.path(), 1000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pc.take_next().outcome, CompressResult::kCompressed);
+  }
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A tree of members that all need a twin, on more workers than the twins
+// used at first: more twins are taken into use rather than workers idle,
+// and their scratch files are the process's, read back here.
+TEST(ParallelCompressTest, MembersThatAllNeedATwinUseMoreOfThem) {
+  testutil::TempTree t;
+  const Method* m = find_method("-lh5-");
+  std::vector<CompressTask> tasks;
+  for (int i = 0; i < 48; ++i) {
+    size_t n = 20000 + 311 * i;
+    std::string name = "t" + std::to_string(i);
+    std::string content;
+    for (size_t k = 0; k < n; ++k) content += "uv w\n"[(k * 5 + k / 7 + i) % 5];
+    t.write(name, content);
+    tasks.push_back({t.at(name), m, n});
+  }
+  VectorTasks list(tasks);
+  ParallelCompressor pc(list, 16, host, t.path(), 1000);
+  for (const CompressTask& task : tasks) {
+    CompressResult got = pc.take_next();
+    CompressResult want = compress_one(task, host, t.path(), kMemberMemoryCap);
+    ASSERT_EQ(got.outcome, want.outcome) << task.host_path;
+    EXPECT_EQ(bytes_of(*got.data, t.path()), bytes_of(*want.data, t.path())) << task.host_path;
+  }
+}
+
+}  // namespace

@@ -20,5 +20,9 @@ CodecResult decode(const Method& m, ByteSource& in, uint64_t compressed_size,
 // gets them padded with zeros to a whole byte.
 uint64_t encode_run(const Method& m, const uint8_t* data, size_t prime, size_t n, bool last,
                     std::vector<uint8_t>& out);
+// The same, reading the data from `in` (prime at most the window); the
+// coder reads each byte once, in order.
+uint64_t encode_run(const Method& m, ByteSource& in, size_t prime, bool last,
+                    std::vector<uint8_t>& out);
 
 }  // namespace lzh

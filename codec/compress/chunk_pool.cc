@@ -3,29 +3,70 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "codec/common/lzh_codec.h"
+#include "codec/compress/page_release.h"
 #include "codec/compress/parallel_encode.h"
 
 namespace {
+// Pages of a chunk's input are given back this many bytes at a time once
+// the coder has read past them.
+constexpr size_t kReleaseStep = size_t{256} << 10;
+
+// A chunk's input as the coder reads it. The coder copies what it reads
+// into a window of its own, so what is behind it is given back as it goes:
+// a chunk being coded holds only what is left of its input, and the chunks
+// coded side by side were most of a run's memory at its peak.
+class ReleasingSource : public ByteSource {
+ public:
+  ReleasingSource(uint8_t* data, size_t n) : data_(data), n_(n) {}
+  long read(uint8_t* buf, size_t n) override {
+    n = std::min(n, n_ - at_);
+    std::memcpy(buf, data_ + at_, n);
+    at_ += n;
+    if (at_ - released_ >= kReleaseStep || (at_ == n_ && at_ > released_)) {
+      release_pages(data_ + released_, at_ - released_);
+      // Only whole pages go: the page read in part goes with the next step.
+      const uintptr_t base = reinterpret_cast<uintptr_t>(data_);
+      const uintptr_t page_end = (base + at_) & ~(uintptr_t{page_bytes()} - 1);
+      released_ = at_ == n_ ? n_ : std::max(released_, static_cast<size_t>(page_end - base));
+    }
+    return static_cast<long>(n);
+  }
+
+ private:
+  uint8_t* data_;
+  size_t n_;
+  size_t at_ = 0;
+  size_t released_ = 0;
+};
+
 // Buffers that grew past this (the last chunk of a member takes the
 // remainder) are freed, not kept: a kept buffer costs what it ever held.
 constexpr size_t kKeptInput = kParallelChunkBytes + (size_t{1} << 17);
 }  // namespace
 
-void ChunkJob::run() {
+void ChunkJob::run(bool give_back) {
   const Method& m = *method;
   crc = crc16_update(0, data.data() + prime, data.size() - prime);
   out.clear();
   out.reserve(data.size() / 2);
-  bits = lzh::encode_run(m, data.data(), prime, data.size(), last, out);
+  // What reaches back further than the window only primes nothing.
+  const size_t skip = prime > (size_t{1} << m.dict_bits) ? prime - (size_t{1} << m.dict_bits) : 0;
+  if (!give_back) {
+    bits = lzh::encode_run(m, data.data() + skip, prime - skip, data.size() - skip, last, out);
+    return;
+  }
+  ReleasingSource src(data.data() + skip, data.size() - skip);
+  bits = lzh::encode_run(m, src, prime - skip, last, out);
 }
 
 struct ChunkPool::Impl {
-  Impl(int threads, size_t max_chunks, std::function<void()> wake)
-      : threads(threads), free_slots(max_chunks), wake(std::move(wake)) {}
+  Impl(int threads, size_t max_chunks, std::function<void()> wake, bool give_back_inputs)
+      : threads(threads), give_back_inputs(give_back_inputs), free_slots(max_chunks), wake(std::move(wake)) {}
 
   ~Impl() {
     {
@@ -123,8 +164,12 @@ struct ChunkPool::Impl {
     ChunkJob* j = queue.back();
     queue.pop_back();
     queued_now.store(queue.size());
+    // A lone member with nothing else left to do waits on its reader, which
+    // would fault in every page given back; members read side by side, or
+    // beside other work, add up their inputs instead.
+    const bool give_back = give_back_inputs && (members > 1 || !widened);
     l.unlock();
-    j->run();
+    j->run(give_back);
     l.lock();
     // The input is coded: its buffer serves the next chunk read.
     keep_locked(j);
@@ -149,6 +194,7 @@ struct ChunkPool::Impl {
   }
 
   const int threads;
+  const bool give_back_inputs;
   std::mutex mu;
   // A chunk done, a slot freed, or the pool stopping.
   std::condition_variable changed;
@@ -158,6 +204,7 @@ struct ChunkPool::Impl {
   uint64_t next_seq = 0;
   size_t free_slots;
   int members = 0;  // PoolMembers alive
+  bool widened = false;
   bool stop = false;
   std::vector<std::thread> workers;
   const std::function<void()> wake;
@@ -167,14 +214,16 @@ struct ChunkPool::Impl {
   std::vector<ChunkBytes> free_inputs;
 };
 
-ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake)
-    : impl_(std::make_unique<Impl>(threads, std::max<size_t>(max_chunks, 1), std::move(wake))) {}
+ChunkPool::ChunkPool(int threads, size_t max_chunks, std::function<void()> wake, bool give_back_inputs)
+    : impl_(std::make_unique<Impl>(threads, std::max<size_t>(max_chunks, 1), std::move(wake),
+                                   give_back_inputs)) {}
 ChunkPool::~ChunkPool() = default;
 bool ChunkPool::help() { return impl_->help(); }
 void ChunkPool::widen(size_t more) {
   {
     std::lock_guard<std::mutex> l(impl_->mu);
     impl_->free_slots += more;
+    impl_->widened = true;
   }
   impl_->changed.notify_all();
 }

@@ -47,8 +47,10 @@ struct ChunkJob {
   uint16_t crc = 0;
   bool done = false;
 
-  // Codes data[prime..) into out, bits and crc; data is left as it was.
-  void run();
+  // Codes data[prime..) into out, bits and crc. With `give_back` data
+  // keeps its size but its pages are given back to the system as they are
+  // coded (they read as zero after); else it is left as it was.
+  void run(bool give_back = false);
 };
 
 // The chunks of every member being coded at one time, coded by the pool's
@@ -66,7 +68,13 @@ struct ChunkJob {
 // the last member ends, so a pool that is idle holds none.
 class ChunkPool {
  public:
-  ChunkPool(int threads, size_t max_chunks, std::function<void()> wake = nullptr);
+  // With `give_back_inputs` each chunk's input pages go back to the system
+  // as the chunk is coded, unless one member is all that is left once the
+  // pool is widened: less memory where members are coded beside other
+  // work; the reader then faults in fresh pages for every chunk read, which
+  // would slow a lone member that only waits on its reader.
+  ChunkPool(int threads, size_t max_chunks, std::function<void()> wake = nullptr,
+            bool give_back_inputs = false);
   ~ChunkPool();
   ChunkPool(const ChunkPool&) = delete;
   ChunkPool& operator=(const ChunkPool&) = delete;

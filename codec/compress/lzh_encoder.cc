@@ -413,4 +413,13 @@ uint64_t encode_run(const Method& m, const uint8_t* data, size_t prime, size_t n
   return e.bits();
 }
 
+uint64_t encode_run(const Method& m, ByteSource& in, size_t prime, bool last,
+                    std::vector<uint8_t>& out) {
+  Params prm = params_for(m.dict_bits);
+  VectorSink sink(out);
+  Encoder e(prm, in, sink, static_cast<uint32_t>(prime), last);
+  e.run();
+  return e.bits();
+}
+
 }  // namespace lzh

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec/common/codec_test_support.h"
+#include "codec/common/lzh_codec.h"
 #include "codec/compress/chunk_pool.h"
 #include "tests/testutil/run_program.h"
 #include "tests/testutil/temp_tree.h"
@@ -326,6 +327,43 @@ TEST(Parallel, StoredMethodIsPassedThrough) {
   EXPECT_EQ(r.status, CodecStatus::kOk);
   EXPECT_EQ(r.crc, codec_test::crc_of(data));
   EXPECT_TRUE(out == data);
+}
+
+}  // namespace
+
+namespace {
+
+// A chunk's input is given back to the system as the coder reads past it:
+// its pages read as zero afterwards (those that were not zero before), the
+// bits are those coded from a buffer left whole, and the window before the
+// chunk, further back than the coder reaches, changes nothing.
+TEST(Parallel, ACodedChunkGivesItsInputBack) {
+  for (const char* name : {"-lh5-", "-lh7-"}) {
+    SCOPED_TRACE(name);
+    const Method* m = find_method(name);
+    const size_t window = size_t{1} << m->dict_bits;
+    const Bytes text = codec_test::text_bytes(kC + 3 * 4096 + 11, 120);
+    for (size_t prime : {size_t{0}, window, window + 5000}) {
+      SCOPED_TRACE(prime);
+      ChunkJob job;
+      job.method = m;
+      job.data.assign(text.begin(), text.end());
+      job.prime = prime;
+      job.last = false;
+      job.run(/*give_back=*/true);
+      std::vector<uint8_t> want;
+      const size_t skip = prime > window ? prime - window : 0;
+      uint64_t bits = lzh::encode_run(*m, text.data() + skip, prime - skip, text.size() - skip, false, want);
+      EXPECT_EQ(job.bits, bits);
+      EXPECT_TRUE(job.out == want);
+      EXPECT_EQ(job.crc, crc16_update(0, text.data() + prime, text.size() - prime));
+      ASSERT_EQ(job.data.size(), text.size());
+      size_t zero = 0;
+      for (uint8_t b : job.data) zero += b == 0;
+      // All but the partial pages at either end and the last step read ahead.
+      EXPECT_GT(zero, text.size() - (size_t{64} << 10) - 2 * 4096);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// Gives memory whose bytes are no longer needed back to the system while
+// the buffer that holds it stays allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The whole pages inside [p, p + n) read as zero from now on and hold no
+// memory until written again. Bytes of partial pages at either end are kept.
+void release_pages(uint8_t* p, size_t n);
+
+// Bytes of one system page.
+size_t page_bytes();

@@ -1,0 +1,20 @@
+#include "codec/compress/page_release.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+size_t page_bytes() {
+  static const size_t page = [] {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<size_t>(n) : size_t{4096};
+  }();
+  return page;
+}
+
+void release_pages(uint8_t* p, size_t n) {
+  const uintptr_t page = page_bytes();
+  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+  // Advice only: where it is refused the bytes simply stay.
+  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
