@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-#include "archiver/add/own_fd_table.h"
+#include "platform/process/own_fd_table.h"
 #include "archiver/add/twin_thread.h"
 #include "codec/compress/chunk_pool.h"
 #include "platform/process/cpus.h"

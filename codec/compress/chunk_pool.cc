@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "codec/common/lzh_codec.h"
-#include "codec/compress/page_release.h"
+#include "platform/process/page_release.h"
 #include "codec/compress/parallel_encode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "codec/compress/page_release.h"
+#include "platform/process/page_release.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

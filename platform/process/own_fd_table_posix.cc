@@ -1,4 +1,4 @@
-#include "archiver/add/own_fd_table.h"
+#include "platform/process/own_fd_table.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
