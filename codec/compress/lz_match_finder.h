@@ -51,6 +51,7 @@ class MatchFinder {
 
   // Adds pos (3 bytes must be there) to its chain.
   void insert(const uint8_t* buf, uint32_t pos) {
+    prefetch(buf, pos + 1);
     head3_[hash3(buf + pos)] = slot(pos);
     link(pos, hash4(buf + pos));
   }
@@ -59,6 +60,7 @@ class MatchFinder {
   // max_len (>= 3) bytes, looking at no more than `depth` candidates and
   // stopping early at `nice` bytes. Inline: it runs once per input byte.
   Match find(const uint8_t* buf, uint32_t pos, int max_len, int beat, int depth, int nice) {
+    prefetch(buf, pos + 1);
     uint32_t s3 = head3_[hash3(buf + pos)];
     head3_[hash3(buf + pos)] = slot(pos);
     uint32_t s = link(pos, hash4(buf + pos));
@@ -136,6 +138,11 @@ class MatchFinder {
     }
     *depth = d;
     return s;
+  }
+  // The chain heads of the next position: the table is larger than the
+  // first-level cache and its loads stall the walk.
+  void prefetch(const uint8_t* buf, uint32_t pos) const {
+    __builtin_prefetch(&head_[hash4(buf + pos)], 1);
   }
   static uint16_t slot(uint32_t pos) { return static_cast<uint16_t>(pos + 1); }
   // Puts pos at the head of chain h; returns the slot of the old head.
