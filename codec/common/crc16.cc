@@ -1,5 +1,9 @@
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "codec/common/codec.h"
 
 namespace {
@@ -26,8 +30,9 @@ constexpr auto kTables = make_tables();
 
 }  // namespace
 
-uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n) {
-  uint32_t c = crc;
+namespace {
+
+uint32_t crc16_tables(uint32_t c, const uint8_t* data, size_t n) {
   while (n >= 16) {
     c ^= static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8);
     c = kTables[15][c & 0xFF] ^ kTables[14][(c >> 8) & 0xFF] ^ kTables[13][data[2]] ^
@@ -39,7 +44,100 @@ uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n) {
     n -= 16;
   }
   while (n--) c = (c >> 8) ^ kTables[0][(c ^ *data++) & 0xFF];
-  return static_cast<uint16_t>(c);
+  return c;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZARBEL_CRC16_CLMUL 1
+
+// Carry-less multiplication folds the input into 128 bits congruent to it
+// modulo the polynomial; the tables then finish those 16 bytes and the
+// tail. Bits are reflected (byte 0's bit 0 is the highest power), so a
+// product of two 64-bit halves comes out one power too high: the constants
+// are x^(e-1) mod P for a shift by x^e.
+constexpr uint32_t kPoly = 0x18005;  // x^16 + x^15 + x^2 + 1
+
+constexpr uint64_t x_pow_mod_reflected(int e) {
+  uint32_t r = 1;
+  for (int i = 0; i < e; ++i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= kPoly;
+  }
+  uint64_t v = 0;  // bit 63 - d holds x^d
+  for (int d = 0; d < 16; ++d)
+    if (r >> d & 1) v |= uint64_t{1} << (63 - d);
+  return v;
+}
+
+// Folding 128 bits forward over `bits` more: the low half (the higher
+// powers) moves by bits + 64, the high half by bits.
+struct FoldConstants {
+  uint64_t lo, hi;
+};
+constexpr FoldConstants fold_by(int bits) {
+  return {x_pow_mod_reflected(bits + 64 - 1), x_pow_mod_reflected(bits - 1)};
+}
+constexpr FoldConstants kFold128 = fold_by(128);
+constexpr FoldConstants kFold512 = fold_by(512);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i v, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(v, k, 0x00), _mm_clmulepi64_si128(v, k, 0x11));
+}
+
+// Shorter input goes to the tables alone.
+constexpr size_t kClmulFrom = 64;
+
+// n >= kClmulFrom.
+__attribute__((target("pclmul,sse2"))) uint32_t crc16_clmul(uint32_t c, const uint8_t* data,
+                                                            size_t n) {
+  auto load = [](const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128.hi),
+                                      static_cast<long long>(kFold128.lo));
+  __m128i v0 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i v1 = load(data + 16), v2 = load(data + 32), v3 = load(data + 48);
+  data += 64;
+  n -= 64;
+  // Four lanes, 64 bytes apart, hide the multiplier's latency.
+  if (n >= 64) {
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512.hi),
+                                        static_cast<long long>(kFold512.lo));
+    do {
+      v0 = _mm_xor_si128(fold(v0, k512), load(data));
+      v1 = _mm_xor_si128(fold(v1, k512), load(data + 16));
+      v2 = _mm_xor_si128(fold(v2, k512), load(data + 32));
+      v3 = _mm_xor_si128(fold(v3, k512), load(data + 48));
+      data += 64;
+      n -= 64;
+    } while (n >= 64);
+  }
+  v1 = _mm_xor_si128(fold(v0, k128), v1);
+  v2 = _mm_xor_si128(fold(v1, k128), v2);
+  __m128i v = _mm_xor_si128(fold(v2, k128), v3);
+  while (n >= 16) {
+    v = _mm_xor_si128(fold(v, k128), load(data));
+    data += 16;
+    n -= 16;
+  }
+  alignas(16) uint8_t rest[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(rest), v);
+  return crc16_tables(crc16_tables(0, rest, 16), data, n);
+}
+
+bool have_clmul() {
+  static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  return yes;
+}
+#endif
+
+}  // namespace
+
+uint16_t crc16_update(uint16_t crc, const uint8_t* data, size_t n) {
+#ifdef ZARBEL_CRC16_CLMUL
+  if (n >= kClmulFrom && have_clmul()) return static_cast<uint16_t>(crc16_clmul(crc, data, n));
+#endif
+  return static_cast<uint16_t>(crc16_tables(crc, data, n));
 }
 
 uint16_t crc16_combine(uint16_t crc_a, uint16_t crc_b, uint64_t len_b) {

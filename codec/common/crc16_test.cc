@@ -4,14 +4,15 @@
 
 namespace {
 
-uint16_t bitwise_crc(const codec_test::Bytes& b) {
-  uint16_t crc = 0;
+uint16_t bitwise_crc_from(uint16_t crc, const codec_test::Bytes& b) {
   for (uint8_t x : b) {
     crc ^= x;
     for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
   }
   return crc;
 }
+
+uint16_t bitwise_crc(const codec_test::Bytes& b) { return bitwise_crc_from(0, b); }
 
 TEST(Crc16, CheckValueAndEmpty) {
   const std::string s = "123456789";
@@ -28,6 +29,31 @@ TEST(Crc16, MatchesBitwiseDefinitionAndContinues) {
       uint16_t c = crc16_update(0, part.data(), cut);
       EXPECT_EQ(crc16_update(c, part.data() + cut, n - cut), bitwise_crc(part)) << n << "/" << cut;
     }
+  }
+}
+
+// Long runs take a folding path: every length around its steps (16, 64
+// bytes), at every alignment, continued from a running value, must agree
+// with the definition.
+TEST(Crc16, WordPathsAgreeOnEveryLengthAndAlignment) {
+  codec_test::Bytes b = codec_test::random_bytes(4096 + 64, 9);
+  for (size_t off = 0; off < 16; ++off) {
+    for (size_t n = 0; n <= 300; ++n) {
+      codec_test::Bytes part(b.begin() + off, b.begin() + off + n);
+      ASSERT_EQ(crc16_update(0, b.data() + off, n), bitwise_crc(part)) << off << "+" << n;
+      ASSERT_EQ(crc16_update(0x5A3C, b.data() + off, n),
+                bitwise_crc_from(0x5A3C, part))
+          << off << "+" << n;
+    }
+  }
+  for (size_t n : {size_t{1023}, size_t{4096}, size_t{4096 + 63}}) {
+    codec_test::Bytes part(b.begin() + 1, b.begin() + 1 + n);
+    EXPECT_EQ(crc16_update(0, part.data(), n), bitwise_crc(part)) << n;
+  }
+  // Runs of one value (all zero, all ones) fold to what the definition gives.
+  for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}}) {
+    codec_test::Bytes same(1000, v);
+    EXPECT_EQ(crc16_update(0xFFFF, same.data(), same.size()), bitwise_crc_from(0xFFFF, same));
   }
 }
 
