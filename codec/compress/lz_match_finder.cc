@@ -15,6 +15,16 @@ void slide_slots(uint16_t* v, size_t n, uint32_t shift, size_t from = 0) {
     v[i] = static_cast<uint16_t>(s > shift ? s - shift : 0);
   }
 }
+// The same for pairs of slots, one in each half of a word.
+void slide_slot_pairs(uint32_t* v, size_t n, uint32_t shift, size_t from) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t w = v[i + from];
+    uint32_t lo = w & 0xFFFF, hi = w >> 16;
+    lo = lo > shift ? lo - shift : 0;
+    hi = hi > shift ? hi - shift : 0;
+    v[i] = lo | hi << 16;
+  }
+}
 }  // namespace
 
 MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
@@ -35,7 +45,7 @@ void MatchFinder::slide(uint32_t shift, uint32_t live) {
   // A position's link is written when it is added, before anything reads it,
   // so links past the live ones need not move.
   size_t n = live > shift ? live - shift : 0;
-  slide_slots(prev_.data() + 1, n, shift, shift);
+  slide_slot_pairs(prev_.data() + 1, n, shift, shift);
 }
 
 }  // namespace lzh

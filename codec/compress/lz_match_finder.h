@@ -83,7 +83,7 @@ class MatchFinder {
     uint32_t mask = best_len >= 3 ? 0xFFFFFFFFu : 0xFFFFFFu;
     uint32_t tail = load32(cur + at) & mask;
     const uint8_t* ahead = buf + at;  // + slot - 1: a candidate's bytes at `at`
-    const uint16_t* const prev = prev_.data();
+    const uint32_t* const prev = prev_.data();
     for (;;) {
       s = skip(ahead, prev, s, limit, &depth, mask, tail);
       if (s <= limit || depth <= 0) break;
@@ -100,7 +100,7 @@ class MatchFinder {
         tail = load32(cur + at);
         ahead = buf + at;
       }
-      s = prev[s];
+      s = prev[s] & 0xFFFF;
     }
     return best;
   }
@@ -127,14 +127,22 @@ class MatchFinder {
   }
   // Follows the chain from slot s past candidates whose bytes at `at` differ,
   // one depth each; returns the first that agrees, or one out of the window
-  // or at depth 0. Out of line: alone it keeps its values in registers.
-  __attribute__((noinline)) static uint32_t skip(const uint8_t* ahead, const uint16_t* prev,
+  // or at depth 0. Two links a step: the walk waits on one load per two
+  // candidates. Out of line: alone it keeps its values in registers.
+  __attribute__((noinline)) static uint32_t skip(const uint8_t* ahead, const uint32_t* prev,
                                                  uint32_t s, uint32_t limit, int* depth,
                                                  uint32_t mask, uint32_t tail) {
     int d = *depth;
     while (s > limit && d > 0 && (load32(ahead + s - 1) & mask) != tail) {
+      const uint32_t links = prev[s];
+      const uint32_t s1 = links & 0xFFFF;
       --d;
-      s = prev[s];
+      if (s1 <= limit || d <= 0 || (load32(ahead + s1 - 1) & mask) == tail) {
+        s = s1;
+        break;
+      }
+      --d;
+      s = links >> 16;
     }
     *depth = d;
     return s;
@@ -148,7 +156,7 @@ class MatchFinder {
   // Puts pos at the head of chain h; returns the slot of the old head.
   uint32_t link(uint32_t pos, uint32_t h) {
     uint32_t old = head_[h];
-    prev_[pos + 1] = static_cast<uint16_t>(old);
+    prev_[pos + 1] = old | (prev_[old] & 0xFFFF) << 16;
     head_[h] = slot(pos);
     return old;
   }
@@ -158,9 +166,10 @@ class MatchFinder {
   // Positions are kept as slots, position + 1, so that 0 is none and one
   // unsigned compare tells a candidate in the window: 16 bits take half the
   // cache of 32, and load without a sign extension on the chain walk's
-  // critical path. prev_ is indexed by slot.
+  // critical path. prev_ is indexed by slot: the next slot on the chain in
+  // the low 16 bits, the one after it in the high 16 (prev_[0] is 0).
   std::vector<uint16_t> head_;
-  std::vector<uint16_t> prev_;
+  std::vector<uint32_t> prev_;
   std::vector<uint16_t> head3_;
 };
 
