@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "codec/common/codec_test_support.h"
 #include "codec/common/lzh_params.h"
@@ -99,6 +100,50 @@ TEST(MatchFinder, FindsMatchesAtTheFullWindowAcrossSlides) {
   Bytes data;
   while (data.size() < 140000) data.insert(data.end(), unit.begin(), unit.end());
   check_against_brute_force(data);
+}
+
+// A bounded search looks at the `depth` nearest candidates that share the
+// first four bytes, counting those it passes over unread, and keeps the
+// longest (the nearest of equals). Candidates of every kind in a row, one
+// longer than all before it at every third place, for every depth: the walk
+// steps over two links at a time and must stop at odd depths too.
+TEST(MatchFinder, BoundedSearchLooksAtExactlyDepthCandidates) {
+  const Bytes tail = codec_test::random_bytes(40, 11);
+  const int kCandidates = 24;
+  // Candidate i (0 nearest) agrees with the tail for lens[i] bytes.
+  std::vector<int> lens(kCandidates);
+  for (int i = 0; i < kCandidates; ++i) lens[i] = i % 3 == 2 ? 8 + i : (i % 3 == 0 ? 1 : 0);
+  Bytes data;
+  for (int i = kCandidates - 1; i >= 0; --i) {
+    data.insert(data.end(), {'A', 'B', 'C', 'D'});
+    data.insert(data.end(), tail.begin(), tail.begin() + lens[i]);
+    data.insert(data.end(), 7, static_cast<uint8_t>(0xF0 + i % 7));
+    data.push_back(static_cast<uint8_t>(tail[static_cast<size_t>(lens[i])] ^ 0x80));
+  }
+  const uint32_t pos = static_cast<uint32_t>(data.size());
+  data.insert(data.end(), {'A', 'B', 'C', 'D'});
+  data.insert(data.end(), tail.begin(), tail.end());
+  std::vector<uint32_t> at;  // candidate positions, nearest first
+  for (uint32_t p = pos; p-- > 0;)
+    if (std::equal(data.begin() + p, data.begin() + p + 4, data.begin() + pos)) at.push_back(p);
+  ASSERT_EQ(at.size(), size_t{kCandidates});
+  Bytes buf = data;
+  buf.resize(data.size() + 8, 0);
+  const int max_len = static_cast<int>(data.size() - pos);
+  for (int depth = 1; depth <= kCandidates + 1; ++depth) {
+    lzh::MatchFinder mf(kWindow, lzh::MatchFinder::kMaxPositions, 15);
+    for (uint32_t p = 0; p < pos; ++p) mf.insert(buf.data(), p);
+    lzh::Match got = mf.find(buf.data(), pos, max_len, 0, depth, lzh::kMaxMatch);
+    lzh::Match want;
+    for (int i = 0; i < std::min(depth, kCandidates); ++i) {
+      if (4 + lens[i] > want.len) {
+        want.len = 4 + lens[i];
+        want.dist = pos - at[i];
+      }
+    }
+    EXPECT_EQ(got.len, want.len) << "depth " << depth;
+    EXPECT_EQ(got.dist, want.dist) << "depth " << depth;
+  }
 }
 
 // -lh5- inputs shaped for the buffer's slides: periods at and around the
