@@ -24,6 +24,7 @@
 #include "archiver/add/input_collector.h"
 #include "archiver/add/input_store.h"
 #include "archiver/add/input_tasks.h"
+#include "archiver/add/later_free.h"
 #include "archiver/add/old_archive.h"
 #include "archiver/add/parallel_compress.h"
 #include "archiver/add/streaming_writer.h"
@@ -40,80 +41,6 @@ constexpr const char* kStoredMethod = "-lh0-";
 // Threads looking at listed paths ahead of the listing one: two keep ahead
 // of the writer on the smallest files; each more costs a heap of its own.
 constexpr int kMaxLookThreads = 2;
-
-// The results the writer is done with, freed on a thread of their own: they
-// were made on the workers' heaps, and freeing them on the writer queued it
-// behind the workers' own allocations, member after member. Only small
-// results wait, a bounded number of bytes of them; the rest go at once.
-class LaterFree {
- public:
-  explicit LaterFree(bool threaded) {
-    if (threaded) thread_ = std::thread([this] { run(); });
-  }
-  ~LaterFree() {
-    hand_over();
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_one();
-    if (thread_.joinable()) thread_.join();
-  }
-  LaterFree(const LaterFree&) = delete;
-  LaterFree& operator=(const LaterFree&) = delete;
-
-  void drop(CompressResult&& r) {
-    if (!thread_.joinable() || r.held_bytes > kMaxOne || r.codec.in_bytes > kMaxOne) return;
-    Dead d{std::move(r.data), std::move(r.member)};
-    if (!d.data && !d.member) return;
-    batch_bytes_ += r.held_bytes + kPerResult;
-    batch_.push_back(std::move(d));
-    if (batch_.size() >= kBatch || batch_bytes_ >= kMaxBatchBytes) hand_over();
-  }
-
- private:
-  static constexpr size_t kBatch = 64;
-  static constexpr size_t kMaxOne = 64 << 10;
-  static constexpr size_t kPerResult = 256;   // the records around the bytes
-  static constexpr size_t kMaxBatchBytes = 256 << 10;
-  struct Dead {
-    std::shared_ptr<MemberBuffer> data;
-    std::shared_ptr<const MemberInfo> member;
-  };
-
-  void hand_over() {
-    if (batch_.empty()) return;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      // One batch waits at most; while it does, the writer frees its own.
-      if (pending_.empty()) pending_.swap(batch_);
-    }
-    cv_.notify_one();
-    batch_.clear();
-    batch_bytes_ = 0;
-  }
-
-  void run() {
-    std::vector<Dead> freeing;
-    std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      cv_.wait(lock, [&] { return stop_ || !pending_.empty(); });
-      if (pending_.empty()) return;
-      freeing.swap(pending_);
-      lock.unlock();
-      freeing.clear();
-      lock.lock();
-    }
-  }
-
-  std::vector<Dead> batch_;   // the writer's
-  size_t batch_bytes_ = 0;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Dead> pending_;
-  bool stop_ = false;
-  std::thread thread_;
-};
 
 // One `a` run on a locked archive. Paths are taken as they are read: a list
 // of a million names is never held twice. For a new archive the members

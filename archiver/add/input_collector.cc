@@ -1,13 +1,10 @@
 #include "archiver/add/input_collector.h"
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "archiver/add/look_ahead.h"
 #include "lzh/archive_lock.h"
 #include "lzh/input_name.h"
 #include "archiver/messages.h"
@@ -19,11 +16,6 @@
 #include "platform/files/snapshot_input.h"
 
 namespace {
-
-std::string folder_of(const std::string& host_path) {
-  size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : host_path.substr(0, slash);
-}
 
 constexpr size_t kResponseLineMax = 4096;
 constexpr int kMaxDepth = 64;
@@ -66,202 +58,14 @@ bool read_lines(Host& host, const std::string& dos, Take&& take, const std::func
 
 std::string exact_key(const std::string& stored_path) { return joined_dos_path(stored_path); }
 
-void InputLooker::look(FoundInput* f, bool known_host) {
-  f->verdict = FoundInput::kUnlooked;
-  if (f->convert) {
-    f->dos.assign(typed_to_cp932(f->dos));
-    f->convert = false;
-  }
-  // Refused by the placing, before any look.
-  if (f->dos.find('\0') != std::string::npos || f->dos.size() > InputStore::kMaxPath) return;
-  f->verdict = FoundInput::kMissing;
-  if (known_host) {
-    if (!host_lstat(host_, f->host, &f->st)) return;
-  } else if (!resolve_in_last_folder(f->dos, &f->host, &f->st)) {
-    if (!dos_to_host(f->dos, &f->host) || !host_lstat(host_, f->host, &f->st)) return;
-  }
-  f->verdict = FoundInput::kArchive;
-  if (f->host == archive_host_) return;
-  if (!known_host && host_bytes_.holds(f->dos)) f->dos = with_host_forms(f->dos, f->host);
-  // Another run's lock or a killed run's new archive beside this archive.
-  f->verdict = FoundInput::kSideFile;
-  if (ArchiveLock::is_side_file(f->host) && folder_of(f->host) == folder_of(archive_host_)) return;
-  f->why.clear();
-  if (!make_stored_name(f->dos, o_.store_dirs, &f->name, &f->why)) {
-    f->verdict = FoundInput::kNoName;
-    return;
-  }
-  f->verdict = FoundInput::kNamed;
-  // The keys the taking compares by, made here rather than in line.
-  f->path.assign(f->name.dir);
-  if (!f->name.dir.empty()) f->path += '\\';
-  f->path += f->name.name;
-  f->key.assign(name_key(f->path));
-  f->hash = name_hash(f->key);
-}
-
-// Lists name the files of one folder after another: the folder is
-// resolved once, and a file whose name converts exactly is found there
-// with a single lstat (the first match a full resolution would make too).
-// False when the full resolution must decide.
-bool InputLooker::resolve_in_last_folder(const std::string& dos, std::string* host, HostStat* st) {
-  // The folder part and the last name, as split_path cuts them.
-  const std::string_view path(dos);
-  const size_t drive = starts_with_drive(path) ? 2 : 0;
-  const std::string_view rest = path.substr(drive);
-  size_t name_start = 0;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (sjis_char_len(rest, i) == 2) {
-      ++i;
-    } else if (rest[i] == '\\' || rest[i] == '/') {
-      name_start = i + 1;
-    }
-  }
-  const std::string_view name = rest.substr(name_start);
-  if (name_start == 0 || name.empty() || name == "." || name == "..") return false;
-  std::string_view dir = path.substr(0, drive + name_start);
-  if (dir.size() > drive + 1) dir.remove_suffix(1);
-  if (dir != folder_dos_) {
-    folder_dos_.assign(dir.data(), dir.size());
-    folder_ok_ = dos_to_host(folder_dos_, &folder_host_);
-    folder_.reset(folder_ok_ ? new HostFolder(host_, folder_host_) : nullptr);
-  }
-  if (!folder_ok_ || !cp932_to_utf8(name, &utf8_)) return false;
-  host->assign(folder_host_);
-  if (folder_host_ != "/") *host += '/';
-  *host += utf8_;
-  // The folder is walked to once; each name in it is one look-up.
-  return folder_->lstat(utf8_, st);
-}
-
-// Paths given in order are looked at on other threads in batches, and
-// placed here, batch after batch, in that order. A batch not yet taken
-// by another thread when its turn comes is looked at here.
-class InputCollector::LookAhead {
- public:
-  LookAhead(InputCollector& c, int threads) : c_(c), max_in_flight_(2 * static_cast<size_t>(threads) + 2) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-  }
-  ~LookAhead() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stop_ = true;
-    }
-    work_cv_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
-  void add(const std::string& dos, bool convert) {
-    if (!filling_) filling_ = spare();
-    FoundInput& f = filling_->items[filling_->n++];
-    // Copied into the room the slot had: a string made on one thread and
-    // freed on another queues both on the first one's heap.
-    f.dos.assign(dos);
-    f.convert = convert;
-    if (filling_->n == kBatch) submit();
-  }
-
-  void flush() {
-    if (filling_ && filling_->n > 0) submit();
-    while (!order_.empty()) place_first();
-  }
-
- private:
-  static constexpr size_t kBatch = 256;
-  struct Batch {
-    std::vector<FoundInput> items = std::vector<FoundInput>(kBatch);
-    size_t n = 0;
-    bool done = false;
-  };
-
-  Batch* spare() {
-    if (spare_.empty()) {
-      all_.push_back(std::make_unique<Batch>());
-      return all_.back().get();
-    }
-    Batch* b = spare_.back();
-    spare_.pop_back();
-    return b;
-  }
-
-  static void look_all(Batch* b, InputLooker& looker) {
-    for (size_t i = 0; i < b->n; ++i) looker.look(&b->items[i], false);
-  }
-
-  void submit() {
-    Batch* b = filling_;
-    filling_ = nullptr;
-    b->done = false;
-    order_.push_back(b);
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      todo_.push_back(b);
-    }
-    work_cv_.notify_one();
-    while (order_.size() > max_in_flight_) place_first();
-  }
-
-  void place_first() {
-    Batch* b = order_.front();
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      while (!b->done) {
-        if (todo_.empty()) {
-          done_cv_.wait(lock);
-          continue;
-        }
-        Batch* t = todo_.front();
-        todo_.pop_front();
-        lock.unlock();
-        look_all(t, c_.looker_);
-        lock.lock();
-        t->done = true;
-      }
-    }
-    order_.pop_front();
-    for (size_t i = 0; i < b->n; ++i) c_.place(b->items[i], 0);
-    b->n = 0;
-    spare_.push_back(b);
-  }
-
-  void work() {
-    InputLooker looker(c_.host_, c_.o_, c_.archive_host_);
-    std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      work_cv_.wait(lock, [&] { return stop_ || !todo_.empty(); });
-      if (stop_) return;
-      Batch* b = todo_.front();
-      todo_.pop_front();
-      lock.unlock();
-      look_all(b, looker);
-      lock.lock();
-      b->done = true;
-      done_cv_.notify_one();
-    }
-  }
-
-  InputCollector& c_;
-  const size_t max_in_flight_;
-  // This thread's alone.
-  Batch* filling_ = nullptr;
-  std::deque<Batch*> order_;   // submitted, in order
-  std::vector<Batch*> spare_;
-  std::vector<std::unique_ptr<Batch>> all_;
-  // Shared, under mu_.
-  std::mutex mu_;
-  std::condition_variable work_cv_, done_cv_;
-  std::deque<Batch*> todo_;   // submitted, not yet taken by a thread
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
-};
-
 InputCollector::InputCollector(Host& host, const LhaSwitches& o, const std::string& archive_host)
     : host_(host), o_(o), archive_host_(archive_host), looker_(host, o, archive_host_) {}
 
 InputCollector::~InputCollector() = default;
 
 void InputCollector::look_ahead(int threads) {
-  if (threads > 0 && !ahead_) ahead_ = std::make_unique<LookAhead>(*this, threads);
+  if (threads > 0 && !ahead_) ahead_ = std::make_unique<LookAhead>(threads, host_, o_, archive_host_, looker_,
+                                                              [this](FoundInput& f) { place(f, 0); });
 }
 
 void InputCollector::add_typed(std::string dos) {

@@ -1,12 +1,12 @@
+// A little over 300 lines: the workers, the writer's side and the bounds
+// share one lock's state.
 #include "archiver/add/parallel_compress.h"
 
 #include <algorithm>
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "platform/process/own_fd_table.h"
+#include "platform/process/page_release.h"
 #include "archiver/add/twin_thread.h"
 #include "codec/compress/chunk_pool.h"
 #include "platform/process/cpus.h"
@@ -60,16 +60,6 @@ constexpr int kMmapThreshold = 1 << 20;
 // 4 MiB the corpus took 83 MiB instead of 75, for no speed.
 constexpr int kTrimThreshold = kMmapThreshold;
 
-void return_large_buffers() {
-#if defined(__GLIBC__)
-  static const bool once = [] {
-    return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 &&
-           mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
-  }();
-  (void)once;
-#endif
-}
-
 }  // namespace
 
 ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host& host, std::string scratch_dir,
@@ -78,12 +68,12 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
   if (threads > kMaxThreads) threads = kMaxThreads;
   if (threads < 1) threads = 1;
   take_in_locked();
-  ring_.resize(kMaxAhead);
+  done_.resize(kMaxAhead);
   int workers = threads;
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
   max_chunks_ = max_chunks;
-  if (threads > 1) return_large_buffers();
+  if (threads > 1) (void)give_back_large_buffers(kMmapThreshold, kTrimThreshold);
   if (workers > 1) {
     // The workers code the chunks of large members between files, besides
     // the pool's thread for each such member.
@@ -220,7 +210,7 @@ void ParallelCompressor::work() {
         if (!encoding_.empty()) encoding_.erase(idx);
         if (tasks_.size_hint(idx) >= kChunkedMember) --chunked_running_;
         waiting_bytes_ += r.held_bytes;
-        hand_in_locked(idx, std::move(r));
+        done_.put(idx, next_take_, std::move(r));
         awaited = idx == next_take_ && writer_waiting_;
         // Workers with nothing left to start stay while one is in flight,
         // for its chunks; the last one in lets them go.
@@ -330,7 +320,7 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    auto ready = [this] { return is_done_locked(next_take_) || (closed_ && next_take_ >= count_); };
+    auto ready = [this] { return done_.has(next_take_, next_take_) || (closed_ && next_take_ >= count_); };
     writer_waiting_ = true;
     if (direct) {
       // While the awaited member is still being encoded, its output may go
@@ -349,8 +339,8 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
     size_t bytes = 0;
     // The first result is the one waited for; those ready behind it come
     // along, but not one still being encoded (its output may go direct).
-    while (batch_.size() < kMaxBatch && bytes < kMaxBatchBytes && is_done_locked(next_take_)) {
-      batch_.push_back(take_out_locked(next_take_));
+    while (batch_.size() < kMaxBatch && bytes < kMaxBatchBytes && done_.has(next_take_, next_take_)) {
+      batch_.push_back(done_.take(next_take_));
       bytes += batch_.back().held_bytes;
       waiting_bytes_ -= batch_.back().held_bytes;
       if (tasks_.size_hint(next_take_) >= kBigTask) --big_ahead_;
@@ -366,36 +356,6 @@ CompressResult ParallelCompressor::take_next(const DirectSink& direct) {
   if (batch_.empty()) return CompressResult();
   CompressResult r = std::move(batch_.front());
   batch_.pop_front();
-  return r;
-}
-
-bool ParallelCompressor::is_done_locked(size_t idx) const {
-  const Slot& s = ring_[idx % ring_.size()];
-  if (s.full && idx < next_take_ + ring_.size()) return true;
-  return !far_.empty() && far_.count(idx) != 0;
-}
-
-void ParallelCompressor::hand_in_locked(size_t idx, CompressResult&& r) {
-  // Only results within the writer's reach share the ring: no two of them
-  // fall on one slot.
-  if (idx < next_take_ + ring_.size()) {
-    Slot& s = ring_[idx % ring_.size()];
-    s.r = std::move(r);
-    s.full = true;
-  } else {
-    far_.emplace(idx, std::move(r));
-  }
-}
-
-CompressResult ParallelCompressor::take_out_locked(size_t idx) {
-  Slot& s = ring_[idx % ring_.size()];
-  if (s.full) {
-    s.full = false;
-    return std::move(s.r);
-  }
-  auto it = far_.find(idx);
-  CompressResult r = std::move(it->second);
-  far_.erase(it);
   return r;
 }
 

@@ -24,6 +24,7 @@
 
 #include "archiver/add/compress_one.h"
 #include "archiver/add/member_buffer.h"
+#include "archiver/add/result_ring.h"
 #include "lzh/member_info.h"
 #include "platform/files/binary_file.h"
 #include "platform/files/snapshot_input.h"
@@ -109,19 +110,8 @@ class ParallelCompressor {
   size_t next_take_ = 0;
   bool stop_ = false;
   // Finished and not yet taken: a few thousand at most, however long the
-  // list. Those within the look-ahead of the writer sit in a ring of slots
-  // made once, so that handing one over allocates and frees nothing under
-  // mu_ (the writer freeing what a worker's heap gave held every worker up);
-  // large tasks started further ahead wait in far_.
-  struct Slot {
-    bool full = false;
-    CompressResult r;
-  };
-  bool is_done_locked(size_t idx) const;
-  void hand_in_locked(size_t idx, CompressResult&& r);
-  CompressResult take_out_locked(size_t idx);
-  std::vector<Slot> ring_;
-  std::unordered_map<size_t, CompressResult> far_;
+  // list.
+  ResultRing done_;
   // Taken by the writer in one go under mu_ and handed out one by one.
   std::deque<CompressResult> batch_;
   struct Encoding {

@@ -11,3 +11,8 @@ void release_pages(uint8_t* p, size_t n);
 
 // Bytes of one system page.
 size_t page_bytes();
+
+// Buffers from `mmap_from` bytes up go back to the system when freed, and
+// the top of a heap from `trim_from` bytes; the first call decides for the
+// process. False where the allocator takes no such setting.
+bool give_back_large_buffers(int mmap_from, int trim_from);

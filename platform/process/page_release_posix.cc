@@ -1,6 +1,9 @@
 #include "platform/process/page_release.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 size_t page_bytes() {
@@ -17,4 +20,17 @@ void release_pages(uint8_t* p, size_t n) {
   uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
   // Advice only: where it is refused the bytes simply stay.
   if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+bool give_back_large_buffers(int mmap_from, int trim_from) {
+#if defined(__GLIBC__)
+  static const bool set = [&] {
+    return mallopt(M_MMAP_THRESHOLD, mmap_from) == 1 && mallopt(M_TRIM_THRESHOLD, trim_from) == 1;
+  }();
+  return set;
+#else
+  (void)mmap_from;
+  (void)trim_from;
+  return false;
+#endif
 }

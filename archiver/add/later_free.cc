@@ -1,0 +1,51 @@
+#include "archiver/add/later_free.h"
+
+#include <utility>
+
+LaterFree::LaterFree(bool threaded) {
+  if (threaded) thread_ = std::thread([this] { run(); });
+}
+
+LaterFree::~LaterFree() {
+  hand_over();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  cv_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LaterFree::drop(CompressResult&& r) {
+  if (!thread_.joinable() || r.held_bytes > kMaxOne || r.codec.in_bytes > kMaxOne) return;
+  Dead d{std::move(r.data), std::move(r.member)};
+  if (!d.data && !d.member) return;
+  batch_bytes_ += r.held_bytes + kPerResult;
+  batch_.push_back(std::move(d));
+  if (batch_.size() >= kBatch || batch_bytes_ >= kMaxBatchBytes) hand_over();
+}
+
+void LaterFree::hand_over() {
+  if (batch_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // One batch waits at most; while it does, the writer frees its own.
+    if (pending_.empty()) pending_.swap(batch_);
+  }
+  cv_.notify_one();
+  batch_.clear();
+  batch_bytes_ = 0;
+}
+
+void LaterFree::run() {
+  std::vector<Dead> freeing;
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    cv_.wait(lock, [&] { return stop_ || !pending_.empty(); });
+    if (pending_.empty()) return;
+    freeing.swap(pending_);
+    lock.unlock();
+    freeing.clear();
+    lock.lock();
+  }
+}
