@@ -14,6 +14,21 @@ using codec_test::Bytes;
 
 void append(Bytes& b, const Bytes& part) { b.insert(b.end(), part.begin(), part.end()); }
 
+// lhasa, 7zz and bsdtar give back `data` from `packed`, stored as one member.
+void expect_peers_read(const Method& m, const Bytes& packed, const Bytes& data) {
+  testutil::TempTree tree;
+  std::string path = tree.at("t.lzh");
+  Bytes archive = codec_test::level2_archive(m.id, "data.bin", packed, data);
+  testutil::write_file(path, std::string(archive.begin(), archive.end()));
+  std::string want(data.begin(), data.end());
+  auto lhasa_p = testutil::run_program({"lhasa", "pq", path});
+  EXPECT_TRUE(lhasa_p.out == want) << "lhasa: " << lhasa_p.out.size() << " bytes";
+  auto sz_x = testutil::run_program({"7zz", "e", "-so", path});
+  EXPECT_TRUE(sz_x.out == want) << "7zz: " << sz_x.out.size() << " bytes " << sz_x.err;
+  auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
+  EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+}
+
 // Random bytes long enough to be skipped, then `copy` bytes of them again
 // (from `back` bytes before), then text and random bytes again.
 Bytes skipped_then_copied(size_t copy, size_t back) {
@@ -55,17 +70,7 @@ TEST_P(SkippedSearches, DecodeAndCopiesAreFound) {
   Bytes plain_packed = codec_test::encode_with(*m, plain);
   EXPECT_LT(packed.size(), plain_packed.size() + c.copy / 4 + 8) << "the copy was not matched";
 
-  testutil::TempTree tree;
-  std::string path = tree.at("t.lzh");
-  Bytes archive = codec_test::level2_archive(m->id, "data.bin", packed, data);
-  testutil::write_file(path, std::string(archive.begin(), archive.end()));
-  std::string want(data.begin(), data.end());
-  auto lhasa_p = testutil::run_program({"lhasa", "pq", path});
-  EXPECT_TRUE(lhasa_p.out == want) << "lhasa: " << lhasa_p.out.size() << " bytes";
-  auto sz_x = testutil::run_program({"7zz", "e", "-so", path});
-  EXPECT_TRUE(sz_x.out == want) << "7zz: " << sz_x.out.size() << " bytes " << sz_x.err;
-  auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
-  EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+  expect_peers_read(*m, packed, data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,17 +146,7 @@ TEST_P(TakenMatches, DecodeEverywhereAndAreMatched) {
   // Random bytes cost about what they are; the copies next to nothing.
   EXPECT_LT(packed.size() + copied * 9 / 10, data.size() + data.size() / 50);
 
-  testutil::TempTree tree;
-  std::string path = tree.at("t.lzh");
-  Bytes archive = codec_test::level2_archive(m->id, "data.bin", packed, data);
-  testutil::write_file(path, std::string(archive.begin(), archive.end()));
-  std::string want(data.begin(), data.end());
-  auto lhasa_p = testutil::run_program({"lhasa", "pq", path});
-  EXPECT_TRUE(lhasa_p.out == want) << "lhasa: " << lhasa_p.out.size() << " bytes";
-  auto sz_x = testutil::run_program({"7zz", "e", "-so", path});
-  EXPECT_TRUE(sz_x.out == want) << "7zz: " << sz_x.out.size() << " bytes " << sz_x.err;
-  auto bsd = testutil::run_program({"bsdtar", "-xOf", path});
-  EXPECT_TRUE(bsd.out == want) << "bsdtar: " << bsd.out.size() << " bytes " << bsd.err;
+  expect_peers_read(*m, packed, data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Optimal, TakenMatches, ::testing::Values("-lh6-", "-lh7-"),
