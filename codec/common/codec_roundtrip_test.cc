@@ -12,20 +12,12 @@
 namespace {
 
 using codec_test::Bytes;
+using codec_test::period;
 
 struct Input {
   const char* name;
   std::function<Bytes(uint32_t window)> make;
 };
-
-Bytes period(size_t period_len, size_t total, uint32_t seed) {
-  Bytes unit = codec_test::random_bytes(period_len, seed);
-  Bytes b;
-  b.reserve(total);
-  while (b.size() < total) b.insert(b.end(), unit.begin(), unit.end());
-  b.resize(total);
-  return b;
-}
 
 const Input kInputs[] = {
     {"empty", [](uint32_t) { return Bytes{}; }},

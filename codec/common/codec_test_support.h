@@ -102,6 +102,16 @@ inline Bytes random_bytes(size_t n, uint32_t seed) {
   return b;
 }
 
+// `total` bytes of one random unit of `unit_len` bytes repeated.
+inline Bytes period(size_t unit_len, size_t total, uint32_t seed) {
+  Bytes unit = random_bytes(unit_len, seed);
+  Bytes b;
+  b.reserve(total);
+  while (b.size() < total) b.insert(b.end(), unit.begin(), unit.end());
+  b.resize(total);
+  return b;
+}
+
 // n random-looking bytes in which no 3 consecutive bytes occur twice, so
 // every token is a literal.
 inline Bytes unique_trigrams(size_t n, uint32_t seed = 1) {

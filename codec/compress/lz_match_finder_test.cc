@@ -17,6 +17,7 @@
 namespace {
 
 using codec_test::Bytes;
+using codec_test::period;
 
 constexpr uint32_t kWindow = 8192;
 
@@ -152,14 +153,6 @@ struct Case {
   const char* name;
   std::function<Bytes()> make;
 };
-
-Bytes period(size_t len, size_t total, uint32_t seed) {
-  Bytes unit = codec_test::random_bytes(len, seed);
-  Bytes b;
-  while (b.size() < total) b.insert(b.end(), unit.begin(), unit.end());
-  b.resize(total);
-  return b;
-}
 
 const Case kCases[] = {
     {"period_window", [] { return period(kWindow, 400000, 11); }},

@@ -20,19 +20,12 @@
 namespace {
 
 using codec_test::Bytes;
+using codec_test::period;
 constexpr size_t kC = kParallelChunkBytes;
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes b;
   for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
-
-Bytes period(size_t unit_len, size_t total, uint32_t seed) {
-  Bytes unit = codec_test::random_bytes(unit_len, seed);
-  Bytes b;
-  while (b.size() < total) b.insert(b.end(), unit.begin(), unit.end());
-  b.resize(total);
   return b;
 }
 
