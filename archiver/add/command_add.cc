@@ -193,8 +193,12 @@ bool AddRun::put(uint32_t in) {
 // the writer alone touches the archive, the progress and the counts until
 // joined. False when a response file cannot be read.
 bool AddRun::collect() {
+  // Tasks are handed to the workers in groups of this many, the first
+  // groups smaller so that every worker has a file soon after the start.
   constexpr size_t kHandOver = 256;
+  constexpr size_t kFirstHandOver = 16;
   size_t handed = 0;
+  size_t hand_over = kFirstHandOver;
   std::atomic<bool> abandoned{false};  // the run failed while listing
   StreamingWriter writer(
       [&](uint32_t in) {
@@ -222,9 +226,10 @@ bool AddRun::collect() {
       progress_.add_to_do(1, inputs_.size_hint(in));
       if (!inputs_.is_folder(in)) {
         tasks_.push(in);
-        if (tasks_.count() - handed >= kHandOver) {
+        if (tasks_.count() - handed >= hand_over) {
           pc_.more_tasks();
           handed = tasks_.count();
+          hand_over = std::min(kHandOver, 2 * hand_over);
         }
       }
       writer.listed(in + 1);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,12 +25,23 @@ class StableVector {
   static constexpr size_t kChunk = 4096;
   static constexpr size_t kMaxChunks = 1 << 16;
   static constexpr size_t kMax = kChunk * kMaxChunks;
-  StableVector() : chunks_(new std::unique_ptr<T[]>[kMaxChunks]) {}
+  // The table of chunks comes zeroed from the system, so that only the part
+  // in use is ever touched: clearing it whole cost every run a few
+  // milliseconds of page faults before the first file.
+  StableVector() : chunks_(static_cast<T**>(std::calloc(kMaxChunks, sizeof(T*)))) {
+    if (!chunks_) throw std::bad_alloc();
+  }
+  ~StableVector() {
+    for (size_t c = 0; c < kMaxChunks && chunks_[c]; ++c) delete[] chunks_[c];
+    std::free(chunks_);
+  }
+  StableVector(const StableVector&) = delete;
+  StableVector& operator=(const StableVector&) = delete;
   size_t size() const { return size_; }
   bool full() const { return size_ >= kMax; }
   // The caller checks full() first.
   T& push_back(T v) {
-    if (size_ % kChunk == 0) chunks_[size_ / kChunk].reset(new T[kChunk]);
+    if (size_ % kChunk == 0) chunks_[size_ / kChunk] = new T[kChunk];
     T& slot = chunks_[size_ / kChunk][size_ % kChunk];
     slot = std::move(v);
     ++size_;
@@ -40,7 +53,7 @@ class StableVector {
   bool empty() const { return size_ == 0; }
 
  private:
-  std::unique_ptr<std::unique_ptr<T[]>[]> chunks_;
+  T** chunks_;   // kMaxChunks, null past the last one made
   size_t size_ = 0;
 };
 

@@ -45,7 +45,7 @@ class LookAhead {
     // freed on another queues both on the first one's heap.
     f.dos.assign(dos);
     f.convert = convert;
-    if (filling_->n == kBatch) submit();
+    if (filling_->n == fill_to_) submit();
   }
 
   void flush() {
@@ -55,6 +55,9 @@ class LookAhead {
 
  private:
   static constexpr size_t kBatch = 256;
+  // The first batches are smaller, so that the first paths are placed (and
+  // the first files read) while the others are still being looked at.
+  static constexpr size_t kFirstBatch = 16;
   struct Batch {
     std::vector<FoundInput> items = std::vector<FoundInput>(kBatch);
     size_t n = 0;
@@ -79,12 +82,21 @@ class LookAhead {
     Batch* b = filling_;
     filling_ = nullptr;
     b->done = false;
+    if (fill_to_ < kBatch) fill_to_ *= 2;
     order_.push_back(b);
+    size_t done = 0;
     {
       std::lock_guard<std::mutex> lock(mu_);
       todo_.push_back(b);
+      while (done < order_.size() && order_[done]->done) ++done;
     }
     work_cv_.notify_one();
+    // What is looked at already is placed at once: waiting for a full
+    // look-ahead first kept the workers idle at the start of a run.
+    while (done > 0) {
+      place_first();
+      --done;
+    }
     while (order_.size() > max_in_flight_) place_first();
   }
 
@@ -135,6 +147,7 @@ class LookAhead {
   const size_t max_in_flight_;
   // This thread's alone.
   Batch* filling_ = nullptr;
+  size_t fill_to_ = kFirstBatch;
   std::deque<Batch*> order_;   // submitted, in order
   std::vector<Batch*> spare_;
   std::vector<std::unique_ptr<Batch>> all_;

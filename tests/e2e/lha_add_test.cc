@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,50 @@ TEST(AddListedTest, ManyThreadsNameTheInputsLeftOutInListOrder) {
       EXPECT_EQ(err, first_err[update]);
       EXPECT_TRUE(archive == first_archive[update]);
     }
+  }
+}
+
+// The first paths of a list are placed and read in small groups, so that
+// the workers start early: inputs left out on either side of where those
+// groups end are still named in list order, and the archive is the same,
+// at every thread count.
+TEST(AddListedTest, InputsLeftOutAtTheStartOfALongListAreNamedInOrder) {
+  testutil::TempTree t;
+  std::string list;
+  std::vector<std::string> named;
+  const std::set<int> missing = {0, 1, 15, 16, 17, 47, 48, 111, 112, 239, 240, 495, 496, 751, 752};
+  for (int i = 0; i < 800; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    list += std::string(name) + "\r\n";
+    if (missing.count(i)) {
+      named.push_back(std::string(name) + ": no such file");
+    } else {
+      t.write(std::string("w/") + name, std::string(static_cast<size_t>(i % 5) * 300, 'a' + i % 26));
+    }
+  }
+  t.write("w/list.res", list);
+  std::string first_err, first_archive;
+  for (const char* threads : {"1", "2", "8"}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove(t.at("w/M.LZH"));
+    testutil::ProgramResult r = lha_test::run_lha({"a", "-n", "M", "@list.res"}, t.at("w"), {{"LHA_THREADS", threads}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::string err = lha_test::without_summary(r.err);
+    size_t at = 0;
+    for (const std::string& n : named) {
+      size_t found = err.find(n, at);
+      ASSERT_NE(found, std::string::npos) << n << " after " << at << " in\n" << err.substr(at, 400);
+      at = found + n.size();
+    }
+    std::string archive = t.read("w/M.LZH");
+    if (first_archive.empty()) {
+      first_err = err;
+      first_archive = archive;
+      continue;
+    }
+    EXPECT_EQ(err, first_err);
+    EXPECT_TRUE(archive == first_archive);
   }
 }
 
