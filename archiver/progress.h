@@ -55,10 +55,11 @@ class Progress {
               Counted as);
   // The closing line on standard error (once); the progress line ends.
   void summary(uint64_t left_out);
+  // Ends the progress line (cleared) now, as the destructor would.
+  void stop();
 
  private:
   void tick();
-  void stop();
   std::string line_text() const;
   uint64_t bytes_done() const;
 

@@ -34,6 +34,7 @@
 #include "lzh/archive_writer.h"
 #include "platform/dosview/drives.h"
 #include "platform/files/snapshot_input.h"
+#include "platform/process/process_end.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ class AddRun {
         progress_(RunKind::kAdd, !o.no_progress, snapshot_bytes_read) {}
 
   int run();
+  // True when run() took every task it handed over: no thread of the run
+  // is at work any more.
+  bool drained() const { return drained_; }
+  // Ends the progress line, as the end of the run would.
+  void end_progress() { progress_.stop(); }
 
  private:
   MemberInfo member_info(size_t input, int64_t mtime, uint32_t st_mode) const {
@@ -97,6 +103,7 @@ class AddRun {
   int changed_ = 0;     // stored, but not as one consistent state
   size_t taken_ = 0;    // inputs stored in the new archive
   bool scratch_failed_ = false;
+  bool drained_ = false;
 };
 
 void AddRun::put_folder(uint32_t in) {
@@ -325,6 +332,7 @@ int AddRun::run() {
     return finish_left_out();
   }
   if (!streaming_) write_update();
+  drained_ = !stopped();
   return end();
 }
 
@@ -335,6 +343,16 @@ int command_add(Host& host, const LhaSwitches& o) {
   if (!open_target(host, o, &t)) return kExitFailed;
   std::unique_ptr<ArchiveWriter> w = create_new_archive(host, o, t);
   if (!w) return kExitFailed;
-  AddRun run(host, o, t, *w);
-  return run.run();
+  auto run = std::make_unique<AddRun>(host, o, t, *w);
+  const int code = run->run();
+  if (early_process_end_allowed() && run->drained()) {
+    // What the run made is in place and said; the archive and its lock are
+    // let go as they would be, the rest is left to the end of the process.
+    run->end_progress();
+    w.reset();
+    t.lock.reset();
+    (void)run.release();
+    end_process_now(code);
+  }
+  return code;
 }
