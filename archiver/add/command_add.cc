@@ -49,6 +49,8 @@ constexpr int kMaxLookThreads = 2;
 // while the list is still being read (streaming); an update must know every
 // input before the first member. A walk of folders (-r) finishes first: the
 // files the run itself makes beside the archive must not be found by it.
+// Either way the tasks are handed to workers that are already there (made
+// before any was known, an update's had none to do).
 class AddRun {
  public:
   AddRun(Host& host, const LhaSwitches& o, AddTarget& t, ArchiveWriter& w)
@@ -61,7 +63,7 @@ class AddRun {
         tasks_(inputs_, t.method, o.store_dirs),
         streaming_(!t.exists && !o.recurse),
         archive_dir_(host_dir_of(t.host)),
-        pc_(tasks_, compressor_threads(host), host, archive_dir_, kMemberMemoryCap, streaming_),
+        pc_(tasks_, compressor_threads(host), host, archive_dir_, kMemberMemoryCap, /*open_list=*/true),
         later_free_(pc_.has_workers()),
         progress_(RunKind::kAdd, !o.no_progress, snapshot_bytes_read) {}
 
