@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -230,6 +231,75 @@ TEST(UpdateTest, OutputDoesNotDependOnTheThreadCount) {
     }
   }
   EXPECT_EQ(lha_test::run_lha({"t", "T8"}, t.at("w")).exit_code, 0);
+}
+
+// An update (old members kept, some replaced, new ones after them) and a
+// walk of folders (-r) are coded on worker threads like a new archive from
+// a list: what they make and say is the same at every thread count.
+TEST(UpdateTest, UpdatesAndFolderWalksDoNotDependOnTheThreadCount) {
+  testutil::TempTree t;
+  std::string old_list, new_list;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "d" + std::to_string(i % 3) + "\\F" + std::to_string(i) + ".TXT";
+    t.write("w/d" + std::to_string(i % 3) + "/F" + std::to_string(i) + ".TXT",
+            text(200 + static_cast<size_t>(i) * 97 % 20000, static_cast<char>('a' + i % 26)));
+    // The even ones of the old archive are replaced.
+    if (i % 2 == 1 || i % 10 == 0) old_list += name + "\n";
+    if (i % 2 == 0) new_list += name + "\n";
+  }
+  t.write("w/d1/BIG.TXT", text(5 << 20, 'z'));   // coded in chunks
+  new_list += "d1\\BIG.TXT\nd2\\GONE.TXT\n";
+  t.write("w/OLD.RES", old_list);
+  t.write("w/NEW.RES", new_list);
+  ASSERT_EQ(lha_test::run_lha({"a", "-x", "BASE", "@OLD.RES"}, t.at("w"), {{"LHA_THREADS", "1"}}).exit_code, 0);
+  const std::string base = t.read("w/BASE.LZH");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;   // the archive's name goes after the switches
+    bool from_base;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"update", {"a", "-x"}, true, 1},   // GONE.TXT is named and left out
+      {"walk", {"a", "-rx"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string first_archive, first_err;
+    for (const char* threads : {"1", "2", "8"}) {
+      SCOPED_TRACE(threads);
+      // One name, as the messages name the archive.
+      const std::string arc = "T";
+      std::filesystem::remove(t.at("w/" + arc + ".LZH"));
+      if (c.from_base) t.write("w/" + arc + ".LZH", base);
+      std::vector<std::string> args = c.args;
+      args.push_back(arc);
+      if (c.from_base) {
+        args.push_back("@NEW.RES");
+      } else {
+        for (const char* d : {"d0", "d1", "d2"}) args.push_back(d);
+      }
+      testutil::ProgramResult r = lha_test::run_lha(args, t.at("w"), {{"LHA_THREADS", threads}});
+      EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+      const std::string archive = t.read("w/" + arc + ".LZH");
+      const std::string err = lha_test::without_summary(r.err);
+      if (first_archive.empty()) {
+        first_archive = archive;
+        first_err = err;
+        if (c.from_base) {
+          // Every old member is still there, in its place, before the new ones.
+          std::vector<std::string> order = member_order(t.at("w/" + arc + ".LZH"));
+          ASSERT_GT(order.size(), 200u);
+          EXPECT_EQ(order.front(), "d0\\");
+          EXPECT_EQ(order.back(), "d1\\BIG.TXT");
+        }
+        continue;
+      }
+      EXPECT_TRUE(archive == first_archive);
+      EXPECT_EQ(err, first_err);
+    }
+    EXPECT_EQ(lha_test::run_lha({"t", "T"}, t.at("w")).exit_code, 0);
+  }
 }
 
 TEST(UpdateTest, NamesOnlyCollisionsAndDirectories) {
