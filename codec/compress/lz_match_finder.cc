@@ -27,12 +27,19 @@ void slide_slot_pairs(uint32_t* v, size_t n, uint32_t shift, size_t from) {
 }
 }  // namespace
 
-MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
-    : window_(window),
-      hash_shift_(32 - hash_bits),
-      head_(size_t{1} << hash_bits, 0),
-      prev_(size_t{capacity} + 1, 0),
-      head3_(size_t{1} << kHash3Bits, 0) {}
+MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits) {
+  reset(window, capacity, hash_bits);
+}
+
+void MatchFinder::reset(uint32_t window, uint32_t capacity, int hash_bits) {
+  window_ = window;
+  hash_shift_ = 32 - hash_bits;
+  // Cleared in full, as when new: what a finder finds must depend on the
+  // bytes it was given since, never on those of an earlier user.
+  head_.assign(size_t{1} << hash_bits, 0);
+  prev_.assign(size_t{capacity} + 1, 0);
+  head3_.assign(size_t{1} << kHash3Bits, 0);
+}
 
 void slide_positions(int32_t* v, size_t n, uint32_t shift, size_t from) {
   const int32_t s = static_cast<int32_t>(shift);

@@ -16,3 +16,9 @@ size_t page_bytes();
 // the top of a heap from `trim_from` bytes; the first call decides for the
 // process. False where the allocator takes no such setting.
 bool give_back_large_buffers(int mmap_from, int trim_from);
+
+// n bytes of fresh memory straight from the system, reading as zero, outside
+// the allocator's heaps; null when refused. Given back with unmap_pages.
+void* map_pages(size_t n);
+// Gives back what map_pages(n) returned.
+void unmap_pages(void* p, size_t n);

@@ -34,3 +34,13 @@ bool give_back_large_buffers(int mmap_from, int trim_from) {
   return false;
 #endif
 }
+
+void* map_pages(size_t n) {
+  if (n == 0) n = 1;
+  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void unmap_pages(void* p, size_t n) {
+  if (p) (void)munmap(p, n == 0 ? 1 : n);
+}
