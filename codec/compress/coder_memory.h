@@ -53,15 +53,22 @@ using PageVector = std::vector<T, PageAllocator<T>>;
 
 // Objects handed out and taken back for the next user instead of
 // destroyed; a user must reset what it relies on. The pool only grows to
-// the most in use at one time.
+// the most in use at one time. A thread is given back the object it gave
+// back last when that one is free: its bytes are still in that core's
+// caches, where another core would have to fetch every line it writes.
 template <class T>
 class KeptObjects {
  public:
   std::unique_ptr<T> take() {
+    const void* me = thread_mark();
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (!free_.empty()) {
-        std::unique_ptr<T> p = std::move(free_.back());
+        size_t i = free_.size() - 1;
+        for (size_t k = 0; k < free_.size(); ++k)
+          if (free_[k].last_user == me) i = k;
+        std::unique_ptr<T> p = std::move(free_[i].obj);
+        free_[i] = std::move(free_.back());
         free_.pop_back();
         return p;
       }
@@ -70,8 +77,9 @@ class KeptObjects {
   }
   void give_back(std::unique_ptr<T> p) {
     if (!p) return;
+    const void* me = thread_mark();
     std::lock_guard<std::mutex> lock(mu_);
-    free_.push_back(std::move(p));
+    free_.push_back(Kept{std::move(p), me});
   }
   size_t kept() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -79,6 +87,15 @@ class KeptObjects {
   }
 
  private:
+  struct Kept {
+    std::unique_ptr<T> obj;
+    const void* last_user;
+  };
+  // Tells the calling thread from any other alive at the same time.
+  static const void* thread_mark() {
+    static thread_local char mark;
+    return &mark;
+  }
   mutable std::mutex mu_;
-  std::vector<std::unique_ptr<T>> free_;
+  std::vector<Kept> free_;
 };
