@@ -1,9 +1,11 @@
 #include "archiver/add/compress_one.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "codec/compress/chunk_pool.h"
+#include "codec/compress/coder_memory.h"
 #include "lzh/member_decode.h"
 
 namespace {
@@ -16,6 +18,27 @@ constexpr size_t kSpillingMemberMemory = 64u << 10;
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
+
+// A small file's bytes: the buffer is kept for the next one (coder_memory.h).
+using SmallBytes = PageVector<uint8_t>;
+KeptObjects<SmallBytes>& small_buffers() {
+  // Never destroyed: workers may still run while the process exits.
+  static KeptObjects<SmallBytes>* kept = new KeptObjects<SmallBytes>;
+  return *kept;
+}
+
+// Takes a kept buffer for the whole of one task and gives it back after.
+class SmallLease {
+ public:
+  SmallLease() : p_(small_buffers().take()) {}
+  ~SmallLease() { small_buffers().give_back(std::move(p_)); }
+  SmallLease(const SmallLease&) = delete;
+  SmallLease& operator=(const SmallLease&) = delete;
+  SmallBytes& bytes() { return *p_; }
+
+ private:
+  std::unique_ptr<SmallBytes> p_;
+};
 
 class SnapshotSource : public ByteSource {
  public:
@@ -57,8 +80,13 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
   }
   SnapshotSource file_src(*f);
   const uint64_t size = res.info.size;
-  std::vector<uint8_t> small;
+  std::optional<SmallLease> lease;
+  if (size <= kSmallFile) lease.emplace();
+  SmallBytes empty;
+  SmallBytes& small = lease ? lease->bytes() : empty;
   if (size <= kSmallFile) {
+    // Room for any small file, made once: pages not touched cost nothing.
+    if (small.capacity() < kSmallFile) small.reserve(kSmallFile);
     small.resize(static_cast<size_t>(size));
     size_t got = 0;
     while (got < small.size()) {

@@ -1,6 +1,21 @@
 #include "archiver/add/later_free.h"
 
+#include <chrono>
 #include <utility>
+
+#include "platform/process/page_release.h"
+
+namespace {
+// The threads' heaps keep what is freed in them, in gaps between buffers
+// still in use, where trimming the heap's end cannot reach: with a thread
+// per core coding members, those gaps held a sixth of a run's memory. This
+// thread, which frees the most, looks this often and gives them back to
+// the system when they hold more than the bound: each gap given back costs
+// a system call and the page faults of its next use, and giving back at
+// every look made the corpus 8% slower.
+constexpr auto kGiveBackEvery = std::chrono::milliseconds(50);
+constexpr size_t kGiveBackAbove = size_t{12} << 20;
+}  // namespace
 
 LaterFree::LaterFree(bool threaded) {
   if (threaded) thread_ = std::thread([this] { run(); });
@@ -39,6 +54,7 @@ void LaterFree::hand_over() {
 
 void LaterFree::run() {
   std::vector<Dead> freeing;
+  auto given_back = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     cv_.wait(lock, [&] { return stop_ || !pending_.empty(); });
@@ -46,6 +62,11 @@ void LaterFree::run() {
     freeing.swap(pending_);
     lock.unlock();
     freeing.clear();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - given_back >= kGiveBackEvery) {
+      (void)give_back_free_heap_pages(kGiveBackAbove);
+      given_back = now;
+    }
     lock.lock();
   }
 }

@@ -115,6 +115,8 @@ class MatchFinder {
 
  private:
   static constexpr int kHash3Bits = 12;
+  // Hash bits up to this find their table's room made already on reset.
+  static constexpr int kMostHashBits = 16;
 
   // Little-endian, whatever the host: the hashes must not depend on it.
   static uint32_t load32(const uint8_t* p) {

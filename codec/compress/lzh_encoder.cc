@@ -94,6 +94,11 @@ class Encoder {
     if (buf_.size() < cap_ + kSlack) buf_.resize(cap_ + kSlack);
     cur_.clear();
     pending_.clear();
+    // The most they hold, once for the workspace: growing them gave back a
+    // mapping each time, which stalls every thread.
+    const size_t most = kMaxBlockTokens + size_t{eff_.segment_tokens};
+    if (cur_.capacity() < most) cur_.reserve(most);
+    if (pending_.capacity() < most) pending_.reserve(most);
   }
   ~Encoder() {
     if (mf_) ws_->mf = std::move(mf_);
