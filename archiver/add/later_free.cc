@@ -57,8 +57,10 @@ void LaterFree::run() {
   auto given_back = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    cv_.wait(lock, [&] { return stop_ || !pending_.empty(); });
-    if (pending_.empty()) return;
+    // Woken at least this often: while a large member holds up the writer,
+    // nothing comes to be freed, and the heaps still fill.
+    cv_.wait_for(lock, kGiveBackEvery, [&] { return stop_ || !pending_.empty(); });
+    if (stop_ && pending_.empty()) return;
     freeing.swap(pending_);
     lock.unlock();
     freeing.clear();
