@@ -1,7 +1,6 @@
 #include "archiver/add/compress_one.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "codec/compress/chunk_pool.h"
@@ -19,26 +18,14 @@ constexpr size_t kSpillingMemberMemory = 64u << 10;
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
 
-// A small file's bytes: the buffer is kept for the next one (coder_memory.h).
+// A small file's bytes, in a buffer the thread keeps for its next one,
+// apart from the heaps (coder_memory.h). Only the threads that take small
+// files have one, and taking it needs no lock.
 using SmallBytes = PageVector<uint8_t>;
-KeptObjects<SmallBytes>& small_buffers() {
-  // Never destroyed: workers may still run while the process exits.
-  static KeptObjects<SmallBytes>* kept = new KeptObjects<SmallBytes>;
-  return *kept;
+SmallBytes& small_buffer() {
+  static thread_local SmallBytes buf;
+  return buf;
 }
-
-// Takes a kept buffer for the whole of one task and gives it back after.
-class SmallLease {
- public:
-  SmallLease() : p_(small_buffers().take()) {}
-  ~SmallLease() { small_buffers().give_back(std::move(p_)); }
-  SmallLease(const SmallLease&) = delete;
-  SmallLease& operator=(const SmallLease&) = delete;
-  SmallBytes& bytes() { return *p_; }
-
- private:
-  std::unique_ptr<SmallBytes> p_;
-};
 
 class SnapshotSource : public ByteSource {
  public:
@@ -80,10 +67,8 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
   }
   SnapshotSource file_src(*f);
   const uint64_t size = res.info.size;
-  std::optional<SmallLease> lease;
-  if (size <= kSmallFile) lease.emplace();
-  SmallBytes empty;
-  SmallBytes& small = lease ? lease->bytes() : empty;
+  SmallBytes none;
+  SmallBytes& small = size <= kSmallFile ? small_buffer() : none;
   if (size <= kSmallFile) {
     // Room for any small file, made once: pages not touched cost nothing.
     if (small.capacity() < kSmallFile) small.reserve(kSmallFile);

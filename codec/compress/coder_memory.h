@@ -5,6 +5,7 @@
 // instead, they number only as many as coders run at one time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -56,46 +57,63 @@ using PageVector = std::vector<T, PageAllocator<T>>;
 // the most in use at one time. A thread is given back the object it gave
 // back last when that one is free: its bytes are still in that core's
 // caches, where another core would have to fetch every line it writes.
+// The free objects are kept in shards, each thread giving back to its own:
+// with one lock, threads coding small files one after another queued on it.
 template <class T>
 class KeptObjects {
  public:
   std::unique_ptr<T> take() {
-    const void* me = thread_mark();
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (!free_.empty()) {
-        size_t i = free_.size() - 1;
-        for (size_t k = 0; k < free_.size(); ++k)
-          if (free_[k].last_user == me) i = k;
-        std::unique_ptr<T> p = std::move(free_[i].obj);
-        free_[i] = std::move(free_.back());
-        free_.pop_back();
-        return p;
-      }
+    const Mark me = thread_mark();
+    for (size_t k = 0; k < kShards; ++k) {
+      Shard& sh = shards_[(me.shard + k) % kShards];
+      std::lock_guard<std::mutex> lock(sh.mu);
+      if (sh.free.empty()) continue;
+      size_t i = sh.free.size() - 1;
+      for (size_t j = 0; j < sh.free.size(); ++j)
+        if (sh.free[j].last_user == me.id) i = j;
+      std::unique_ptr<T> p = std::move(sh.free[i].obj);
+      sh.free[i] = std::move(sh.free.back());
+      sh.free.pop_back();
+      return p;
     }
     return std::make_unique<T>();
   }
   void give_back(std::unique_ptr<T> p) {
     if (!p) return;
-    const void* me = thread_mark();
-    std::lock_guard<std::mutex> lock(mu_);
-    free_.push_back(Kept{std::move(p), me});
+    const Mark me = thread_mark();
+    Shard& sh = shards_[me.shard];
+    std::lock_guard<std::mutex> lock(sh.mu);
+    sh.free.push_back(Kept{std::move(p), me.id});
   }
   size_t kept() const {
-    std::lock_guard<std::mutex> lock(mu_);
-    return free_.size();
+    size_t n = 0;
+    for (const Shard& sh : shards_) {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      n += sh.free.size();
+    }
+    return n;
   }
 
  private:
+  static constexpr size_t kShards = 16;
   struct Kept {
     std::unique_ptr<T> obj;
     const void* last_user;
   };
-  // Tells the calling thread from any other alive at the same time.
-  static const void* thread_mark() {
-    static thread_local char mark;
-    return &mark;
+  // Apart, so that threads on different shards share no cache line.
+  struct alignas(64) Shard {
+    mutable std::mutex mu;
+    std::vector<Kept> free;
+  };
+  struct Mark {
+    const void* id;  // tells the calling thread from any other alive at the same time
+    size_t shard;
+  };
+  static Mark thread_mark() {
+    static std::atomic<size_t> next{0};
+    static thread_local char id;
+    static thread_local const size_t shard = next.fetch_add(1) % kShards;
+    return Mark{&id, shard};
   }
-  mutable std::mutex mu_;
-  std::vector<Kept> free_;
+  Shard shards_[kShards];
 };
