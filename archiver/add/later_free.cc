@@ -13,8 +13,8 @@ namespace {
 // the system when they hold more than the bound: each gap given back costs
 // a system call and the page faults of its next use, and giving back at
 // every look made the corpus 8% slower.
-constexpr auto kGiveBackEvery = std::chrono::milliseconds(50);
-constexpr size_t kGiveBackAbove = size_t{12} << 20;
+constexpr auto kGiveBackEvery = std::chrono::milliseconds(25);
+constexpr size_t kGiveBackAbove = size_t{10} << 20;
 }  // namespace
 
 LaterFree::LaterFree(bool threaded) {
