@@ -11,8 +11,9 @@ namespace {
 // per core coding members, those gaps held a sixth of a run's memory. This
 // thread, which frees the most, looks this often and gives them back to
 // the system when they hold more than the bound: each gap given back costs
-// a system call and the page faults of its next use, and giving back at
-// every look made the corpus 8% slower.
+// a system call and the page faults of its next use: giving all back every
+// 100 ms whatever it held made the corpus 8% slower; with the bound, 1%,
+// for 7 to 8 MiB less at the peak.
 constexpr auto kGiveBackEvery = std::chrono::milliseconds(25);
 constexpr size_t kGiveBackAbove = size_t{10} << 20;
 }  // namespace
