@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/compress/chunk_pool.h"
+#include "codec/compress/coder_memory.h"
 #include "lzh/member_decode.h"
 
 namespace {
@@ -16,6 +17,15 @@ constexpr size_t kSpillingMemberMemory = 64u << 10;
 // Files up to this size are read into memory once: a small file that does
 // not shrink is then stored without being read again.
 constexpr uint64_t kSmallFile = 64u << 10;
+
+// A small file's bytes, in a buffer the thread keeps for its next one,
+// apart from the heaps (coder_memory.h). Only the threads that take small
+// files have one, and taking it needs no lock.
+using SmallBytes = PageVector<uint8_t>;
+SmallBytes& small_buffer() {
+  static thread_local SmallBytes buf;
+  return buf;
+}
 
 class SnapshotSource : public ByteSource {
  public:
@@ -57,8 +67,11 @@ CompressResult compress_one(const CompressTask& t, Host& host, const std::string
   }
   SnapshotSource file_src(*f);
   const uint64_t size = res.info.size;
-  std::vector<uint8_t> small;
+  SmallBytes none;
+  SmallBytes& small = size <= kSmallFile ? small_buffer() : none;
   if (size <= kSmallFile) {
+    // Room for any small file, made once: pages not touched cost nothing.
+    if (small.capacity() < kSmallFile) small.reserve(kSmallFile);
     small.resize(static_cast<size_t>(size));
     size_t got = 0;
     while (got < small.size()) {

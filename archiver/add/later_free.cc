@@ -1,6 +1,22 @@
 #include "archiver/add/later_free.h"
 
+#include <chrono>
 #include <utility>
+
+#include "platform/process/page_release.h"
+
+namespace {
+// The threads' heaps keep what is freed in them, in gaps between buffers
+// still in use, where trimming the heap's end cannot reach: with a thread
+// per core coding members, those gaps held a sixth of a run's memory. This
+// thread, which frees the most, looks this often and gives them back to
+// the system when they hold more than the bound: each gap given back costs
+// a system call and the page faults of its next use: giving all back every
+// 100 ms whatever it held made the corpus 8% slower; with the bound, 1%,
+// for 7 to 8 MiB less at the peak.
+constexpr auto kGiveBackEvery = std::chrono::milliseconds(25);
+constexpr size_t kGiveBackAbove = size_t{10} << 20;
+}  // namespace
 
 LaterFree::LaterFree(bool threaded) {
   if (threaded) thread_ = std::thread([this] { run(); });
@@ -39,13 +55,21 @@ void LaterFree::hand_over() {
 
 void LaterFree::run() {
   std::vector<Dead> freeing;
+  auto given_back = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    cv_.wait(lock, [&] { return stop_ || !pending_.empty(); });
-    if (pending_.empty()) return;
+    // Woken at least this often: while a large member holds up the writer,
+    // nothing comes to be freed, and the heaps still fill.
+    cv_.wait_for(lock, kGiveBackEvery, [&] { return stop_ || !pending_.empty(); });
+    if (stop_ && pending_.empty()) return;
     freeing.swap(pending_);
     lock.unlock();
     freeing.clear();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - given_back >= kGiveBackEvery) {
+      (void)give_back_free_heap_pages(kGiveBackAbove);
+      given_back = now;
+    }
     lock.lock();
   }
 }

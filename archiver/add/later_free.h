@@ -14,6 +14,8 @@
 // were made on the workers' heaps, and freeing them on the writer queued it
 // behind the workers' own allocations, member after member. Only small
 // results wait, a bounded number of bytes of them; the rest go at once.
+// The thread also gives the heaps' free memory back to the system from
+// time to time, when there is much of it.
 class LaterFree {
  public:
   // Without `threaded`, drop() leaves every result to its owner.

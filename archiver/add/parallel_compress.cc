@@ -54,11 +54,15 @@ constexpr size_t kMaxTwins = 8;
 // them cached: tens of MiB at many threads. Below it mapping costs more
 // system time than it saves.
 constexpr int kMmapThreshold = 1 << 20;
-// Setting that bound also fixes the one for giving back the top of a heap,
-// at 128 KiB, where every small file's coder would be given back and faulted
-// in again (a third more CPU on small files). Higher keeps more cached: at
-// 4 MiB the corpus took 83 MiB instead of 75, for no speed.
-constexpr int kTrimThreshold = kMmapThreshold;
+// Setting that bound also fixes the one for giving back the top of a heap.
+// The coders' tables and the small files' bytes are kept apart from the
+// heaps (coder_memory.h), so what comes and goes in them is the results and
+// the small records around them. The tops of thirty-odd heaps, each kept
+// up to a megabyte free, were a sixth of a run's memory; with these bounds
+// and the tables kept apart the corpus took 4 to 6 MiB less, at the same
+// speed.
+constexpr int kTrimThreshold = 128 << 10;
+constexpr int kKeptAtHeapTop = 16 << 10;
 
 }  // namespace
 
@@ -73,7 +77,7 @@ ParallelCompressor::ParallelCompressor(const TaskList& tasks, int threads, Host&
   if (!open_list && workers > static_cast<int>(count_)) workers = static_cast<int>(count_);
   const size_t max_chunks = static_cast<size_t>(threads) + kSpareChunks;
   max_chunks_ = max_chunks;
-  if (threads > 1) (void)give_back_large_buffers(kMmapThreshold, kTrimThreshold);
+  if (threads > 1) (void)give_back_large_buffers(kMmapThreshold, kTrimThreshold, kKeptAtHeapTop);
   if (workers > 1) {
     // The workers code the chunks of large members between files, besides
     // the pool's thread for each such member.

@@ -27,12 +27,27 @@ void slide_slot_pairs(uint32_t* v, size_t n, uint32_t shift, size_t from) {
 }
 }  // namespace
 
-MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
-    : window_(window),
-      hash_shift_(32 - hash_bits),
-      head_(size_t{1} << hash_bits, 0),
-      prev_(size_t{capacity} + 1, 0),
-      head3_(size_t{1} << kHash3Bits, 0) {}
+MatchFinder::MatchFinder(uint32_t window, uint32_t capacity, int hash_bits) {
+  reset(window, capacity, hash_bits);
+}
+
+void MatchFinder::reset(uint32_t window, uint32_t capacity, int hash_bits) {
+  window_ = window;
+  hash_shift_ = 32 - hash_bits;
+  // Room for the most a finder takes, made once: pages not touched cost
+  // nothing, and every mapping given back stalls the other threads.
+  if (prev_.capacity() < size_t{kMaxPositions} + 1) prev_.reserve(size_t{kMaxPositions} + 1);
+  if (head_.capacity() < (size_t{1} << kMostHashBits)) head_.reserve(size_t{1} << kMostHashBits);
+  // The heads are cleared, as when new: what a finder finds must depend on
+  // the bytes it was given since, never on those of an earlier user. A
+  // link is written when its position is added, before anything reads it
+  // (only slot 0, none, must read as none), so the links are not cleared:
+  // that was a memset of four bytes for every byte of a small member.
+  head_.assign(size_t{1} << hash_bits, 0);
+  prev_.resize(size_t{capacity} + 1);
+  prev_[0] = 0;
+  head3_.assign(size_t{1} << kHash3Bits, 0);
+}
 
 void slide_positions(int32_t* v, size_t n, uint32_t shift, size_t from) {
   const int32_t s = static_cast<int32_t>(shift);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/compress/coder_memory.h"
+
 namespace lzh {
 
 struct Match {
@@ -48,6 +50,8 @@ class MatchFinder {
   // reads 4 bytes at a position with 3 bytes of data; the 4th must be
   // readable (any value).
   MatchFinder(uint32_t window, uint32_t capacity, int hash_bits);
+  // As newly made with these arguments, keeping the tables' memory.
+  void reset(uint32_t window, uint32_t capacity, int hash_bits);
 
   // Adds pos (3 bytes must be there) to its chain.
   void insert(const uint8_t* buf, uint32_t pos) {
@@ -111,6 +115,8 @@ class MatchFinder {
 
  private:
   static constexpr int kHash3Bits = 12;
+  // Hash bits up to this find their table's room made already on reset.
+  static constexpr int kMostHashBits = 16;
 
   // Little-endian, whatever the host: the hashes must not depend on it.
   static uint32_t load32(const uint8_t* p) {
@@ -168,9 +174,9 @@ class MatchFinder {
   // cache of 32, and load without a sign extension on the chain walk's
   // critical path. prev_ is indexed by slot: the next slot on the chain in
   // the low 16 bits, the one after it in the high 16 (prev_[0] is 0).
-  std::vector<uint16_t> head_;
-  std::vector<uint32_t> prev_;
-  std::vector<uint16_t> head3_;
+  PageVector<uint16_t> head_;
+  PageVector<uint32_t> prev_;
+  PageVector<uint16_t> head3_;
 };
 
 // After the buffer dropped its first `shift` bytes: v[i] = v[i + from] moved

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/common/bit_writer.h"
+#include "codec/compress/coder_memory.h"
 #include "codec/compress/bt_match_finder.h"
 #include "codec/compress/lz_match_finder.h"
 #include "codec/compress/lzh_block_writer.h"
@@ -57,6 +58,22 @@ constexpr uint32_t kSkipAfter = 128;
 constexpr int kSkipGrowth = 6;
 constexpr uint32_t kMaxSkip = 16;
 
+using Tokens = PageVector<uint32_t>;
+
+// An encoder's buffer, token lists and hash chains, kept for the next
+// encoder (coder_memory.h). Each encoder sizes and clears what it uses.
+struct Workspace {
+  PageVector<uint8_t> buf;
+  Tokens cur, pending;
+  std::unique_ptr<MatchFinder> mf;
+};
+
+KeptObjects<Workspace>& workspaces() {
+  // Never destroyed: encoders may still run while the process exits.
+  static KeptObjects<Workspace>* kept = new KeptObjects<Workspace>;
+  return *kept;
+}
+
 class Encoder {
  public:
   // The first `prime` bytes (at most the window) are only searched, not
@@ -68,10 +85,27 @@ class Encoder {
         eff_(effort_for(prm.dict_bits)),
         in_(in),
         cap_(eff_.optimal ? prm.window + kChunk + kLookahead : MatchFinder::kMaxPositions),
-        buf_(new uint8_t[cap_ + kSlack]),
+        ws_(workspaces().take()),
+        buf_(ws_->buf),
         bw_(out),
-        plan_(new BlockPlan) {
+        plan_(new BlockPlan),
+        cur_(ws_->cur),
+        pending_(ws_->pending) {
+    if (buf_.size() < cap_ + kSlack) buf_.resize(cap_ + kSlack);
+    cur_.clear();
+    pending_.clear();
+    // The most they hold, once for the workspace: growing them gave back a
+    // mapping each time, which stalls every thread.
+    const size_t most = kMaxBlockTokens + size_t{eff_.segment_tokens};
+    if (cur_.capacity() < most) cur_.reserve(most);
+    if (pending_.capacity() < most) pending_.reserve(most);
   }
+  ~Encoder() {
+    if (mf_) ws_->mf = std::move(mf_);
+    workspaces().give_back(std::move(ws_));
+  }
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
 
   CodecResult run() {
     CodecResult r;
@@ -93,13 +127,13 @@ class Encoder {
  private:
   void fill() {
     while (end_ < cap_ && !eof_) {
-      long got = in_.read(buf_.get() + end_, cap_ - end_);
+      long got = in_.read(buf_.data() + end_, cap_ - end_);
       if (got <= 0) {
         if (got < 0) read_error_ = true;
         eof_ = true;
         break;
       }
-      crc_ = crc16_update(crc_, buf_.get() + end_, static_cast<size_t>(got));
+      crc_ = crc16_update(crc_, buf_.data() + end_, static_cast<size_t>(got));
       in_bytes_ += static_cast<uint64_t>(got);
       end_ += static_cast<uint32_t>(got);
       written_ = std::max(written_, end_);
@@ -108,7 +142,7 @@ class Encoder {
     // is read past the data and was never written reads as zero, so that
     // the output depends on the input alone.
     if (eof_ && written_ < end_ + kSlack) {
-      std::memset(buf_.get() + written_, 0, end_ + kSlack - written_);
+      std::memset(buf_.data() + written_, 0, end_ + kSlack - written_);
       written_ = end_ + kSlack;
     }
   }
@@ -117,7 +151,7 @@ class Encoder {
   void slide() {
     if (pos_ <= prm_.window + 1) return;
     uint32_t shift = pos_ - prm_.window - 1;
-    std::memmove(buf_.get(), buf_.get() + shift, end_ - shift);
+    std::memmove(buf_.data(), buf_.data() + shift, end_ - shift);
     pos_ -= shift;
     end_ -= shift;
     if (mf_) mf_->slide(shift, end_ + shift);
@@ -170,8 +204,8 @@ class Encoder {
   void insert_range(uint32_t from, uint32_t to) {
     for (uint32_t q = from; q < to; ++q)
       if (q + kMinMatch <= end_) {
-        if (mf_) mf_->insert(buf_.get(), q);
-        else bt_->insert(buf_.get(), q, end_, eff_.chain, eff_.nice);
+        if (mf_) mf_->insert(buf_.data(), q);
+        else bt_->insert(buf_.data(), q, end_, eff_.chain, eff_.nice);
       }
   }
 
@@ -183,7 +217,12 @@ class Encoder {
     int hash_bits = eff_.hash_bits;
     while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
     if (eff_.optimal) bt_ = std::make_unique<BtMatchFinder>(prm_.window, positions, hash_bits);
-    else mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    else if (ws_->mf) {
+      mf_ = std::move(ws_->mf);
+      mf_->reset(prm_.window, positions, hash_bits);
+    } else {
+      mf_ = std::make_unique<MatchFinder>(prm_.window, positions, hash_bits);
+    }
     if (!eff_.optimal) insert_range(0, prime_);
     pos_ = prime_;
     if (eff_.optimal) parse_optimal();
@@ -198,7 +237,7 @@ class Encoder {
       // gives the prices a continuing stream would have had.
       uint32_t warm = prime_ > OptimalParser::kMaxSpan ? prime_ - OptimalParser::kMaxSpan : 0;
       insert_range(0, warm);
-      parser.parse(*bt_, buf_.get(), warm, prime_, end_, tokens);
+      parser.parse(*bt_, buf_.data(), warm, prime_, end_, tokens);
       tokens.clear();
     }
     for (;;) {
@@ -212,7 +251,7 @@ class Encoder {
       uint32_t to = eof_ ? end_ : end_ - kMaxMatch;
       to = std::min(to, pos_ + OptimalParser::kMaxSpan);
       tokens.clear();
-      parser.parse(*bt_, buf_.get(), pos_, to, end_, tokens);
+      parser.parse(*bt_, buf_.data(), pos_, to, end_, tokens);
       for (uint32_t t : tokens) emit(t);
       pos_ = to;
     }
@@ -232,7 +271,7 @@ class Encoder {
   void parse_lazy() {
     MatchFinder& mf = *mf_;
     const Effort eff = eff_;
-    const uint8_t* b = buf_.get();
+    const uint8_t* b = buf_.data();
     uint32_t pos = pos_, end = end_;
     // Positions below this have the 3 bytes a hash needs.
     uint32_t hashable = end >= kMinMatch ? end - kMinMatch + 1 : 0;
@@ -248,7 +287,7 @@ class Encoder {
         pos_ = pos;
         slide();
         fill();
-        b = buf_.get();
+        b = buf_.data();
         pos = pos_;
         end = end_;
         hashable = end >= kMinMatch ? end - kMinMatch + 1 : 0;
@@ -305,7 +344,7 @@ class Encoder {
   }
 
   // Plans a block from the counts of its tokens and writes it.
-  void write(const std::vector<uint32_t>& toks, const SymbolCounts& counts,
+  void write(const Tokens& toks, const SymbolCounts& counts,
              bool explicit_tables = false) {
     plan_block(counts, prm_, explicit_tables, *plan_);
     write_block(bw_, toks.data(), toks.size(), prm_, *plan_);
@@ -359,13 +398,15 @@ class Encoder {
   Effort eff_;
   ByteSource& in_;
   uint32_t cap_;
-  std::unique_ptr<uint8_t[]> buf_;
+  std::unique_ptr<Workspace> ws_;
+  PageVector<uint8_t>& buf_;
   uint32_t written_ = 0;  // bytes below this were written at some time
   std::unique_ptr<MatchFinder> mf_;     // lazy matching
   std::unique_ptr<BtMatchFinder> bt_;   // cost-based parsing
   BitWriter bw_;
   std::unique_ptr<BlockPlan> plan_;
-  std::vector<uint32_t> cur_, pending_;
+  Tokens& cur_;
+  Tokens& pending_;
   SymbolCounts blk_, seg_, pending_counts_;
   int64_t blk_cost_ = 0;
   uint32_t pos_ = 0, end_ = 0;
