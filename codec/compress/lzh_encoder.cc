@@ -27,17 +27,19 @@ struct Effort {
   uint32_t segment_tokens;  // block boundaries are chosen between segments
   bool optimal;             // cost-based parsing instead of lazy matching
   bool reparse;             // spans whose statistics moved are parsed again
+  bool skip_unmatched;      // bytes that have not matched for a while are searched sparsely
 };
 
 // -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
 // size and get the cost-based parser over binary trees (`chain` is then the
 // tree nodes visited). -lh7-'s bounds were chosen on the clock: deeper and
 // longer searches and second parses buy about 0.2% of size for a quarter
-// more time.
+// more time; sparse searches of data that does not match (compressed files)
+// save 3-4% of the time for under 0.01%.
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false, false};
-  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true, true};
-  return Effort{16, 16, 32, 128, 64, 8192, 256, true, false};
+  if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false, false, false};
+  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true, true, false};
+  return Effort{16, 16, 32, 128, 64, 8192, 256, true, false, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
@@ -191,7 +193,7 @@ class Encoder {
   }
 
   void parse_optimal() {
-    OptimalParser parser(prm_, eff_.chain, eff_.nice, eff_.reparse);
+    OptimalParser parser(prm_, eff_.chain, eff_.nice, eff_.reparse, eff_.skip_unmatched);
     std::vector<uint32_t> tokens;
     if (prime_ > 0) {
       // Parsing the last span before the start (and dropping its tokens)
