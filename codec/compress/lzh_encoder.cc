@@ -41,7 +41,8 @@ struct Effort {
 // longer searches and second parses buy about 0.2% of size for a quarter
 // more time. Sparse searches of data that does not match (compressed files)
 // save 3-4% of the time for under 0.01% of size; a light start of each
-// chunk of a large member about 4% of its time for 0.2%.
+// chunk of a large member saves about 4% of that member's time for 0.2% of
+// its size.
 Effort effort_for(int dict_bits) {
   constexpr uint32_t kSpan = OptimalParser::kMaxSpan;
   if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false, false, false, 0, false};
