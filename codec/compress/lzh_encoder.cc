@@ -42,13 +42,13 @@ struct Effort {
 // more time. Sparse searches of data that does not match (compressed files)
 // save 3-4% of the time for under 0.01% of size; a light start of each
 // chunk of a large member saves about 4% of that member's time for 0.2% of
-// its size.
+// its size; a nice length of 56 rather than 64 about 2% for 0.03%.
 Effort effort_for(int dict_bits) {
   constexpr uint32_t kSpan = OptimalParser::kMaxSpan;
   if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false, false, false, 0, false};
   if (dict_bits <= 15)
     return Effort{16, 16, 32, 128, 128, 8192, 512, true, true, false, kSpan, false};
-  return Effort{16, 16, 32, 128, 64, 8192, 256, true, false, true, kSpan / 4, true};
+  return Effort{16, 16, 32, 128, 56, 8192, 256, true, false, true, kSpan / 4, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.

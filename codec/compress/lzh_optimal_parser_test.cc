@@ -93,7 +93,7 @@ namespace {
 // back exactly, here and in other readers, and be coded as a match, across
 // several slides of the buffer.
 Bytes copies_at_the_bounds(size_t* copied) {
-  const size_t lens[] = {31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000};
+  const size_t lens[] = {31, 32, 33, 55, 56, 57, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000};
   Bytes b;
   *copied = 0;
   uint32_t seed = 100;
