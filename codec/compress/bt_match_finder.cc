@@ -101,6 +101,14 @@ int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int dept
   return found;
 }
 
+void BtMatchFinder::insert_alone(const uint8_t* buf, uint32_t pos) {
+  const uint8_t* cur = buf + pos;
+  head3_[((load32(cur) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits)] = static_cast<int32_t>(pos);
+  head_[(load32(cur) * 2654435761u) >> hash_shift_] = static_cast<int32_t>(pos);
+  son_[2 * size_t{pos}] = kNoLink;
+  son_[2 * size_t{pos} + 1] = kNoLink;
+}
+
 void BtMatchFinder::slide(uint32_t shift, uint32_t live) {
   slide_positions(head_.data(), head_.size(), shift);
   slide_positions(head3_.data(), head3_.size(), shift);

@@ -28,6 +28,11 @@ class BtMatchFinder {
     walk(buf, pos, end, depth, nice, nullptr, 0);
   }
 
+  // Adds pos as the only node of its tree, without a search: the positions
+  // before it with its hash are no longer found. For bytes that have not
+  // matched for a while, where a search would cost more than it finds.
+  void insert_alone(const uint8_t* buf, uint32_t pos);
+
   // Adds pos; stores matches of at most max_len bytes that are longer than
   // every one before them (by increasing length), at most max_out of them,
   // the last slot taking any further longer one. Visits at most `depth`

@@ -28,17 +28,28 @@ struct Effort {
   uint32_t segment_tokens;  // block boundaries are chosen between segments
   bool optimal;             // cost-based parsing instead of lazy matching
   bool reparse;             // spans whose statistics moved are parsed again
+  bool skip_unmatched;      // bytes that have not matched for a while are searched sparsely
+  // A coder that starts inside the data parses this much before its start
+  // for the prices; with `lone_window` the window before that is added as
+  // lone tree roots instead of whole tree updates.
+  uint32_t warm_span;
+  bool lone_window;
 };
 
 // -lh5- is the everyday method and must stay fast; -lh6-/-lh7- are chosen for
 // size and get the cost-based parser over binary trees (`chain` is then the
 // tree nodes visited). -lh7-'s bounds were chosen on the clock: deeper and
 // longer searches and second parses buy about 0.2% of size for a quarter
-// more time.
+// more time. Sparse searches of data that does not match (compressed files)
+// save 3-4% of the time for under 0.01% of size; a light start of each
+// chunk of a large member saves about 4% of that member's time for 0.2% of
+// its size; a nice length of 56 rather than 64 about 2% for 0.03%.
 Effort effort_for(int dict_bits) {
-  if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false, false};
-  if (dict_bits <= 15) return Effort{16, 16, 32, 128, 128, 8192, 512, true, true};
-  return Effort{16, 16, 32, 128, 64, 8192, 256, true, false};
+  constexpr uint32_t kSpan = OptimalParser::kMaxSpan;
+  if (dict_bits <= 13) return Effort{15, 52, 32, 128, 256, 1024, 512, false, false, false, 0, false};
+  if (dict_bits <= 15)
+    return Effort{16, 16, 32, 128, 128, 8192, 512, true, true, false, kSpan, false};
+  return Effort{16, 16, 32, 128, 56, 8192, 256, true, false, true, kSpan / 4, true};
 }
 
 // Bytes of input kept after the window; the buffer slides by about this much.
@@ -230,13 +241,16 @@ class Encoder {
   }
 
   void parse_optimal() {
-    OptimalParser parser(prm_, eff_.chain, eff_.nice, eff_.reparse);
+    OptimalParser parser(prm_, eff_.chain, eff_.nice, eff_.reparse, eff_.skip_unmatched);
     std::vector<uint32_t> tokens;
     if (prime_ > 0) {
-      // Parsing the last span before the start (and dropping its tokens)
+      // Parsing the bytes just before the start (and dropping their tokens)
       // gives the prices a continuing stream would have had.
-      uint32_t warm = prime_ > OptimalParser::kMaxSpan ? prime_ - OptimalParser::kMaxSpan : 0;
-      insert_range(0, warm);
+      uint32_t warm = prime_ > eff_.warm_span ? prime_ - eff_.warm_span : 0;
+      if (!eff_.lone_window) insert_range(0, warm);
+      else
+        for (uint32_t q = 0; q < warm; ++q)
+          if (q + kMinMatch <= end_) bt_->insert_alone(buf_.data(), q);
       parser.parse(*bt_, buf_.data(), warm, prime_, end_, tokens);
       tokens.clear();
     }

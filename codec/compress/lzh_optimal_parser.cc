@@ -16,6 +16,14 @@ constexpr double kMaxBits = kMaxCodeLen;
 // A span is parsed again when its path cost this much more under the prices
 // it was chosen by than under its own statistics.
 constexpr uint64_t kReparsePercent = 2;
+// After this many searches in a row found nothing (compressed or random
+// bytes), only every few positions are searched: one more apart for each
+// kSkipGrowth further misses, at most kMaxStride. The positions between are
+// put in the finder without a search. The first match found brings back a
+// search at every byte.
+constexpr uint32_t kSkipAfter = 128;
+constexpr int kSkipGrowth = 6;
+constexpr uint32_t kMaxStride = 16;
 
 // Sets prices from counts; left alone when fewer than two symbols were used,
 // as a one-symbol table says nothing of the others.
@@ -38,8 +46,9 @@ void prices_from_counts(const uint32_t* counts, int n, T* price) {
 }
 }  // namespace
 
-OptimalParser::OptimalParser(const Params& prm, int depth, int nice, bool reparse)
-    : prm_(prm), depth_(depth), nice_(nice), reparse_(reparse) {
+OptimalParser::OptimalParser(const Params& prm, int depth, int nice, bool reparse,
+                             bool skip_unmatched)
+    : prm_(prm), depth_(depth), nice_(nice), reparse_(reparse), skip_unmatched_(skip_unmatched) {
   // Before any statistics: literals about a byte, lengths and positions dearer.
   for (int i = 0; i < kNC; ++i) c_price_[i] = (i < 256 ? 8 : 10) * kPriceScale;
   for (int i = 0; i < kMaxNP; ++i) p_price_[i] = 4 * kPriceScale;
@@ -50,6 +59,7 @@ void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t
   cand_.clear();
   found_.assign(n, 0);
   Match c[kMaxCandidates];
+  uint32_t gap = 0;  // positions not searched just before i
   for (uint32_t i = 0; i < n;) {
     const uint32_t pos = from + i;
     if (end - pos < static_cast<uint32_t>(kMinMatch)) {
@@ -57,6 +67,22 @@ void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t
       continue;
     }
     int k = mf.find_all(buf, pos, end, depth_, nice_, c, kMaxCandidates);
+    misses_ = k > 0 ? 0 : misses_ + 1;
+    if (k > 0 && gap > 0) {
+      // The match may have begun among the positions not searched: the
+      // first of those it covers gets it whole.
+      const Match& m = c[k - 1];
+      uint32_t x = 0;
+      while (x < gap && pos - x - 1 >= m.dist && buf[pos - x - 1] == buf[pos - x - 1 - m.dist]) ++x;
+      if (x > 0) {
+        const uint32_t e = i - x;
+        int len = std::min(m.len + static_cast<int>(x),
+                           static_cast<int>(std::min<uint32_t>(kMaxMatch, n - e)));
+        cand_.push_back(match_token(len, m.dist));
+        found_[e] = 1;
+      }
+    }
+    gap = 0;
     const int room = static_cast<int>(std::min<uint32_t>(kMaxMatch, n - i));
     if (k > 0 && c[k - 1].len >= nice_ && c[k - 1].len <= room) {
       // A long match is taken as it is; the bytes it covers are not searched.
@@ -75,6 +101,16 @@ void OptimalParser::find_matches(BtMatchFinder& mf, const uint8_t* buf, uint32_t
     for (int j = 0; j < k; ++j) cand_.push_back(match_token(c[j].len, c[j].dist));
     found_[i] = static_cast<uint8_t>(k);
     ++i;
+    if (skip_unmatched_ && misses_ > kSkipAfter) {
+      uint32_t stride = std::min(kMaxStride, 1 + ((misses_ - kSkipAfter) >> kSkipGrowth));
+      stride = std::min(stride, n - i + 1);
+      // A search costs as much as the tree update it would make, so the
+      // positions between are added as trees of their own.
+      for (uint32_t q = 1; q < stride; ++q, ++i)
+        if (end - (from + i) >= static_cast<uint32_t>(kMinMatch)) mf.insert_alone(buf, from + i);
+      misses_ += stride - 1;
+      gap = stride - 1;
+    }
   }
 }
 
@@ -141,14 +177,28 @@ LZH_WIDE_VECTORS void OptimalParser::shortest_path(const uint8_t* buf, uint32_t 
     // Lengths up to a candidate's own are sent with the nearest candidate
     // that reaches them; the quick parse offers the longest match alone.
     const int found = found_[i];
-    if (!all_lengths && found > 0) c += found - 1;
+    if (!all_lengths) {
+      if (found > 0) {
+        c += found;
+        const uint32_t t = c[-1];
+        const uint32_t sym = t & 0xFFFF;
+        const uint32_t j = i + sym - 256 + kMinMatch;
+        const uint32_t v = base + c_price_[sym] + pos_price(t >> 16);
+        if (v < cost_[j]) {
+          cost_[j] = v;
+          step_[j] = t;
+        }
+      }
+      ++i;
+      continue;
+    }
     int len = kMinMatch;
-    for (int k = all_lengths ? 0 : std::max(found - 1, 0); k < found; ++k) {
+    for (int k = 0; k < found; ++k) {
       const uint32_t t = *c++;
       const int last = static_cast<int>(t & 0xFFFF) - 256 + kMinMatch;
       const uint32_t with_pos = base + pos_price(t >> 16);
       const uint32_t token0 = (t & 0xFFFF0000u) + 256 - kMinMatch;  // + len
-      len = relax(i, all_lengths ? len : last, last, with_pos, token0);
+      len = relax(i, len, last, with_pos, token0);
     }
     ++i;
   }

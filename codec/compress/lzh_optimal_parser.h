@@ -30,8 +30,9 @@ class OptimalParser {
   // depth and nice bound each search (tree nodes visited, bytes matched).
   // With `reparse` a span whose statistics differ much from the prices it
   // was parsed by is parsed again by its own: a little smaller, and a
-  // quarter of the parsing time more.
-  OptimalParser(const Params& prm, int depth, int nice, bool reparse);
+  // quarter of the parsing time more. With `skip_unmatched` data that has
+  // not matched for a while is searched only every few bytes.
+  OptimalParser(const Params& prm, int depth, int nice, bool reparse, bool skip_unmatched);
 
   // Tokens for buf[from, to) appended to out; every position there is added
   // to mf. Matches may read up to `end` but do not cross `to`.
@@ -62,7 +63,9 @@ class OptimalParser {
   int depth_;
   int nice_;
   bool reparse_;
+  bool skip_unmatched_;
   bool primed_ = false;
+  uint32_t misses_ = 0;  // searches in a row that found nothing
   // Prices in eighths of a bit.
   // Wide: the vector steps add them without widening.
   uint32_t c_price_[kNC + kSpareLanes] = {};

@@ -93,7 +93,7 @@ namespace {
 // back exactly, here and in other readers, and be coded as a match, across
 // several slides of the buffer.
 Bytes copies_at_the_bounds(size_t* copied) {
-  const size_t lens[] = {31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000};
+  const size_t lens[] = {31, 32, 33, 55, 56, 57, 63, 64, 65, 127, 128, 129, 255, 256, 257, 1000};
   Bytes b;
   *copied = 0;
   uint32_t seed = 100;
@@ -153,5 +153,58 @@ INSTANTIATE_TEST_SUITE_P(Optimal, TakenMatches, ::testing::Values("-lh6-", "-lh7
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param).substr(1, 3);
                          });
+
+}  // namespace
+
+#include "codec/compress/parallel_encode.h"
+
+namespace {
+
+// A member of several chunks whose bytes after each cut repeat random units
+// from 1 KiB to almost a whole window back: a chunk's coder must find them
+// in the window before its start, the far part of which it only adds as
+// lone tree roots. And units that follow random bytes long enough to be
+// searched sparsely, so a copy begins among positions not searched.
+Bytes far_copies_after_cuts(size_t* copied) {
+  const size_t dists[] = {1000, 8000, 8200, 9000, 20000, 40000, 60000, 65000};
+  Bytes b = codec_test::random_bytes(kParallelChunkBytes - 20000, 120);
+  *copied = 0;
+  uint32_t seed = 121;
+  for (int cut = 0; cut < 3; ++cut) {
+    // Random bytes up to the cut, then copies of them from each distance.
+    size_t to = (static_cast<size_t>(cut) + 1) * kParallelChunkBytes;
+    append(b, codec_test::random_bytes(to - b.size(), seed++));
+    for (size_t d : dists) {
+      size_t from = b.size() - d;
+      size_t len = 40 + d % 23;
+      Bytes unit(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(from + len));
+      append(b, unit);
+      append(b, codec_test::random_bytes(300 + d % 17, seed++));
+      *copied += len;
+    }
+    append(b, codec_test::text_bytes(30000, seed++));
+  }
+  append(b, codec_test::random_bytes(kParallelChunkBytes / 2, seed++));
+  return b;
+}
+
+TEST(ChunkStarts, FarCopiesAfterCutsAreMatchedAndRead) {
+  const Method* m = find_method("-lh7-");
+  ASSERT_NE(m, nullptr);
+  size_t copied = 0;
+  Bytes data = far_copies_after_cuts(&copied);
+  codec_test::MemSource src(data, 65537);
+  codec_test::MemSink sink;
+  ASSERT_EQ(encode_parallel(*m, src, sink, 3).status, CodecStatus::kOk);
+  Bytes out;
+  ASSERT_EQ(codec_test::decode_with(*m, sink.bytes, data.size(), &out).status, CodecStatus::kOk);
+  ASSERT_TRUE(out == data);
+  // Without the copies the random bytes would cost what they are: the
+  // copies must save most of their length.
+  Bytes serial = codec_test::encode_with(*m, data);
+  EXPECT_LE(sink.bytes.size(), serial.size() + 64);
+  EXPECT_LT(sink.bytes.size() + copied * 3 / 4, data.size() - 3 * 30000 / 2);
+  expect_peers_read(*m, sink.bytes, data);
+}
 
 }  // namespace
