@@ -17,12 +17,19 @@ inline uint32_t load32(const uint8_t* p) {
 }
 }  // namespace
 
-BtMatchFinder::BtMatchFinder(uint32_t window, uint32_t capacity, int hash_bits)
-    : window_(window),
-      hash_shift_(32 - hash_bits),
-      head_(size_t{1} << hash_bits, kNil),
-      head3_(size_t{1} << kHash3Bits, kNil),
-      son_(size_t{2} * capacity, kNoLink) {}
+BtMatchFinder::BtMatchFinder(uint32_t window, uint32_t capacity, int hash_bits) {
+  reset(window, capacity, hash_bits);
+}
+
+void BtMatchFinder::reset(uint32_t window, uint32_t capacity, int hash_bits) {
+  window_ = window;
+  hash_shift_ = 32 - hash_bits;
+  // Everything is cleared, as when new: what a finder finds must depend on
+  // the bytes it was given since, never on those of an earlier user.
+  head_.assign(size_t{1} << hash_bits, kNil);
+  head3_.assign(size_t{1} << kHash3Bits, kNil);
+  son_.assign(size_t{2} * capacity, kNoLink);
+}
 
 int BtMatchFinder::walk(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice,
                         Match* out, int max_out) {

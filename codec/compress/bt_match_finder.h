@@ -23,6 +23,10 @@ class BtMatchFinder {
   // given to each call.
   BtMatchFinder(uint32_t window, uint32_t capacity, int hash_bits);
 
+  // As if made anew with these sizes, keeping the tables' room: a finder
+  // kept for the next member costs no fresh pages.
+  void reset(uint32_t window, uint32_t capacity, int hash_bits);
+
   // Adds pos (bytes up to `end` are data) without collecting matches.
   void insert(const uint8_t* buf, uint32_t pos, uint32_t end, int depth, int nice) {
     walk(buf, pos, end, depth, nice, nullptr, 0);

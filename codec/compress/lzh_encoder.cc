@@ -71,12 +71,16 @@ constexpr uint32_t kMaxSkip = 16;
 
 using Tokens = PageVector<uint32_t>;
 
-// An encoder's buffer, token lists and hash chains, kept for the next
-// encoder (coder_memory.h). Each encoder sizes and clears what it uses.
+// An encoder's buffer, token lists, hash chains or trees and parser
+// tables, kept for the next encoder (coder_memory.h). Each encoder sizes
+// and clears what it uses.
 struct Workspace {
   PageVector<uint8_t> buf;
   Tokens cur, pending;
   std::unique_ptr<MatchFinder> mf;
+  std::unique_ptr<BtMatchFinder> bt;
+  OptimalScratch parser;
+  std::vector<uint32_t> span_tokens;
 };
 
 KeptObjects<Workspace>& workspaces() {
@@ -113,6 +117,7 @@ class Encoder {
   }
   ~Encoder() {
     if (mf_) ws_->mf = std::move(mf_);
+    if (bt_) ws_->bt = std::move(bt_);
     workspaces().give_back(std::move(ws_));
   }
   Encoder(const Encoder&) = delete;
@@ -227,8 +232,12 @@ class Encoder {
     uint32_t positions = eof_ ? end_ : cap_;
     int hash_bits = eff_.hash_bits;
     while (hash_bits > kMinHashBits && (uint32_t{1} << (hash_bits - 1)) >= positions) --hash_bits;
-    if (eff_.optimal) bt_ = std::make_unique<BtMatchFinder>(prm_.window, positions, hash_bits);
-    else if (ws_->mf) {
+    if (eff_.optimal && ws_->bt) {
+      bt_ = std::move(ws_->bt);
+      bt_->reset(prm_.window, positions, hash_bits);
+    } else if (eff_.optimal) {
+      bt_ = std::make_unique<BtMatchFinder>(prm_.window, positions, hash_bits);
+    } else if (ws_->mf) {
       mf_ = std::move(ws_->mf);
       mf_->reset(prm_.window, positions, hash_bits);
     } else {
@@ -241,8 +250,10 @@ class Encoder {
   }
 
   void parse_optimal() {
-    OptimalParser parser(prm_, eff_.chain, eff_.nice, eff_.reparse, eff_.skip_unmatched);
-    std::vector<uint32_t> tokens;
+    OptimalParser parser(prm_, eff_.chain, eff_.nice, eff_.reparse, eff_.skip_unmatched,
+                         ws_->parser);
+    std::vector<uint32_t>& tokens = ws_->span_tokens;
+    tokens.clear();
     if (prime_ > 0) {
       // Parsing the bytes just before the start (and dropping their tokens)
       // gives the prices a continuing stream would have had.

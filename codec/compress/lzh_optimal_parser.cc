@@ -47,8 +47,22 @@ void prices_from_counts(const uint32_t* counts, int n, T* price) {
 }  // namespace
 
 OptimalParser::OptimalParser(const Params& prm, int depth, int nice, bool reparse,
-                             bool skip_unmatched)
-    : prm_(prm), depth_(depth), nice_(nice), reparse_(reparse), skip_unmatched_(skip_unmatched) {
+                             bool skip_unmatched, OptimalScratch& scratch)
+    : prm_(prm),
+      depth_(depth),
+      nice_(nice),
+      reparse_(reparse),
+      skip_unmatched_(skip_unmatched),
+      cand_(scratch.cand),
+      found_(scratch.found),
+      cost_(scratch.cost),
+      step_(scratch.step),
+      path_(scratch.path) {
+  cand_.clear();
+  found_.clear();
+  cost_.clear();
+  step_.clear();
+  path_.clear();
   // Before any statistics: literals about a byte, lengths and positions dearer.
   for (int i = 0; i < kNC; ++i) c_price_[i] = (i < 256 ? 8 : 10) * kPriceScale;
   for (int i = 0; i < kMaxNP; ++i) p_price_[i] = 4 * kPriceScale;

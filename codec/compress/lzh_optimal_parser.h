@@ -22,6 +22,13 @@
 
 namespace lzh {
 
+// A parser's per-span tables, kept by its owner for the next parser: made
+// anew for every member, their pages were faulted in again each time.
+struct OptimalScratch {
+  std::vector<uint32_t> cand, cost, step, path;
+  std::vector<uint8_t> found;
+};
+
 class OptimalParser {
  public:
   // Longest span parse() takes.
@@ -32,7 +39,9 @@ class OptimalParser {
   // was parsed by is parsed again by its own: a little smaller, and a
   // quarter of the parsing time more. With `skip_unmatched` data that has
   // not matched for a while is searched only every few bytes.
-  OptimalParser(const Params& prm, int depth, int nice, bool reparse, bool skip_unmatched);
+  // `scratch` outlives the parser; its contents on entry do not matter.
+  OptimalParser(const Params& prm, int depth, int nice, bool reparse, bool skip_unmatched,
+                OptimalScratch& scratch);
 
   // Tokens for buf[from, to) appended to out; every position there is added
   // to mf. Matches may read up to `end` but do not cross `to`.
@@ -74,11 +83,11 @@ class OptimalParser {
   uint32_t c_history_[kNC] = {};
   uint32_t p_history_[kMaxNP] = {};
   // Each position's candidates in turn, as the token of the whole match.
-  std::vector<uint32_t> cand_;
-  std::vector<uint8_t> found_;  // candidates at each position
-  std::vector<uint32_t> cost_;  // price to reach each position of the span
-  std::vector<uint32_t> step_;  // token that reaches it
-  std::vector<uint32_t> path_;  // tokens of the best parse, last first
+  std::vector<uint32_t>& cand_;
+  std::vector<uint8_t>& found_;  // candidates at each position
+  std::vector<uint32_t>& cost_;  // price to reach each position of the span
+  std::vector<uint32_t>& step_;  // token that reaches it
+  std::vector<uint32_t>& path_;  // tokens of the best parse, last first
 };
 
 }  // namespace lzh
