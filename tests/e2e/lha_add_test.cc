@@ -28,6 +28,16 @@ std::vector<MemberHeader> headers(const std::string& archive) {
   return v;
 }
 
+// Each of `named` appears in `err`, in that order.
+void expect_named_in_order(const std::string& err, const std::vector<std::string>& named) {
+  size_t at = 0;
+  for (const std::string& n : named) {
+    size_t found = err.find(n, at);
+    ASSERT_NE(found, std::string::npos) << n << " after " << at << " in\n" << err.substr(at, 400);
+    at = found + n.size();
+  }
+}
+
 TEST(AddRecordsTest, MemberInfoCarriesTheExactHostPathOnlyWhenNeeded) {
   struct Row {
     const char* dos;
@@ -206,12 +216,8 @@ TEST(AddListedTest, ManyThreadsNameTheInputsLeftOutInListOrder) {
           lha_test::run_lha({"a", "-n", "M", "@list.res"}, t.at("w"), {{"LHA_THREADS", threads}});
       EXPECT_EQ(r.exit_code, 1) << r.err;
       std::string err = lha_test::without_summary(r.err);
-      size_t at = 0;
-      for (const std::string& n : named) {
-        size_t found = err.find(n, at);
-        ASSERT_NE(found, std::string::npos) << n << " after " << at << " in\n" << err.substr(at, 400);
-        at = found + n.size();
-      }
+      expect_named_in_order(err, named);
+      if (HasFatalFailure()) return;
       std::string archive = t.read("w/M.LZH");
       if (first_err[update].empty()) {
         first_err[update] = err;
@@ -251,12 +257,8 @@ TEST(AddListedTest, InputsLeftOutAtTheStartOfALongListAreNamedInOrder) {
     testutil::ProgramResult r = lha_test::run_lha({"a", "-n", "M", "@list.res"}, t.at("w"), {{"LHA_THREADS", threads}});
     EXPECT_EQ(r.exit_code, 1) << r.err;
     std::string err = lha_test::without_summary(r.err);
-    size_t at = 0;
-    for (const std::string& n : named) {
-      size_t found = err.find(n, at);
-      ASSERT_NE(found, std::string::npos) << n << " after " << at << " in\n" << err.substr(at, 400);
-      at = found + n.size();
-    }
+    expect_named_in_order(err, named);
+    if (HasFatalFailure()) return;
     std::string archive = t.read("w/M.LZH");
     if (first_archive.empty()) {
       first_err = err;
