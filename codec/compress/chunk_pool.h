@@ -11,27 +11,10 @@
 #include <vector>
 
 #include "codec/common/codec.h"
+#include "codec/compress/uninit_allocator.h"
 
 // Bytes left as they are when a vector grows over them: a chunk is read
 // over them at once, and clearing a megabyte first is wasted work.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitAllocator<U>;
-  };
-  UninitAllocator() = default;
-  template <class U>
-  UninitAllocator(const UninitAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
 using ChunkBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 // One chunk of a member, coded as whole blocks after the window before it.

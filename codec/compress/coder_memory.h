@@ -13,14 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "codec/compress/uninit_allocator.h"
 #include "platform/process/page_release.h"
 
 // Each allocation is pages of its own from the system. Elements are left
 // as they are when made without a value (like a chunk's input, a buffer is
 // written before it is read); pages not yet touched cost nothing.
 template <class T>
-struct PageAllocator {
-  using value_type = T;
+struct PageAllocator : UninitAllocator<T> {
+  template <class U>
+  struct rebind {
+    using other = PageAllocator<U>;
+  };
   PageAllocator() = default;
   template <class U>
   PageAllocator(const PageAllocator<U>&) noexcept {}
@@ -31,14 +35,6 @@ struct PageAllocator {
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) noexcept { unmap_pages(p, n * sizeof(T)); }
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
   template <class U>
   bool operator==(const PageAllocator<U>&) const noexcept {
     return true;
